@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kovrel/line_list.h"
+#include "kovrel/text.h"
+
+namespace kovrel {
+
+// The three switches of the window's check boxes, fixed for one run.
+struct FormatOptions {
+  bool FormatSpaces = true;
+  bool IncludeBrackets = false;
+  bool IncludeComma = true;
+};
+
+// Receives a whole number from 0 to 100 after every line an indenter passes.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void Report(int percent) = 0;
+};
+
+// Where the tool is offered and bugs are reported; fixed at build time.
+extern const char16_t* const SiteAddress;
+
+// The engine's state for the program's life. Construct it, call FillTables
+// once, then run as often as needed. Runs never overlap.
+class FormatterState {
+ public:
+  FormatterState();
+
+  // Draws the operator placeholders and fills the operator and keyword
+  // tables. Call once, before the first run.
+  void FillTables();
+
+  // A whole run: Indent, then Finish. Returns the output text, every line
+  // followed by CR LF. progress may be null.
+  Text Run(TextView input, const FormatOptions& options, TextView apostrophe,
+           ProgressSink* progress);
+
+  // The run in its two halves, for callers that act in between (the window
+  // re-enables its run button there). Indent splits input into Lines, keeps a
+  // copy in InputLines and indents; Finish strips old signature lines, trims
+  // and appends the signature block to Lines.
+  void Indent(TextView input, const FormatOptions& options, ProgressSink* progress);
+  void Finish(TextView apostrophe);
+
+  // The last run's input lines, each followed by CR LF.
+  Text RecoverText() const { return InputLines.JoinLines(); }
+
+  LineList Lines;
+  LineList InputLines;
+  LineList SavedLiterals;
+  LineList BlockClosers;
+  LineList BlockOpeners;
+  SortedLineList OperatorPlaceholders;
+  LineList ShieldedOperators;
+  std::int32_t IndentLevel = 0;
+  std::int32_t CurrentLine = 0;
+  bool InInterface = false;
+  Text IndentUnit;
+  Text LiteralMarker;
+
+  // The running run's options and progress sink.
+  FormatOptions Options;
+  ProgressSink* Progress = nullptr;
+  // Callers that never recover (the command line) turn this off and save a
+  // copy of the whole input.
+  bool KeepInputLines = true;
+};
+
+// Chooses the dialect of Lines and hands them to AlignZinc or AlignJass.
+void Einrücken(FormatterState& state);
+
+// The normalisation of one trimmed code line; returns aline unchanged when
+// FormatSpaces is off.
+Text ProcessLineGeneral(FormatterState& state, TextView aline);
+
+// The two lines of the signature block.
+Text SignatureLine(TextView apostrophe);
+Text DownloadLine();
+
+}  // namespace kovrel

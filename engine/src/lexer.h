@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kovrel/text.h"
+
+namespace kovrel {
+
+// What is still open at the end of a line and carries into the next one.
+// A rawcode ('A00B') or a line comment always ends with its line.
+enum class LexState : std::uint8_t { Code, String, BlockComment };
+
+enum class SegmentKind : std::uint8_t { Code, String, Rawcode, LineComment, BlockComment };
+
+namespace lexer_detail {
+
+struct LiteralEnd {
+  size_t end;   // position after the literal
+  bool closed;  // false when the line ended first
+};
+
+// Inside a literal a backslash escapes the next unit.
+inline LiteralEnd SkipLiteral(TextView line, size_t from, char16_t quote) {
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] == u'\\') {
+      ++i;
+    } else if (line[i] == quote) {
+      return {i + 1, true};
+    }
+  }
+  return {line.size(), false};
+}
+
+}  // namespace lexer_detail
+
+// Cuts one line into segments, left to right, and returns what is open at
+// its end. Literal segments include their quotes; a literal with no closing
+// quote runs to the end of the line. Quotes inside comments open nothing.
+// onSegment(SegmentKind kind, size_t begin, size_t end) gets half-open
+// 0-based ranges that together cover the line.
+template <class OnSegment>
+LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
+  using lexer_detail::SkipLiteral;
+  const size_t size = line.size();
+  size_t pos = 0;
+
+  if (start == LexState::String) {
+    const auto [end, closed] = SkipLiteral(line, 0, u'"');
+    if (end > 0) onSegment(SegmentKind::String, size_t{0}, end);
+    if (!closed) return LexState::String;
+    pos = end;
+  } else if (start == LexState::BlockComment) {
+    const size_t close = line.find(u"*/");
+    const size_t end = close == TextView::npos ? size : close + 2;
+    if (end > 0) onSegment(SegmentKind::BlockComment, size_t{0}, end);
+    if (close == TextView::npos) return LexState::BlockComment;
+    pos = end;
+  }
+
+  size_t codeStart = pos;
+  auto flushCode = [&](size_t end) {
+    if (end > codeStart) onSegment(SegmentKind::Code, codeStart, end);
+  };
+  while (pos < size) {
+    const char16_t unit = line[pos];
+    if (unit == u'"' || unit == u'\'') {
+      flushCode(pos);
+      const auto [end, closed] = SkipLiteral(line, pos + 1, unit);
+      onSegment(unit == u'"' ? SegmentKind::String : SegmentKind::Rawcode, pos, end);
+      if (unit == u'"' && !closed) return LexState::String;
+      pos = codeStart = end;
+    } else if (unit == u'/' && pos + 1 < size && line[pos + 1] == u'/') {
+      flushCode(pos);
+      onSegment(SegmentKind::LineComment, pos, size);
+      return LexState::Code;
+    } else if (unit == u'/' && pos + 1 < size && line[pos + 1] == u'*') {
+      flushCode(pos);
+      const size_t close = line.find(u"*/", pos + 2);
+      const size_t end = close == TextView::npos ? size : close + 2;
+      onSegment(SegmentKind::BlockComment, pos, end);
+      if (close == TextView::npos) return LexState::BlockComment;
+      pos = codeStart = end;
+    } else {
+      ++pos;
+    }
+  }
+  flushCode(size);
+  return LexState::Code;
+}
+
+inline LexState ScanLine(TextView line, LexState start) {
+  return ScanLine(line, start, [](SegmentKind, size_t, size_t) {});
+}
+
+}  // namespace kovrel

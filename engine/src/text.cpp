@@ -1,0 +1,126 @@
+#include "kovrel/text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace kovrel {
+
+char16_t UpperUnit(char16_t unit) {
+  if (unit < 0x80) {
+    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
+  }
+  // A lone surrogate is its own code point here and maps to itself.
+  const UChar32 upper = u_toupper(static_cast<UChar32>(unit));
+  return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+}
+
+TextView TrimLeftView(TextView text) {
+  size_t first = 0;
+  while (first < text.size() && IsBlankUnit(text[first])) ++first;
+  return text.substr(first);
+}
+
+TextView TrimRightView(TextView text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+TextView TrimView(TextView text) { return TrimRightView(TrimLeftView(text)); }
+
+Text TrimText(TextView text) { return Text(TrimView(text)); }
+
+bool IsBlank(TextView text) {
+  return std::all_of(text.begin(), text.end(), IsBlankUnit);
+}
+
+Text AsciiLower(TextView text) {
+  Text result(text);
+  for (char16_t& unit : result) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
+  }
+  return result;
+}
+
+size_t FindText(TextView pattern, TextView text) {
+  if (pattern.empty() || text.empty()) return 0;
+  const size_t at = text.find(pattern);
+  return at == TextView::npos ? 0 : at + 1;
+}
+
+Text CopyText(TextView text, long long index, long long count) {
+  if (index < 1) index = 1;
+  const auto size = static_cast<long long>(text.size());
+  if (index > size || count < 0) return Text();
+  count = std::min(count, size - index + 1);
+  return Text(text.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count)));
+}
+
+size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from) {
+  if (upperPattern.empty() || upperPattern.size() > text.size()) return TextView::npos;
+  const char16_t head = upperPattern[0];
+  const size_t last = text.size() - upperPattern.size();
+  for (size_t i = from; i <= last; ++i) {
+    if (UpperUnit(text[i]) != head) continue;
+    size_t k = 1;
+    while (k < upperPattern.size() && UpperUnit(text[i + k]) == upperPattern[k]) ++k;
+    if (k == upperPattern.size()) return i;
+  }
+  return TextView::npos;
+}
+
+Text ReplaceText(TextView text, TextView old, TextView replacement, bool all, bool ignoreCase) {
+  Text upperOld;
+  if (ignoreCase) {
+    upperOld.resize(old.size());
+    std::transform(old.begin(), old.end(), upperOld.begin(), UpperUnit);
+  }
+  auto find = [&](size_t from) {
+    return ignoreCase ? FindIgnoreCase(text, upperOld, from) : text.find(old, from);
+  };
+  Text result;
+  result.reserve(text.size());
+  size_t from = 0;
+  if (!old.empty()) {
+    for (size_t at = find(0); at != TextView::npos; at = find(from)) {
+      result.append(text, from, at - from);
+      result.append(replacement);
+      from = at + old.size();
+      if (!all) break;
+    }
+  }
+  result.append(text, from);
+  return result;
+}
+
+Text StuffText(TextView text, long long start, long long length, TextView sub) {
+  const auto size = static_cast<long long>(text.size());
+  const long long head = std::clamp(start - 1, 0LL, size);
+  const long long tail = std::clamp(start + length - 1, head, size);
+  Text result(text.substr(0, static_cast<size_t>(head)));
+  result.append(sub);
+  result.append(text.substr(static_cast<size_t>(tail)));
+  return result;
+}
+
+bool EqualsIgnoreCase(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+  }
+  return true;
+}
+
+int CompareIgnoreCase(TextView a, TextView b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const char16_t x = UpperUnit(a[i]);
+    const char16_t y = UpperUnit(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace kovrel
