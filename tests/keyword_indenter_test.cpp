@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kovrel {
+namespace {
+
+using test::FormatLines;
+using test::Show;
+
+struct IndentCase {
+  const char* name;
+  std::vector<Text> in;
+  std::vector<Text> out;
+};
+
+const FormatOptions kNoSpacing{false, false, true};
+
+TEST(KeywordIndenterTest, IndentsByKeywordDepth) {
+  const IndentCase cases[] = {
+      {"function body",
+       {u"function Foo takes nothing returns nothing", u"local integer i = 0", u"endfunction"},
+       {u"function Foo takes nothing returns nothing", u"    local integer i = 0", u"endfunction"}},
+      {"modifiers before the opener, capitals kept",
+       {u"private constant function Bar takes nothing returns integer", u"return 1",
+        u"endfunction", u"PRIVATE FUNCTION X", u"call Y()", u"ENDFUNCTION"},
+       {u"private constant function Bar takes nothing returns integer", u"    return 1",
+        u"endfunction", u"PRIVATE FUNCTION X", u"    call Y()", u"ENDFUNCTION"}},
+      {"loop, if, elseif and else",
+       {u"loop", u"exitwhen i > 10", u"if a then", u"call A()", u"elseif b then", u"call B()",
+        u"else", u"call C()", u"endif", u"endloop"},
+       {u"loop", u"    exitwhen i > 10", u"    if a then", u"        call A()",
+        u"    elseif b then", u"        call B()", u"    else", u"        call C()", u"    endif",
+        u"endloop"}},
+      {"modifier words are cut inside longer words too",
+       {u"globals", u"set privateCount = 1", u"endglobals", u"staticmethod foo", u"x",
+        u"endmethod"},
+       {u"globals", u"    set privateCount = 1", u"endglobals", u"staticmethod foo", u"    x",
+        u"endmethod"}},
+      {"a tab after the first word hides it",
+       {u"function\tFoo takes nothing returns nothing", u"x"},
+       {u"function\tFoo takes nothing returns nothing", u"x"}},
+      {"interface bodies open nothing",
+       {u"interface Shape", u"method area takes nothing returns real",
+        u"static method make takes nothing returns Shape", u"endinterface", u"struct S",
+        u"endstruct"},
+       {u"interface Shape", u"    method area takes nothing returns real",
+        u"    static method make takes nothing returns Shape", u"endinterface", u"struct S",
+        u"endstruct"}},
+      {"function and method interfaces are one line",
+       {u"private function interface Callback takes nothing returns nothing",
+        u"method interface onHit takes unit u returns nothing", u"x"},
+       {u"private function interface Callback takes nothing returns nothing",
+        u"method interface onHit takes unit u returns nothing", u"x"}},
+      {"static if opens, stub method does not",
+       {u"static if DEBUG then", u"stub method foo takes nothing returns nothing", u"x",
+        u"endmethod", u"endif", u"y"},
+       {u"static if DEBUG then", u"    stub method foo takes nothing returns nothing", u"    x",
+        u"endmethod", u"endif", u"y"}},
+      {"negative levels are not clamped",
+       {u"endfunction", u"x", u"function f", u"y", u"function g", u"z"},
+       {u"endfunction", u"x", u"function f", u"y", u"function g", u"    z"}},
+      {"comment and blank lines keep their blanks",
+       {u"function f", u"   // note", u"  ", u"x", u"endfunction"},
+       {u"function f", u"   // note", u"  ", u"    x", u"endfunction"}},
+      {"lines inside block comments are code",
+       {u"/*", u"function in a comment", u"*/", u"x"},
+       {u"/*", u"function in a comment", u"    */", u"    x"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatLines(c.in, kNoSpacing), c.out) << c.name << "\n" << Show(FormatLines(c.in, kNoSpacing));
+  }
+}
+
+TEST(KeywordIndenterTest, NormalisesCodeLinesBeforeIndenting) {
+  EXPECT_EQ(FormatLines({u"function f takes nothing returns nothing", u"if(i==3)then",
+                         u"set x=   5+3    *(a*B)", u"endif", u"endfunction"}),
+            (std::vector<Text>{u"function f takes nothing returns nothing", u"    if (i == 3) then",
+                               u"        set x = 5 + 3 * (a * B)", u"    endif", u"endfunction"}));
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "passes.h"
+#include "test_support.h"
+
+namespace kovrel {
+namespace {
+
+using test::Normalise;
+using test::SharedState;
+using test::ToUtf8;
+
+const FormatOptions kDefault{true, false, true};
+const FormatOptions kBrackets{true, true, true};
+const FormatOptions kNoComma{true, false, false};
+const FormatOptions kOff{false, true, false};
+
+TEST(NormaliserTest, SpacesLinesAsTheOptionsSay) {
+  const struct {
+    Text in;
+    FormatOptions options;
+    Text out;
+  } cases[] = {
+      {u"set x=   5+3    *(a*B)", kDefault, u"set x = 5 + 3 * (a * B)"},
+      {u"call abc( a,b,c,d,e )", kDefault, u"call abc( a, b, c, d, e )"},
+      {u"call abc( a,b,c,d,e )", kNoComma, u"call abc( a,b,c,d,e )"},
+      {u"set a = b * (c + (d / e))", kBrackets, u"set a = b * ( c + ( d / e ) )"},
+      {u"set x=   5+3    *(a*B)", kOff, u"set x=   5+3    *(a*B)"},
+      {u"if(i==3)then", kDefault, u"if (i == 3) then"},
+      {u"set a=-1", kDefault, u"set a = -1"},
+      {u"call f(-1,-2)", kDefault, u"call f( -1, -2)"},
+      {u"return -a", kDefault, u"return - a"},
+      {u"method operator + takes Circle c returns Circle", kDefault,
+       u"method operator + takes Circle c returns Circle"},
+      {u"method  operator+  takes", kDefault, u"method operator+ takes"},
+      {u"/* start of comment", kDefault, u" /* start of comment"},
+      {u"/*x*/", kDefault, u" /* x */ "},
+      {u"x = a // b+c", kDefault, u"x = a // b + c"},
+      {u"a==b", kDefault, u"a == b"},
+      {u"x->y", kDefault, u"x -> y"},
+      {u"set i+=1", kDefault, u"set i += 1"},
+      {u"a//=b", kDefault, u"a// = b"},
+      {u"a<==b", kDefault, u"a < == b"},
+      {u"if a!=b and c>=d or e<=f then", kDefault, u"if a != b and c >= d or e <= f then"},
+      {u"set x = y\t\t+ 1", kDefault, u"set x = y\t\t + 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, c.options), c.out) << ToUtf8(c.in);
+}
+
+TEST(NormaliserTest, LiteralsComeBackByteForByte) {
+  const struct {
+    Text in, out;
+  } cases[] = {
+      {u"call Show(\"x\"+Str(i))", u"call Show(\"x\" + Str(i))"},
+      {u"set s=\"a+b=c\"", u"set s = \"a+b=c\""},
+      {u"call f(\"a\",\"b\")", u"call f(\"a\", \"b\")"},
+      {u"call f(\"a==b // c->d\")", u"call f(\"a==b // c->d\")"},
+      // Nothing inside a literal is opened up, not even "if(".
+      {u"call f(\"if(x)then\")", u"call f(\"if(x)then\")"},
+      // Escaped quotes and backslashes stay inside their literal.
+      {u"set s = \"\\\"\"", u"set s = \"\\\"\""},
+      {u"set s=\"say \\\"hi\\\"\"+t", u"set s = \"say \\\"hi\\\"\" + t"},
+      {u"set s=\"\\\\\"+t", u"set s = \"\\\\\" + t"},
+      // Rawcodes are literals too.
+      {u"set c = '='", u"set c = '='"},
+      {u"set id='A00B'+1", u"set id = 'A00B' + 1"},
+      {u"set c = '\\''", u"set c = '\\''"},
+      // An unclosed literal runs to the end of the line.
+      {u"set c[10]=\"  a+b  ", u"set c[10] = \"  a+b  "},
+      {u"set x=1 // it's a+b", u"set x = 1 // it's a + b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, kDefault), c.out) << ToUtf8(c.in);
+}
+
+TEST(NormaliserTest, IfAndThenAreOpenedUpKeepingTheirLetters) {
+  const struct {
+    Text in, out;
+  } cases[] = {
+      {u"ELSEIF(x)THEN", u"ELSEIF (x) THEN"},
+      {u"IF(x)THEN", u"IF (x) THEN"},
+      {u"call StunTargetIF(u)", u"call StunTargetIF (u)"},
+      {u"If(a)Then", u"If (a) Then"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, kDefault), c.out) << ToUtf8(c.in);
+}
+
+TEST(NormaliserTest, NoPlaceholderOrMarkerEverShows) {
+  const FormatterState& state = SharedState();
+  const Text line =
+      u"if a==b and c!=d or e>=f and g<=h then // x /* y */ a+=1 b-=2 c*=3 d/=4 p->q \"s\" 'r'";
+  for (const FormatOptions& options : {kDefault, kBrackets, kNoComma}) {
+    const Text out = Normalise(line, options);
+    for (int i = 0; i < state.OperatorPlaceholders.Count(); ++i) {
+      EXPECT_EQ(out.find(state.OperatorPlaceholders.Get(i)), Text::npos) << ToUtf8(out);
+    }
+    EXPECT_EQ(out.find(state.LiteralMarker), Text::npos) << ToUtf8(out);
+  }
+}
+
+TEST(NormaliserTest, LineHoldingTheMarkerIsLeftAlone) {
+  const Text line = u"set s=\"a\"+" + SharedState().LiteralMarker + u"+\"b\"";
+  EXPECT_EQ(Normalise(line, kDefault), line);
+}
+
+TEST(OperatorShieldingTest, PlaceholdersAreTwentyDistinctLetterWords) {
+  const FormatterState& state = SharedState();
+  ASSERT_EQ(state.OperatorPlaceholders.Count(), 20);
+  for (int i = 0; i < 20; ++i) {
+    const Text& word = state.OperatorPlaceholders.Get(i);
+    ASSERT_EQ(word.size(), 20U);
+    for (char16_t unit : word) {
+      EXPECT_TRUE((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'));
+    }
+    if (i > 0) {
+      EXPECT_LT(CompareIgnoreCase(state.OperatorPlaceholders.Get(i - 1), word), 0);
+    }
+  }
+}
+
+TEST(OperatorShieldingTest, CryptAndDecryptRoundTrip) {
+  const FormatterState& state = SharedState();
+  const struct {
+    Text in, out;
+  } cases[] = {
+      {u"a==b", u"a == b"}, {u"x->y", u"x -> y"}, {u"a // b", u"a // b"},
+      {u"/*x*/", u" /* x */ "}, {u"<==", u"< == "}, {u"//=", u"//="},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecryptLine(state, CryptLine(state, c.in)), c.out) << ToUtf8(c.in);
+  }
+  EXPECT_EQ(CryptString(state, u"==", u"a==b==c"),
+            u"a" + state.OperatorPlaceholders.Get(0) + u"b" + state.OperatorPlaceholders.Get(0) + u"c");
+  EXPECT_EQ(CollapseSpaceRuns(u"a  b \t  c   "), u"a b \t c ");
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,81 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrel::test {
+
+std::string ToUtf8(TextView text) {
+  std::string out;
+  for (char16_t unit : text) {
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+  }
+  return out;
+}
+
+Text FromUtf8(std::string_view utf8) {
+  Text out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      i += 1;
+    } else if (lead < 0xE0) {
+      out.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F)));
+      i += 2;
+    } else {
+      out.push_back(static_cast<char16_t>(((lead & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) |
+                                          (utf8[i + 2] & 0x3F)));
+      i += 3;
+    }
+  }
+  return out;
+}
+
+std::string Show(const std::vector<Text>& lines) {
+  std::string out;
+  for (const Text& line : lines) {
+    out += '|';
+    out += ToUtf8(line);
+    out += "|\n";
+  }
+  return out;
+}
+
+FormatterState& SharedState() {
+  static FormatterState state = [] {
+    FormatterState s;
+    s.FillTables();
+    return s;
+  }();
+  return state;
+}
+
+std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOptions& options) {
+  LineList input;
+  for (const Text& line : lines) input.Add(line);
+  FormatterState& state = SharedState();
+  state.Run(input.JoinLines(), options, u"'", nullptr);
+  std::vector<Text> out = state.Lines.Items();
+  EXPECT_GE(out.size(), 4U);
+  out.resize(out.size() >= 4 ? out.size() - 4 : 0);
+  return out;
+}
+
+Text Normalise(TextView line, const FormatOptions& options) {
+  FormatterState& state = SharedState();
+  state.Options = options;
+  Text result = ProcessLineGeneral(state, line);
+  state.Options = FormatOptions{};
+  return result;
+}
+
+}  // namespace kovrel::test
