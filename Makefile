@@ -20,7 +20,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cli/kovrel-format --help
+	$(BUILD)/app/kovrel
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,254 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "fake_platform.h"
+#include "form1.h"
+#include "qt_text.h"
+
+using kovrel::Text;
+using kovrel::TForm1;
+using kovrel::ToQString;
+using kovrel::test::FakePlatform;
+
+namespace {
+
+const Text kSignature = u"//Code indented using Morvane's Kovrel";
+
+Text Block() {
+  return u"\r\n\r\n" + kSignature + u"\r\n//Download the newest version and report bugs at " +
+         kovrel::SiteAddress + u"\r\n";
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<FakePlatform> platform;
+  std::unique_ptr<TForm1> Form1;
+
+  void MakeWindow(const Text& language) {
+    Form1.reset();
+    platform = std::make_unique<FakePlatform>();
+    platform->language = language;
+    Form1 = std::make_unique<TForm1>(*platform);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1.get()));
+  }
+
+  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+ private slots:
+  void init() { MakeWindow(u"English"); }
+  void cleanup() {
+    Form1.reset();
+    platform.reset();
+  }
+
+  void runFormatsTheClipboard() {
+    platform->clipboard = u"function f takes nothing returns nothing\nif(a==b)then\ncall g()\nendif\nendfunction";
+    QVERIFY(!Form1->Button3->isEnabled());
+    Click(Form1->Button1);
+    QCOMPARE(ToQString(platform->clipboard),
+             ToQString(u"function f takes nothing returns nothing\r\n    if (a == b) then\r\n"
+                       u"        call g()\r\n    endif\r\nendfunction\r\n" + Block()));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+    QCOMPARE(Form1->ProgressBar1->value(), 100);
+    QVERIFY(Form1->Button1->isEnabled());
+    QVERIFY(Form1->Button3->isEnabled());
+    QVERIFY(Form1->Timer1->isActive());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Kovrel"));
+  }
+
+  void emptyClipboardGivesTheSignatureBlock() {
+    platform->clipboard.clear();
+    Click(Form1->Button1);
+    QCOMPARE(ToQString(platform->clipboard), ToQString(Block()));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+    QCOMPARE(Form1->ProgressBar1->value(), 0);
+    QVERIFY(Form1->Button3->isEnabled());
+  }
+
+  void progressBarRepaintsOnlyWhenItsValueChanges() {
+    Text script;
+    for (int i = 0; i < 5000; ++i) script += u"set x=x+1\n";
+    platform->clipboard = script;
+    PaintCounter counter;
+    Form1->ProgressBar1->installEventFilter(&counter);
+    Click(Form1->Button1);
+    QCOMPARE(Form1->ProgressBar1->value(), 100);
+    QVERIFY2(counter.paints <= 101, qPrintable(QString::number(counter.paints)));
+    QVERIFY(counter.paints > 0);
+  }
+
+  void formatSpacesGreysOutTheOtherOptionsWithoutClearingThem() {
+    Click(Form1->CheckBox2);
+    Click(Form1->CheckBox1);
+    QVERIFY(!Form1->CheckBox1->isChecked());
+    QVERIFY(!Form1->CheckBox2->isEnabled());
+    QVERIFY(!Form1->CheckBox3->isEnabled());
+    QVERIFY(Form1->CheckBox2->isChecked());
+    QVERIFY(Form1->CheckBox3->isChecked());
+    Click(Form1->CheckBox1);
+    QVERIFY(Form1->CheckBox2->isEnabled());
+    QVERIFY(Form1->CheckBox3->isEnabled());
+  }
+
+  void eachOptionReachesTheEngine_data() {
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << "" << "call f(a, b * (c + 1))";
+    QTest::newRow("brackets") << "2" << "call f( a, b * ( c + 1 ) )";
+    QTest::newRow("no comma") << "3" << "call f(a,b * (c + 1))";
+    QTest::newRow("spaces off") << "12" << "call f(a,b*(c+1))";
+  }
+  void eachOptionReachesTheEngine() {
+    QFETCH(QString, clicks);
+    QFETCH(QString, expected);
+    for (QChar box : clicks) {
+      Click(box == u'1' ? Form1->CheckBox1 : box == u'2' ? Form1->CheckBox2 : Form1->CheckBox3);
+    }
+    platform->clipboard = u"call f(a,b*(c+1))";
+    Click(Form1->Button1);
+    QCOMPARE(ToQString(platform->clipboard).section(QStringLiteral("\r\n"), 0, 0), expected);
+  }
+
+  void recoverPutsTheLastInputBackEveryTime() {
+    platform->clipboard = u"a\rb\nc";
+    Click(Form1->Button1);
+    platform->clipboard = u"something else";
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("a\r\nb\r\nc\r\n"));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
+    platform->clipboard = u"again";
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("a\r\nb\r\nc\r\n"));
+  }
+
+  void creditLineReturnsTwoSecondsAfterTheFirstOfTwoRuns() {
+    QSignalSpy ticks(Form1->Timer1, &QTimer::timeout);
+    QElapsedTimer sinceFirst;
+    Click(Form1->Button1);
+    sinceFirst.start();
+    QTest::qWait(700);  // the gap between the two runs is what is tested
+    Click(Form1->Button1);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+    QVERIFY(ticks.wait(5000));
+    const qint64 elapsed = sinceFirst.elapsed();
+    QVERIFY2(elapsed < 2600, qPrintable(QString::number(elapsed)));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
+    QVERIFY(!Form1->Timer1->isActive());
+  }
+
+  void tickReplacesOnlyDoneAndRestoredTexts() {
+    Click(Form1->Button1);
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
+    QVERIFY(!Form1->Timer1->isActive());
+
+    platform->readFails = true;
+    Click(Form1->Button1);
+    const QString failed = Form1->StatusText();
+    Form1->Timer1->start();
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->StatusText(), failed);
+    QVERIFY(!Form1->Timer1->isActive());
+  }
+
+  void clipboardTroubleChangesNothing() {
+    platform->clipboard = u"first";
+    Click(Form1->Button1);
+
+    platform->clipboard = u"second";
+    platform->writeFails = true;
+    Click(Form1->Button1);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Could not write the clipboard, please try again"));
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("second"));
+    QVERIFY(Form1->Button1->isEnabled());
+
+    platform->writeFails = false;
+    platform->readFails = true;
+    Click(Form1->Button1);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Could not read the clipboard, please try again"));
+    QVERIFY(Form1->Button1->isEnabled());
+
+    platform->readFails = false;
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
+  }
+
+  void languageChoosesEveryText_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("hint1");
+    QTest::newRow("German") << "German"
+                            << QStringList{"Einfügen + Einrücken + Kopieren", "Arbeite...", "Fertig!",
+                                           "Alter Code ist in der Zwischenablage!",
+                                           "Leerzeichen formatieren", "Inklusive Klammern",
+                                           "Inklusive Kommata", "Original Code wieder- herstellen"}
+                            << "Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)";
+    for (const char* other : {"English", "French", "Germanic", ""}) {
+      QTest::newRow(other) << other
+                           << QStringList{"Paste + Align + Copy", "Working...", "Done!",
+                                          "Recovered old code to clipboard", "Format Spaces",
+                                          "Include Brackets", "Include Comma", "Recover Original Code"}
+                           << "This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)";
+    }
+  }
+  void languageChoosesEveryText() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, hint1);
+    MakeWindow(kovrel::FromQString(language));
+    const QStringList shown{Form1->Button1->text(), Form1->WorkingText,     Form1->DoneText,
+                            Form1->RestoredText,    Form1->CheckBox1->text(), Form1->CheckBox2->text(),
+                            Form1->CheckBox3->text(), Form1->Button3->text()};
+    QCOMPARE(shown, texts);
+    QCOMPARE(ToQString(Form1->CheckBox1Hint), hint1);
+    QCOMPARE(Form1->CheckBox1->toolTip().split(u'\n').size(), 4);
+    QCOMPARE(Form1->CheckBox1->toolTip(), QString(hint1).replace(u'\r', u'\n'));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
+  }
+
+  void infoBoxShowsNineLines() {
+    Click(Form1->Button2);
+    QCOMPARE(platform->infoShown, 1);
+    const QStringList lines = ToQString(platform->infoText).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[0], QStringLiteral("Kovrel  v3.2"));
+    QCOMPARE(lines[1], QStringLiteral("by Morvane"));
+    QCOMPARE(lines[3], QStringLiteral("Supports:"));
+    QCOMPARE(lines[4], QStringLiteral("   vJass Syntax"));
+    QCOMPARE(lines[5], QStringLiteral("   Zinc Syntax"));
+    QCOMPARE(lines[8], QStringLiteral("Found bugs? Contact me at ") + ToQString(kovrel::SiteAddress));
+  }
+
+  void layoutKeepsItsPlacesWhenResized() {
+    QCOMPARE(Form1->size(), QSize(300, 217));
+    QCOMPARE(Form1->Button1->geometry(), QRect(6, 8, 194, 25));
+    QCOMPARE(Form1->StatusBar1->geometry(), QRect(0, 196, 300, 21));
+    Form1->resize(420, 300);
+    QTRY_COMPARE(Form1->StatusBar1->geometry(), QRect(0, 279, 420, 21));
+    QCOMPARE(Form1->Panel3->geometry(), QRect(179, 90, 113, 89));
+    QVERIFY(!Form1->Label1->isVisible());
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("'"));
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"

@@ -1,0 +1,322 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QToolTip>
+#include <utility>
+
+#include "qt_text.h"
+
+namespace kovrel {
+
+namespace {
+
+// Shows every report; Qt repaints the bar only when its value changes.
+class ProgressBarSink : public ProgressSink {
+ public:
+  explicit ProgressBarSink(QProgressBar* bar) : bar_(bar) {}
+  void Report(int percent) override {
+    if (percent != bar_->value()) bar_->setValue(percent);
+  }
+
+ private:
+  QProgressBar* bar_;
+};
+
+struct WindowTexts {
+  const char16_t* button1;
+  const char16_t* working;
+  const char16_t* done;
+  const char16_t* restored;
+  const char16_t* readFailed;
+  const char16_t* writeFailed;
+  const char16_t* checkBox1;
+  const char16_t* checkBox1Hint;
+  const char16_t* checkBox2;
+  const char16_t* checkBox2Hint;
+  const char16_t* checkBox3;
+  const char16_t* checkBox3Hint;
+  const char16_t* button3;
+};
+
+const WindowTexts kGerman = {
+    u"Einfügen + Einrücken + Kopieren",
+    u"Arbeite...",
+    u"Fertig!",
+    u"Alter Code ist in der Zwischenablage!",
+    u"Zwischenablage nicht lesbar, bitte erneut versuchen",
+    u"Zwischenablage nicht beschreibbar, bitte erneut versuchen",
+    u"Leerzeichen formatieren",
+    u"Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)",
+    u"Inklusive Klammern",
+    u"Diese Option ändert\rset a = b * (c + (d / e))\rin\rset a = b * ( c + ( d / e ) )",
+    u"Inklusive Kommata",
+    u"Diese Option ändert\rcall abc( a,b,c,d,e )\rin\rcall abc( a, b, c, d, e )",
+    u"Original Code wieder- herstellen",
+};
+
+const WindowTexts kEnglish = {
+    u"Paste + Align + Copy",
+    u"Working...",
+    u"Done!",
+    u"Recovered old code to clipboard",
+    u"Could not read the clipboard, please try again",
+    u"Could not write the clipboard, please try again",
+    u"Format Spaces",
+    u"This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)",
+    u"Include Brackets",
+    u"This option changes\rset a = b * (c + (d / e))\rto\rset a = b * ( c + ( d / e ) )",
+    u"Include Comma",
+    u"This option changes\rcall abc( a,b,c,d,e )\rto\rcall abc( a, b, c, d, e )",
+    u"Recover Original Code",
+};
+
+// Qt breaks tooltip lines at LF; the window keeps them separated by CR.
+QString TooltipOf(const Text& hint) {
+  QString shown = ToQString(hint);
+  shown.replace(QChar(u'\r'), QChar(u'\n'));
+  return shown;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setGeometry(geometry);
+  return panel;
+}
+
+template <class Widget>
+Widget* Make(QWidget* parent, const char* name, QRect geometry, const QString& caption = {}) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(geometry);
+  if constexpr (requires { widget->setText(caption); }) widget->setText(caption);
+  return widget;
+}
+
+// A font whose cell (ascent plus descent) is the given number of pixels.
+QFont FontWithCellHeight(const QString& family, int cellHeight) {
+  QFont font(family);
+  font.setPixelSize(cellHeight);
+  const int measured = QFontMetrics(font).height();
+  if (measured > 0 && measured != cellHeight) {
+    font.setPixelSize(std::max(1, cellHeight * cellHeight / measured));
+  }
+  return font;
+}
+
+}  // namespace
+
+void WrappingButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::ButtonText));
+  painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+bool TooltipKeeper::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && !widget->toolTip().isEmpty()) {
+      const auto* help = static_cast<QHelpEvent*>(event);
+      QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(),
+                         TForm1::TooltipHidePause);
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform) {
+  CreateControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::CreateControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Kovrel"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  resize(300, 217);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  setFont(font);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+
+  Label1 = Make<QLabel>(this, "Label1", {120, 72, 2, 13}, QStringLiteral("'"));
+  Label1->setVisible(false);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setGeometry(0, 196, 300, 21);
+  StatusPanel = nullptr;
+
+  Panel1 = MakePanel(this, "Panel1", {8, 90, 153, 89});
+  CheckBox1 = Make<QCheckBox>(Panel1, "CheckBox1", {8, 13, 137, 17}, QStringLiteral("Format Spaces"));
+  CheckBox1->setChecked(true);
+  CheckBox2 = Make<QCheckBox>(Panel1, "CheckBox2", {32, 36, 113, 17}, QStringLiteral("Include Brackets"));
+  CheckBox3 = Make<QCheckBox>(Panel1, "CheckBox3", {32, 59, 113, 17}, QStringLiteral("Include Comma"));
+  CheckBox3->setChecked(true);
+
+  Panel2 = MakePanel(this, "Panel2", {8, 8, 241, 65});
+  ProgressBar1 = Make<QProgressBar>(Panel2, "ProgressBar1", {6, 39, 227, 18});
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  Button2 = Make<QPushButton>(Panel2, "Button2", {206, 8, 27, 25}, QStringLiteral("i"));
+  Button2->setFont(FontWithCellHeight(QStringLiteral("Microsoft Uighur"), 40));
+  Button1 = Make<QPushButton>(Panel2, "Button1", {6, 8, 194, 25},
+                              ToQString(u"Einfügen + Einrücken + Kopieren"));
+
+  Panel3 = MakePanel(this, "Panel3", {179, 90, 113, 89});
+  Button3 = Make<WrappingButton>(Panel3, "Button3", {16, 16, 81, 57},
+                                 QStringLiteral("Recover Original Code"));
+  Button3->setEnabled(false);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(2000);
+
+  setTabOrder(CheckBox1, CheckBox2);
+  setTabOrder(CheckBox2, CheckBox3);
+  setTabOrder(CheckBox3, Button2);
+  setTabOrder(Button2, Button1);
+  setTabOrder(Button1, Button3);
+
+  connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::FormCreate() {
+  state_ = std::make_unique<FormatterState>();
+
+  if (qApp != nullptr) qApp->installEventFilter(new TooltipKeeper(this));
+
+  StatusPanel = new QLabel(StatusBar1);
+  StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+  StatusBar1->addWidget(StatusPanel, 1);
+  SetStatus(CreditText);
+
+  const bool german = platform_.SystemLanguageName() == u"German";
+  const WindowTexts& texts = german ? kGerman : kEnglish;
+  Button1->setText(ToQString(texts.button1));
+  WorkingText = ToQString(texts.working);
+  DoneText = ToQString(texts.done);
+  RestoredText = ToQString(texts.restored);
+  ReadFailedText = ToQString(texts.readFailed);
+  WriteFailedText = ToQString(texts.writeFailed);
+  CheckBox1->setText(ToQString(texts.checkBox1));
+  CheckBox2->setText(ToQString(texts.checkBox2));
+  CheckBox3->setText(ToQString(texts.checkBox3));
+  Button3->setText(ToQString(texts.button3));
+  CheckBox1Hint = texts.checkBox1Hint;
+  CheckBox2Hint = texts.checkBox2Hint;
+  CheckBox3Hint = texts.checkBox3Hint;
+  CheckBox1->setToolTip(TooltipOf(CheckBox1Hint));
+  CheckBox2->setToolTip(TooltipOf(CheckBox2Hint));
+  CheckBox3->setToolTip(TooltipOf(CheckBox3Hint));
+
+  state_->FillTables();
+}
+
+void TForm1::FormDestroy() { state_.reset(); }
+
+FormatOptions TForm1::CurrentOptions() const {
+  return {CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()};
+}
+
+void TForm1::EnableTimer1() {
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+void TForm1::Button1Click() {
+  Button1->setEnabled(false);
+  SetStatus(WorkingText);
+  Button1->repaint();
+
+  const std::optional<Text> input = platform_.ReadClipboard();
+  if (!input) {
+    Button1->setEnabled(true);
+    SetStatus(ReadFailedText);
+    return;
+  }
+  // Kept aside so that a failed write leaves the recover text as it was.
+  LineList previousInput = std::move(state_->InputLines);
+  ProgressBarSink sink(ProgressBar1);
+  state_->Indent(*input, CurrentOptions(), &sink);
+
+  Button1->setEnabled(true);
+  Button1->repaint();
+
+  state_->Finish(FromQString(Label1->text()));
+  if (!platform_.WriteClipboard(state_->Lines.JoinLines())) {
+    state_->InputLines = std::move(previousInput);
+    SetStatus(WriteFailedText);
+    return;
+  }
+
+  SetStatus(DoneText);
+  EnableTimer1();
+  setWindowTitle(QStringLiteral("Kovrel"));
+  Button3->setEnabled(true);
+}
+
+void TForm1::Button3Click() {
+  if (!platform_.WriteClipboard(state_->RecoverText())) {
+    SetStatus(WriteFailedText);
+    return;
+  }
+  SetStatus(RestoredText);
+  EnableTimer1();
+}
+
+Text TForm1::InfoText() const {
+  const Text lines[] = {u"Kovrel  v" + FromQString(VersionText),
+                        u"by Morvane",
+                        u"",
+                        u"Supports:",
+                        u"   vJass Syntax",
+                        u"   Zinc Syntax",
+                        u"",
+                        u"",
+                        u"Found bugs? Contact me at " + Text(SiteAddress)};
+  Text text = lines[0];
+  for (size_t i = 1; i < std::size(lines); ++i) text += u"\r\n" + lines[i];
+  return text;
+}
+
+void TForm1::Button2Click() { platform_.ShowInfo(this, u"Kovrel", InfoText()); }
+
+void TForm1::CheckBox1Click() {
+  const bool on = CheckBox1->isChecked();
+  CheckBox2->setEnabled(on);
+  CheckBox3->setEnabled(on);
+}
+
+void TForm1::Timer1Timer() {
+  if (StatusText() == DoneText || StatusText() == RestoredText) SetStatus(CreditText);
+  Timer1->stop();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  StatusBar1->setGeometry(0, height() - 21, width(), 21);
+}
+
+}  // namespace kovrel
