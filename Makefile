@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean screenshot
 
 all: build
 
@@ -27,3 +27,6 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+screenshot: build
+	scripts/screenshot.sh $(BUILD) docs/screenshot.png
