@@ -1,14 +1,21 @@
-// kovrel-format: the engine's command-line face.
+// kovrel-format: the engine's command-line face, for editors, batch runs and
+// CI checks.
+
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "kovrel/formatter.h"
-#include "utf8.h"
+#include "codec.h"
+#include "file_io.h"
+#include "format_job.h"
+#include "unified_diff.h"
 
 #ifndef KOVREL_VERSION
 #define KOVREL_VERSION "3.2"
@@ -16,112 +23,230 @@
 
 namespace {
 
-using kovrel::FormatOptions;
-using kovrel::FormatterState;
-using kovrel::Text;
+namespace fs = std::filesystem;
+using namespace kovrel::cli;
 
-enum class Eol { Keep, CrLf, Lf };
+enum class Mode { Print, InPlace, Check, Diff };
 
-struct Settings {
-  FormatOptions options;
-  Eol eol = Eol::Keep;
+struct Arguments {
+  JobSettings settings;
+  Mode mode = Mode::Print;
+  std::string encoding;
+  bool quiet = false;
+  std::vector<std::string> paths;
 };
 
 constexpr std::string_view kUsage =
-    "Usage: kovrel-format [OPTION]...\n"
-    "Formats the JASS, vJass or Zinc script on standard input (UTF-8) and writes\n"
-    "the result to standard output.\n"
-    "\n"
-    "Options:\n"
-    "  --no-format-spaces  only re-indent; leave the spacing of every line alone\n"
-    "  --brackets          put a space inside parentheses: f( a, b )\n"
-    "  --no-comma          leave commas as they are (no space after them)\n"
-    "  --eol=keep|crlf|lf  line ends of the output; keep (the default) uses those\n"
-    "                      of the input's first line break, CR LF if it has none\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "Example:\n"
-    "  kovrel-format --eol=lf < war3map.j > war3map.formatted.j\n"
-    "\n"
-    "Exit status: 0 on success, 2 on bad input or usage.\n";
+    R"(Usage: kovrel-format [OPTION]... [PATH]...
+Formats JASS, vJass and Zinc scripts. With no PATH, or PATH "-", it reads
+standard input and writes the result to standard output; with one file, it
+writes the formatted file to standard output. Folders are searched for .j,
+.ai, .zn, .vj and .jass files (hidden folders are skipped).
+
+Modes:
+  -i, --in-place        rewrite each file whose formatting differs
+      --check           write nothing; list the files that would change and
+                        exit with status 1 if there is one
+      --diff            write nothing; print a unified diff of what would
+                        change and exit with status 1 if there is one
+
+Formatting:
+      --no-format-spaces  only re-indent; leave the spacing of every line alone
+      --brackets          put a space inside parentheses: f( a, b )
+      --no-comma          leave commas as they are (no space after them)
+      --eol=keep|crlf|lf  line ends of the output; keep (the default) uses
+                          those of each file's first line break, CR LF if it
+                          has none
+
+Files:
+      --encoding=NAME   read and write NAME instead of UTF-8 (windows-1252,
+                        gbk, big5, shift_jis, euc-kr, koi8-r, ...); a UTF-8
+                        byte-order mark is always kept
+      --fast            skip the check that the code tokens stay the same
+  -q, --quiet           print nothing but errors
+      --help            show this help and exit
+      --version         show the version and exit
+
+Before anything is written, the code of the result (names, numbers, strings,
+rawcodes, operators) is compared with the input's; if it differs, nothing is
+written for that file. A file that cannot be read, decoded or written is left
+as it was, and the other files are still formatted.
+
+Exit status: 0 success; 1 --check or --diff found a file that would change;
+2 an error (bad input, a file that could not be read or written, bad usage).
+
+Examples:
+  Editor external tool (filter the current buffer):
+    kovrel-format --eol=crlf < "$FILE"
+  Pre-commit check:
+    kovrel-format --check scripts/ || { echo "run kovrel-format -i scripts/"; exit 1; }
+  A folder of map scripts saved by an older editor, in place:
+    kovrel-format -i --encoding=windows-1252 maps/
+  Review what would change:
+    kovrel-format --diff war3map.j | less
+)";
 
 int UsageError(const std::string& message) {
   std::cerr << "kovrel-format: " << message << "\nTry 'kovrel-format --help'.\n";
   return 2;
 }
 
-// The line end of the first line break in bytes, CR LF when there is none.
-std::string_view FirstLineEnd(std::string_view bytes) {
-  const size_t at = bytes.find_first_of("\r\n");
-  if (at == std::string_view::npos) return "\r\n";
-  if (bytes[at] == '\n') return "\n";
-  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  Settings settings;
+// Returns -1 when the arguments are fine, else the exit status.
+int Parse(int argc, char** argv, Arguments& args) {
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
+      args.paths.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
-    }
-    if (arg == "--version") {
+    } else if (arg == "--version") {
       std::cout << "kovrel-format " KOVREL_VERSION "\n";
       return 0;
-    }
-    if (arg == "--no-format-spaces") {
-      settings.options.FormatSpaces = false;
+    } else if (arg == "-i" || arg == "--in-place" || arg == "--check" || arg == "--diff") {
+      const Mode mode = arg == "--check" ? Mode::Check : arg == "--diff" ? Mode::Diff : Mode::InPlace;
+      if (args.mode != Mode::Print && args.mode != mode) {
+        return UsageError("choose one of -i, --check and --diff");
+      }
+      args.mode = mode;
+    } else if (arg == "--no-format-spaces") {
+      args.settings.options.FormatSpaces = false;
     } else if (arg == "--brackets") {
-      settings.options.IncludeBrackets = true;
+      args.settings.options.IncludeBrackets = true;
     } else if (arg == "--no-comma") {
-      settings.options.IncludeComma = false;
+      args.settings.options.IncludeComma = false;
     } else if (arg == "--eol=keep") {
-      settings.eol = Eol::Keep;
+      args.settings.eol = Eol::Keep;
     } else if (arg == "--eol=crlf") {
-      settings.eol = Eol::CrLf;
+      args.settings.eol = Eol::CrLf;
     } else if (arg == "--eol=lf") {
-      settings.eol = Eol::Lf;
+      args.settings.eol = Eol::Lf;
+    } else if (arg.starts_with("--encoding=")) {
+      args.encoding = arg.substr(std::string_view("--encoding=").size());
+      if (args.encoding.empty()) return UsageError("--encoding needs a name");
+    } else if (arg == "--fast") {
+      args.settings.fast = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      args.quiet = true;
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
+  return -1;
+}
 
-  std::string input(std::istreambuf_iterator<char>(std::cin), {});
-  std::string_view body = input;
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  const bool bom = body.starts_with(kBom);
-  if (bom) body.remove_prefix(kBom.size());
+struct Input {
+  std::string name;  // as shown in messages and diffs
+  fs::path path;     // empty for standard input
+};
 
-  Text text;
-  if (auto error = kovrel::cli::DecodeUtf8(body, text)) {
-    std::cerr << "kovrel-format: <stdin>: " << error->problem << " at byte offset "
-              << error->offset + (bom ? kBom.size() : 0) << "\n";
-    return 2;
+class Runner {
+ public:
+  Runner(const Arguments& args, Codec& codec) : args_(args), job_(args.settings, codec) {}
+
+  int Run(const std::vector<Input>& inputs) {
+    progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      Handle(inputs[i]);
+      if (progress_) std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
+    }
+    if (progress_) std::cerr << "\r\033[K" << std::flush;
+    return failed_ ? 2 : (wouldChange_ ? 1 : 0);
   }
-  const std::string_view eol = settings.eol == Eol::Lf     ? "\n"
-                               : settings.eol == Eol::CrLf ? "\r\n"
-                                                           : FirstLineEnd(body);
-  input.clear();
-  input.shrink_to_fit();
 
-  FormatterState state;
-  state.KeepInputLines = false;
-  state.FillTables();
-  state.Indent(text, settings.options, nullptr);
-  text.clear();
-  text.shrink_to_fit();
-  state.Finish(u"'");
-
-  std::string output;
-  if (bom) output.append(kBom);
-  for (const Text& line : state.Lines.Items()) {
-    kovrel::cli::AppendUtf8(line, output);
-    output.append(eol);
+  void Error(const std::string& name, const std::string& problem) {
+    if (progress_) std::cerr << "\r\033[K";
+    std::cerr << "kovrel-format: " << name << ": " << problem << "\n";
+    failed_ = true;
   }
-  std::fwrite(output.data(), 1, output.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 2;
+
+ private:
+  void Handle(const Input& input) {
+    std::string bytes;
+    std::string problem;
+    if (input.path.empty()) {
+      bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else if (!ReadWholeFile(input.path, bytes, problem)) {
+      return Error(input.name, problem);
+    }
+    const Outcome outcome = job_.Format(bytes);
+    if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.problem);
+    const bool changed = outcome.kind == Outcome::Changed;
+
+    switch (args_.mode) {
+      case Mode::Print:
+        Write(outcome.output);
+        break;
+      case Mode::InPlace:
+        if (changed && !ReplaceFileSafely(input.path, outcome.output, problem)) Error(input.name, problem);
+        break;
+      case Mode::Check:
+        if (changed) {
+          wouldChange_ = true;
+          if (!args_.quiet) Write(input.name + "\n");
+        }
+        break;
+      case Mode::Diff:
+        if (changed) {
+          wouldChange_ = true;
+          Write(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(outcome.output), input.name,
+                            input.name + " (formatted)"));
+        }
+        break;
+    }
+  }
+
+  void Write(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) failed_ = true;
+  }
+
+  const Arguments& args_;
+  FormatJob job_;
+  bool progress_ = false;
+  bool failed_ = false;
+  bool wouldChange_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (const int status = Parse(argc, argv, args); status >= 0) return status;
+
+  std::string problem;
+  const std::unique_ptr<Codec> codec = Codec::Open(args.encoding, problem);
+  if (!codec) return UsageError(problem);
+
+  if (args.paths.empty()) args.paths.emplace_back("-");
+  std::vector<Input> inputs;
+  bool badPath = false;
+  for (const std::string& path : args.paths) {
+    if (path == "-") {
+      if (args.mode == Mode::InPlace) return UsageError("-i cannot rewrite standard input");
+      inputs.push_back({"<stdin>", {}});
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+      std::string error;
+      for (const fs::path& file : ScriptFilesIn(path, error)) inputs.push_back({file.string(), file});
+      if (!error.empty()) {
+        std::cerr << "kovrel-format: " << path << ": " << error << "\n";
+        badPath = true;
+      }
+    } else {
+      inputs.push_back({path, path});
+    }
+  }
+  if (args.mode == Mode::Print && (inputs.size() > 1 || args.paths.size() > 1)) {
+    return UsageError("several inputs need -i, --check or --diff");
+  }
+
+  Runner runner(args, *codec);
+  const int status = runner.Run(inputs);
+  if (std::fflush(stdout) != 0) return 2;
+  return badPath ? 2 : status;
 }

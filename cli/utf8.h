@@ -4,14 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "codec.h"
 #include "kovrel/text.h"
 
 namespace kovrel::cli {
-
-struct DecodeError {
-  std::string problem;  // "invalid UTF-8", "NUL character"
-  size_t offset;        // byte offset of the first offending byte
-};
 
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF);
 // a NUL is refused too, since the engine ends the text there.

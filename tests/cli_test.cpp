@@ -29,18 +29,33 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs kovrel-format with args, feeding input on standard input.
-Result RunFormat(const std::string& args, const std::string& input) {
+// Runs kovrel-format with args, feeding input on standard input; through
+// setpriv with setprivArgs when they are given.
+Result RunFormatAs(const std::string& setprivArgs, const std::string& args,
+                   const std::string& input = "") {
   const fs::path dir = fs::temp_directory_path() / ("kovrel-cli-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   WriteFile(dir / "in", input);
-  const std::string command = std::string("'") + KOVREL_FORMAT + "' " + args + " < '" +
+  std::string program = KOVREL_FORMAT;
+  if (!setprivArgs.empty()) {
+    // The build folder may be closed to other users; run a copy.
+    fs::permissions(dir, fs::perms(0755));
+    fs::copy_file(program, dir / "kovrel-format", fs::copy_options::overwrite_existing);
+    program = "setpriv " + setprivArgs + "'" + (dir / "kovrel-format").string();
+  } else {
+    program = "'" + program;
+  }
+  const std::string command = program + "' " + args + " < '" +
                               (dir / "in").string() + "' > '" + (dir / "out").string() +
                               "' 2> '" + (dir / "err").string() + "'";
   const int raw = std::system(command.c_str());
   Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
   fs::remove_all(dir);
   return result;
+}
+
+Result RunFormat(const std::string& args, const std::string& input) {
+  return RunFormatAs("", args, input);
 }
 
 const std::string kBlockLf =
@@ -137,6 +152,156 @@ TEST(CliTest, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--frobnicate"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of scripts in the temporary folder, removed afterwards.
+class ScriptTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("kovrel-tree-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+    fs::remove_all(root);
+  }
+  fs::path Put(const std::string& name, const std::string& bytes) {
+    const fs::path path = root / name;
+    fs::create_directories(path.parent_path());
+    WriteFile(path, bytes);
+    return path;
+  }
+  Result Run(const std::string& args) { return RunFormat(args, ""); }
+
+  fs::path root;
+};
+
+const std::string kScript = "function f takes nothing returns nothing\ncall g(1,2)\nendfunction\n";
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
+  std::string crlf = kScript;
+  for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+    crlf.replace(at, 1, "\r\n");
+  }
+  const fs::path crlfFile = Put("maps/crlf.j", crlf);
+  const fs::path lfFile = Put("maps/lib.zn", "//! zinc\nlibrary A {\nfunction f() {x=1;}\n}\n");
+  const fs::path bomFile = Put("maps/sub/bom.vj", "\xEF\xBB\xBF" + kScript);
+  const fs::path hidden = Put("maps/.git/skip.j", kScript);
+  const fs::path text = Put("maps/notes.txt", kScript);
+  const fs::path done = Put("maps/done.ai", "x");
+  ASSERT_EQ(Run("-i " + Quote(done)).status, 0);
+  const auto doneTime = fs::last_write_time(done);
+
+  Result r = Run("--check " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Contains(r.out, "crlf.j") && Contains(r.out, "lib.zn") && Contains(r.out, "bom.vj"));
+  EXPECT_FALSE(Contains(r.out, "done.ai") || Contains(r.out, "skip.j") || Contains(r.out, "notes"));
+  EXPECT_EQ(ReadFile(crlfFile), crlf);
+
+  r = Run("--diff " + Quote(crlfFile));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.out, "--- " + crlfFile.string() + "\n"));
+  EXPECT_TRUE(Contains(r.out, "-call g(1,2)\r\n+    call g(1, 2)\r\n")) << r.out;
+
+  r = Run("-i " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string crlfOut = ReadFile(crlfFile);
+  EXPECT_TRUE(Contains(crlfOut, "    call g(1, 2)\r\n"));
+  EXPECT_EQ(std::count(crlfOut.begin(), crlfOut.end(), '\n'), std::count(crlfOut.begin(), crlfOut.end(), '\r'));
+  const std::string lfOut = ReadFile(lfFile);
+  EXPECT_TRUE(Contains(lfOut, "library A\n{\n    function f()\n    {\n        x = 1;\n")) << lfOut;
+  EXPECT_FALSE(Contains(lfOut, "\r"));
+  EXPECT_EQ(ReadFile(bomFile).rfind("\xEF\xBB\xBF" "function f", 0), 0U);
+  EXPECT_EQ(ReadFile(hidden), kScript);
+  EXPECT_EQ(ReadFile(text), kScript);
+  EXPECT_EQ(fs::last_write_time(done), doneTime);
+
+  r = Run("--check " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Run("--eol=lf --check " + Quote(crlfFile)).status, 1);
+}
+
+TEST_F(ScriptTree, OneFileGoesToStandardOutputAndKeepsPermissions) {
+  const fs::path file = Put("a.jass", kScript);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Result r = Run(Quote(file));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(Contains(r.out, "    call g(1, 2)\n"));
+  EXPECT_EQ(ReadFile(file), kScript);
+  EXPECT_EQ(Run("-i " + Quote(file)).status, 0);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Run(Quote(file) + " " + Quote(file)).status, 2);
+}
+
+TEST_F(ScriptTree, OtherEncodingsGoThroughIcu) {
+  // "你好" in GBK.
+  const std::string gbk = "call Print(\"\xC4\xE3\xBA\xC3\")\nset x=1\n";
+  const fs::path file = Put("cn.j", gbk);
+  Result r = Run("-i " + Quote(file));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "invalid UTF-8 at byte offset 12")) << r.err;
+  EXPECT_EQ(ReadFile(file), gbk);
+
+  r = Run("-i --encoding=gbk " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(file).rfind("call Print(\"\xC4\xE3\xBA\xC3\")\nset x = 1\n", 0), 0U);
+
+  r = Run("-i --encoding=no-such-charset " + Quote(file));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "unknown encoding 'no-such-charset'"));
+}
+
+TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
+  const fs::path good1 = Put("good1.j", kScript);
+  const fs::path badUtf8 = Put("bad.j", "set a = 1\n\xC3(");
+  const fs::path nul = Put("nul.j", std::string("set a=1\n\0x", 10));
+  const fs::path unreadable = Put("unreadable.j", kScript);
+  const fs::path locked = Put("ro/locked.j", kScript);
+  const fs::path good2 = Put("zz/good2.j", kScript);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  }
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(unreadable, fs::perms::none);
+  fs::permissions(root / "ro", fs::perms(0555));
+
+  // Root reads and writes anything; the unprivileged user meets the locks.
+  const std::string asUser = ::geteuid() == 0 ? "--reuid=65534 --regid=65534 --clear-groups " : "";
+  const Result r = asUser.empty() ? Run("-i " + Quote(root))
+                                  : RunFormatAs(asUser, "-i " + Quote(root));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, badUtf8.string() + ": invalid UTF-8 at byte offset 10\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, nul.string() + ": NUL character at byte offset 8\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, unreadable.string() + ": cannot read")) << r.err;
+  EXPECT_TRUE(Contains(r.err, locked.string() + ": cannot write")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+  fs::permissions(unreadable, fs::perms::owner_read, fs::perm_options::add);
+  for (const fs::path& untouched : {badUtf8, unreadable, locked}) {
+    EXPECT_EQ(ReadFile(untouched).substr(0, 8), untouched == badUtf8 ? "set a = " : "function");
+  }
+  EXPECT_EQ(ReadFile(nul), std::string("set a=1\n\0x", 10));
+  EXPECT_EQ(ReadFile(locked), kScript);
+  EXPECT_TRUE(Contains(ReadFile(good1), "    call g(1, 2)"));
+  EXPECT_TRUE(Contains(ReadFile(good2), "    call g(1, 2)"));
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "ro"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

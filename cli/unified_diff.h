@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel::cli {
+
+// A unified diff of two texts given as lines (each with its own line end), in
+// the format of `diff -u` with three lines of context. Empty when equal.
+std::string UnifiedDiff(const std::vector<std::string_view>& before,
+                        const std::vector<std::string_view>& after, const std::string& beforeName,
+                        const std::string& afterName);
+
+// Splits bytes after each CR LF, lone CR and lone LF; every line keeps its
+// line end (the last one may have none).
+std::vector<std::string_view> SplitByteLines(std::string_view bytes);
+
+}  // namespace kovrel::cli
