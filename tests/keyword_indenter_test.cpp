@@ -79,5 +79,26 @@ TEST(KeywordIndenterTest, NormalisesCodeLinesBeforeIndenting) {
                                u"        set x = 5 + 3 * (a * B)", u"    endif", u"endfunction"}));
 }
 
+TEST(KeywordIndenterTest, StringsOverSeveralLinesAreLeftAsTheyAre) {
+  const IndentCase cases[] = {
+      {"an empty line inside a string keeps its line break",
+       {u"function f takes nothing returns nothing", u"set c[10]=\"", u"\"", u"endfunction"},
+       {u"function f takes nothing returns nothing", u"    set c[10] = \"", u"\"", u"endfunction"}},
+      {"quest text lines are neither indented nor spaced, and open nothing",
+       {u"function q takes nothing returns nothing", u"call QuestSetDescription(q,\"Kill   ",
+        u"  if the boss+1 then", u"loop\")", u"set x=1", u"endfunction"},
+       {u"function q takes nothing returns nothing", u"    call QuestSetDescription(q, \"Kill   ",
+        u"  if the boss+1 then", u"loop\")", u"    set x = 1", u"endfunction"}},
+      {"quotes in comments open no string",
+       {u"function f takes nothing returns nothing", u"// say \"hi", u"call a() // \"", u"/* \" */ call b()",
+        u"call c()", u"endfunction"},
+       {u"function f takes nothing returns nothing", u"// say \"hi", u"    call a() // \"",
+        u"     /* \" */ call b()", u"    call c()", u"endfunction"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatLines(c.in), c.out) << c.name << "\n" << Show(FormatLines(c.in));
+  }
+}
+
 }  // namespace
 }  // namespace kovrel
