@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean screenshot
+.PHONY: all deps configure build run test clean screenshot bench
 
 all: build
 
@@ -30,3 +30,10 @@ clean:
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
+# Benchmarks live in their own build folder, always optimised.
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_BENCHMARKS=ON -DKOVREL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	$(BUILD)-bench/bench/kovrel_engine_bench --benchmark_min_time=0.5
+	bench/run.sh $(BUILD)-bench

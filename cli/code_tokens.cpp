@@ -1,49 +1,56 @@
 #include "code_tokens.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
 namespace kovrel::cli {
 
 namespace {
 
+template <class Unit>
 struct Token {
-  TextView text;
+  std::basic_string_view<Unit> text;
   size_t line;
 };
 
-bool IsWordUnit(char16_t unit) {
-  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
-         (unit >= u'0' && unit <= u'9') || unit == u'_' || unit == u'.' || unit == u'$' ||
-         unit >= 0x80;
+// Units past ASCII only occur in names, strings and comments; in UTF-8 every
+// byte of such a character is past ASCII too.
+template <class Unit>
+bool IsWordUnit(Unit unit) {
+  const auto u = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+         u == '.' || u == '$' || u >= 0x80;
 }
 
-constexpr TextView kTwoUnitOperators[] = {u"==", u"!=", u"<=", u">=", u"->",
-                                          u"+=", u"-=", u"*=", u"/="};
+template <class Unit>
+bool IsTwoUnitOperator(Unit a, Unit b) {
+  if (b == '=') return a == '=' || a == '!' || a == '<' || a == '>' || a == '+' || a == '-' || a == '*' || a == '/';
+  return a == '-' && b == '>';
+}
 
 // Hands out one token at a time, so the two scripts are compared as they are
 // read and no token list is built.
+template <class Unit>
 class Tokenizer {
  public:
-  explicit Tokenizer(TextView text) : text_(text) {}
+  using View = std::basic_string_view<Unit>;
+  explicit Tokenizer(View text) : text_(text) {}
 
-  std::optional<Token> Next() {
+  std::optional<Token<Unit>> Next() {
     SkipBlanksAndComments();
     if (pos_ >= text_.size()) return std::nullopt;
     const size_t start = pos_;
     const size_t line = line_;
-    const char16_t unit = text_[pos_];
-    if (unit == u'"' || unit == u'\'') {
+    const Unit unit = text_[pos_];
+    if (unit == '"' || unit == '\'') {
       SkipLiteral(unit);
     } else if (IsWordUnit(unit)) {
       while (pos_ < text_.size() && IsWordUnit(text_[pos_])) ++pos_;
     } else {
-      pos_ += 1;
-      for (TextView op : kTwoUnitOperators) {
-        if (text_.substr(start, 2) == op) {
-          pos_ = start + 2;
-          break;
-        }
-      }
+      pos_ += pos_ + 1 < text_.size() && IsTwoUnitOperator(unit, text_[pos_ + 1]) ? 2 : 1;
     }
-    return Token{text_.substr(start, pos_ - start), line};
+    return Token<Unit>{text_.substr(start, pos_ - start), line};
   }
 
   size_t line() const { return line_; }
@@ -51,7 +58,7 @@ class Tokenizer {
  private:
   void Step() {
     // CR LF, a lone CR and a lone LF each end a line.
-    if (text_[pos_] == u'\n' || (text_[pos_] == u'\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != u'\n'))) {
+    if (text_[pos_] == '\n' || (text_[pos_] == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n'))) {
       ++line_;
     }
     ++pos_;
@@ -59,13 +66,17 @@ class Tokenizer {
 
   void SkipBlanksAndComments() {
     while (pos_ < text_.size()) {
-      if (text_[pos_] <= u' ') {
+      const Unit unit = text_[pos_];
+      const Unit next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : Unit{0};
+      if (static_cast<std::make_unsigned_t<Unit>>(unit) <= ' ') {
         Step();
-      } else if (text_.substr(pos_, 2) == u"//") {
-        while (pos_ < text_.size() && text_[pos_] != u'\r' && text_[pos_] != u'\n') ++pos_;
-      } else if (text_.substr(pos_, 2) == u"/*") {
+      } else if (unit == '/' && next == '/') {
+        while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+      } else if (unit == '/' && next == '*') {
         pos_ += 2;
-        while (pos_ < text_.size() && text_.substr(pos_, 2) != u"*/") Step();
+        while (pos_ < text_.size() && !(text_[pos_] == '*' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
+          Step();
+        }
         pos_ = std::min(pos_ + 2, text_.size());
       } else {
         return;
@@ -74,17 +85,17 @@ class Tokenizer {
   }
 
   // A string may span lines; a rawcode ends with its line.
-  void SkipLiteral(char16_t quote) {
+  void SkipLiteral(Unit quote) {
     ++pos_;
     while (pos_ < text_.size()) {
-      const char16_t unit = text_[pos_];
-      if (unit == u'\\' && pos_ + 1 < text_.size()) {
+      const Unit unit = text_[pos_];
+      if (unit == '\\' && pos_ + 1 < text_.size()) {
         ++pos_;
         Step();
       } else if (unit == quote) {
         ++pos_;
         return;
-      } else if (quote == u'\'' && (unit == u'\r' || unit == u'\n')) {
+      } else if (quote == '\'' && (unit == '\r' || unit == '\n')) {
         return;
       } else {
         Step();
@@ -92,23 +103,30 @@ class Tokenizer {
     }
   }
 
-  TextView text_;
+  View text_;
   size_t pos_ = 0;
   size_t line_ = 1;
 };
 
-}  // namespace
-
-std::optional<size_t> FirstCodeChange(TextView before, TextView after) {
-  Tokenizer left(before);
-  Tokenizer right(after);
+template <class Unit>
+std::optional<size_t> Compare(std::basic_string_view<Unit> before, std::basic_string_view<Unit> after) {
+  Tokenizer<Unit> left(before);
+  Tokenizer<Unit> right(after);
   for (;;) {
-    const std::optional<Token> a = left.Next();
-    const std::optional<Token> b = right.Next();
+    const auto a = left.Next();
+    const auto b = right.Next();
     if (!a && !b) return std::nullopt;
     if (!a) return left.line();
     if (!b || a->text != b->text) return a->line;
   }
+}
+
+}  // namespace
+
+std::optional<size_t> FirstCodeChange(TextView before, TextView after) { return Compare(before, after); }
+
+std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) {
+  return Compare(before, after);
 }
 
 }  // namespace kovrel::cli

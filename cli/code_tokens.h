@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "kovrel/text.h"
 
@@ -14,5 +15,7 @@ namespace kovrel::cli {
 // (its last line when `after` holds more code), or nothing when the code is
 // the same.
 std::optional<size_t> FirstCodeChange(TextView before, TextView after);
+// The same on UTF-8 bytes.
+std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after);
 
 }  // namespace kovrel::cli

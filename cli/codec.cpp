@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "code_tokens.h"
+#include "kovrel/line_list.h"
 #include "utf8.h"
 
 namespace kovrel::cli {
@@ -16,24 +18,53 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 class Utf8Codec : public Codec {
  public:
-  std::optional<DecodeError> Decode(std::string_view bytes, Text& text) override {
-    prefix.clear();
+  std::string Name() const override { return "UTF-8"; }
+
+  std::optional<DecodeError> DecodeLines(std::string_view bytes, std::vector<Text>& lines,
+                                         Text& firstLineEnd) override {
+    prefix_.clear();
     if (bytes.starts_with(kUtf8Bom)) {
-      prefix = kUtf8Bom;
+      prefix_ = kUtf8Bom;
       bytes.remove_prefix(kUtf8Bom.size());
     }
-    if (auto error = DecodeUtf8(bytes, text)) {
-      return DecodeError{error->problem, error->offset + prefix.size()};
+    if (auto error = DecodeUtf8Lines(bytes, lines, firstLineEnd)) {
+      return DecodeError{error->problem, error->offset + prefix_.size()};
     }
     return std::nullopt;
   }
+
+  bool EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes) override {
+    size_t size = prefix_.size();
+    for (const Text& line : lines) size += line.size() + lineEnd.size();
+    bytes.clear();
+    bytes.reserve(size + size / 8);
+    bytes = prefix_;
+    for (Text& line : lines) {
+      AppendUtf8(line, bytes);
+      AppendUtf8(lineEnd, bytes);
+      Text().swap(line);
+    }
+    return true;
+  }
+
+  // Every character that matters to the tokens is ASCII, and UTF-8 never
+  // uses ASCII bytes inside a longer sequence: the bytes compare directly.
+  std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) override {
+    return cli::FirstCodeChange(before, after);
+  }
+
+ protected:
+  std::optional<DecodeError> Decode(std::string_view bytes, Text& text) override {
+    return DecodeUtf8(bytes, text);
+  }
   bool Encode(TextView text, std::string& bytes) override {
-    bytes = prefix;
+    bytes.clear();
     AppendUtf8(text, bytes);
     return true;
   }
-  std::string Name() const override { return "UTF-8"; }
-  bool AlwaysRoundTrips() const override { return true; }
+
+ private:
+  std::string prefix_;
 };
 
 class IcuCodec : public Codec {
@@ -41,8 +72,10 @@ class IcuCodec : public Codec {
   IcuCodec(UConverter* converter, std::string name) : converter_(converter), name_(std::move(name)) {}
   ~IcuCodec() override { ucnv_close(converter_); }
 
+  std::string Name() const override { return name_; }
+
+ protected:
   std::optional<DecodeError> Decode(std::string_view bytes, Text& text) override {
-    prefix.clear();
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(converter_);
     ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -80,8 +113,6 @@ class IcuCodec : public Codec {
     return true;
   }
 
-  std::string Name() const override { return name_; }
-  bool AlwaysRoundTrips() const override { return false; }
 
  private:
   // Where the unit at index unit of the decoded text came from; only needed
@@ -108,6 +139,43 @@ bool IsUtf8Name(std::string name) {
 }
 
 }  // namespace
+
+std::optional<DecodeError> Codec::DecodeLines(std::string_view bytes, std::vector<Text>& lines,
+                                              Text& firstLineEnd) {
+  Text text;
+  if (auto error = Decode(bytes, text)) return error;
+  // Lines the engine leaves alone must come back byte for byte.
+  std::string again;
+  if (!Encode(text, again) || again != bytes) {
+    size_t at = 0;
+    while (at < again.size() && at < bytes.size() && again[at] == bytes[at]) ++at;
+    return DecodeError{"cannot be written back byte for byte in " + Name(), at};
+  }
+  const size_t at = text.find_first_of(u"\r\n");
+  firstLineEnd = at == Text::npos || (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+                     ? u"\r\n"
+                     : Text(1, text[at]);
+  LineList list;
+  list.SplitLines(text);
+  lines = std::move(list.Items());
+  return std::nullopt;
+}
+
+bool Codec::EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes) {
+  Text text;
+  for (Text& line : lines) {
+    text += line;
+    text += lineEnd;
+    Text().swap(line);
+  }
+  return Encode(text, bytes);
+}
+
+std::optional<size_t> Codec::FirstCodeChange(std::string_view before, std::string_view after) {
+  Text a, b;
+  if (Decode(before, a) || Decode(after, b)) return 1;
+  return cli::FirstCodeChange(a, b);
+}
 
 std::unique_ptr<Codec> Codec::Open(const std::string& name, std::string& error) {
   if (IsUtf8Name(name)) return std::make_unique<Utf8Codec>();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kovrel/text.h"
 
@@ -14,9 +15,9 @@ struct DecodeError {
   size_t offset;        // byte offset of the first offending byte in the file
 };
 
-// Turns a file's bytes into Text and back. UTF-8 keeps a byte-order mark;
-// other encodings go through ICU's converters. A NUL is refused in every
-// encoding, since the engine ends the text there.
+// Turns a file's bytes into lines of Text and back. UTF-8 keeps a byte-order
+// mark; other encodings go through ICU's converters. A NUL is refused in
+// every encoding, since the engine ends the text there.
 class Codec {
  public:
   virtual ~Codec() = default;
@@ -24,16 +25,22 @@ class Codec {
   // UTF-8 for an empty name; nullptr and a message for an unknown one.
   static std::unique_ptr<Codec> Open(const std::string& name, std::string& error);
 
-  virtual std::optional<DecodeError> Decode(std::string_view bytes, Text& text) = 0;
-  // The bytes of text; false when a character has no form in the encoding.
-  virtual bool Encode(TextView text, std::string& bytes) = 0;
   virtual std::string Name() const = 0;
-  // Whether decoding and encoding again always gives the same bytes.
-  virtual bool AlwaysRoundTrips() const = 0;
 
-  // What Decode found in front of the text (a UTF-8 byte-order mark) and
-  // Encode puts back.
-  std::string prefix;
+  // Splits the text at CR LF, lone CR and lone LF; firstLineEnd is set to the
+  // first line break, CR LF when there is none.
+  virtual std::optional<DecodeError> DecodeLines(std::string_view bytes, std::vector<Text>& lines,
+                                                 Text& firstLineEnd);
+  // Every line followed by lineEnd; the lines are emptied on the way so that
+  // both are never held in full. False when a character has no form here.
+  virtual bool EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes);
+  // The comparison of code tokens between two byte texts in this encoding:
+  // the 1-based line of `before` where they first differ, or nothing.
+  virtual std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after);
+
+ protected:
+  virtual std::optional<DecodeError> Decode(std::string_view bytes, Text& text) = 0;
+  virtual bool Encode(TextView text, std::string& bytes) = 0;
 };
 
 }  // namespace kovrel::cli

@@ -31,8 +31,8 @@ class FormatJob {
 
   Outcome Format(std::string_view bytes);
 
-  // Called with the formatted text before the safety check; a test seam.
-  std::function<void(Text&)> afterFormat;
+  // Called with the formatted bytes before the safety check; a test seam.
+  std::function<void(std::string&)> afterFormat;
 
  private:
   JobSettings settings_;

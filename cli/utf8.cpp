@@ -2,12 +2,13 @@
 
 namespace kovrel::cli {
 
-std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
-  out.clear();
-  out.reserve(bytes.size());
+namespace {
+
+// Decodes bytes[from, to) onto out; offsets in errors count from bytes.
+std::optional<DecodeError> DecodeRange(std::string_view bytes, size_t from, size_t to, Text& out) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t size = bytes.size();
-  size_t i = 0;
+  const size_t size = to;
+  size_t i = from;
   while (i < size) {
     const unsigned char lead = data[i];
     if (lead < 0x80) {
@@ -45,6 +46,37 @@ std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
       out.push_back(static_cast<char16_t>(cp));
     }
     i += static_cast<size_t>(extra) + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
+  out.clear();
+  out.reserve(bytes.size());
+  return DecodeRange(bytes, 0, bytes.size(), out);
+}
+
+std::optional<DecodeError> DecodeUtf8Lines(std::string_view bytes, std::vector<Text>& lines,
+                                           Text& firstLineEnd) {
+  lines.clear();
+  firstLineEnd = u"\r\n";
+  bool firstBreak = true;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    Text& line = lines.emplace_back();
+    line.reserve(end - pos);
+    if (auto error = DecodeRange(bytes, pos, end, line)) return error;
+    if (end == bytes.size()) break;
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    if (firstBreak) {
+      firstLineEnd = crlf ? u"\r\n" : (bytes[end] == '\r' ? u"\r" : u"\n");
+      firstBreak = false;
+    }
+    pos = end + (crlf ? 2 : 1);
   }
   return std::nullopt;
 }

@@ -97,9 +97,13 @@ TEST(NormaliserTest, NoPlaceholderOrMarkerEverShows) {
   }
 }
 
-TEST(NormaliserTest, LineHoldingTheMarkerIsLeftAlone) {
-  const Text line = u"set s=\"a\"+" + SharedState().LiteralMarker + u"+\"b\"";
-  EXPECT_EQ(Normalise(line, kDefault), line);
+TEST(NormaliserTest, MarkerAndPlaceholderWordsInALineAreJustText) {
+  const FormatterState& state = SharedState();
+  const Text& marker = state.LiteralMarker;
+  const Text& placeholder = state.OperatorPlaceholders.Get(0);
+  EXPECT_EQ(Normalise(u"set s=\"a\"+" + marker + u"+\"b\"", kDefault),
+            u"set s = \"a\" + " + marker + u" + \"b\"");
+  EXPECT_EQ(Normalise(u"set x=" + placeholder + u"+1", kDefault), u"set x = " + placeholder + u" + 1");
 }
 
 TEST(OperatorShieldingTest, PlaceholdersAreTwentyDistinctLetterWords) {

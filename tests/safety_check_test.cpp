@@ -37,7 +37,7 @@ TEST(SafetyCheckTest, FormatJobRefusesOutputWhoseCodeChanged) {
   Outcome outcome = job.Format(script);
   EXPECT_EQ(outcome.kind, Outcome::Changed);
 
-  job.afterFormat = [](Text& text) { text.replace(text.find(u"\"x\""), 3, u"\"y\""); };
+  job.afterFormat = [](std::string& bytes) { bytes.replace(bytes.find("\"x\""), 3, "\"y\""); };
   outcome = job.Format(script);
   EXPECT_EQ(outcome.kind, Outcome::Failed);
   EXPECT_NE(outcome.problem.find("line 2"), std::string::npos) << outcome.problem;

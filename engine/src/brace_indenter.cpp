@@ -63,17 +63,21 @@ void AlignZinc(FormatterState& state) {
   std::vector<Text>& lines = state.Lines.Items();
   lines = SplitBraces(lines);
   const std::vector<LexState> starts = LineStartStates(lines);
+  Text body;
   while (state.CurrentLine < state.Lines.Count()) {
     const auto i = static_cast<size_t>(state.CurrentLine);
     Text& line = lines[i];
     if (starts[i] != LexState::String) {
       const TextView t = starts[i + 1] == LexState::String ? TrimLeftView(line) : TrimView(line);
       if (!t.empty() && !t.starts_with(u"//")) {
-        Text body = IsLoneBrace(t) ? Text(t) : NormaliseLine(state, t, starts[i]);
+        if (IsLoneBrace(t)) {
+          body.assign(t);
+        } else {
+          NormaliseInto(state, t, starts[i], body);
+        }
         if (body == u"}") --state.IndentLevel;
-        Text indented = IndentedLine(state, body);
-        if (TrimView(indented) == u"{") ++state.IndentLevel;
-        line = std::move(indented);
+        SetIndented(state, body, line);
+        if (TrimView(body) == u"{") ++state.IndentLevel;
       }
     }
     LineDone(state);

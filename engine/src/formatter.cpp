@@ -62,9 +62,16 @@ void FormatterState::FillTables() {
 }
 
 void FormatterState::Indent(TextView input, const FormatOptions& options, ProgressSink* progress) {
+  LineList split;
+  split.SplitLines(input);
+  IndentLines(std::move(split.Items()), options, progress);
+}
+
+void FormatterState::IndentLines(std::vector<Text> lines, const FormatOptions& options,
+                                 ProgressSink* progress) {
   Options = options;
   Progress = progress;
-  Lines.SplitLines(input);
+  Lines.Items() = std::move(lines);
   InputLines.Clear();
   // Lines hold no line breaks, so the copy equals splitting the joined lines.
   if (KeepInputLines) InputLines = Lines;
@@ -116,12 +123,20 @@ std::vector<LexState> LineStartStates(const std::vector<Text>& lines) {
   return starts;
 }
 
-Text IndentedLine(const FormatterState& state, TextView body) {
-  Text line;
-  line.reserve(body.size() + state.IndentUnit.size() * static_cast<size_t>(std::max(state.IndentLevel, 0)));
-  for (std::int32_t level = 0; level < state.IndentLevel; ++level) line.append(state.IndentUnit);
-  line.append(body);
-  return line;
+void SetIndented(const FormatterState& state, TextView body, Text& line) {
+  const size_t unit = state.IndentUnit.size();
+  const size_t indent = unit * static_cast<size_t>(std::max(state.IndentLevel, 0));
+  // A line that is already as it should be stays: formatting a formatted
+  // script copies nothing.
+  bool same = line.size() == indent + body.size() && TextView(line).substr(indent) == body;
+  for (size_t at = 0; same && at < indent; at += unit) same = line.compare(at, unit, state.IndentUnit) == 0;
+  if (same) return;
+  // body may point into line, so build aside first.
+  Text indented;
+  indented.reserve(indent + body.size());
+  for (std::int32_t level = 0; level < state.IndentLevel; ++level) indented.append(state.IndentUnit);
+  indented.append(body);
+  line.swap(indented);
 }
 
 void LineDone(FormatterState& state) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "passes.h"
 
 namespace kovrel {
@@ -13,22 +15,75 @@ constexpr const char16_t* kBlockOpeners[] = {u"interface", u"function", u"global
 // Removed wherever they stand, inside longer words too.
 constexpr const char16_t* kModifierWords[] = {u"private", u"static", u"constant", u"public"};
 
-// The word that decides a line's effect on the level: the lower-cased line
-// without its modifier words, up to its first space.
-Text FirstWord(TextView line, Text& stripped) {
-  Text lowered = AsciiLower(line);
-  for (const char16_t* modifier : kModifierWords) {
-    Text upper(modifier);
-    for (char16_t& unit : upper) unit = UpperUnit(unit);
-    if (FindIgnoreCase(lowered, upper) != TextView::npos) {
-      lowered = ReplaceText(lowered, modifier, u" ", true, true);
+// Whether line holds a modifier word, compared as ReplaceText ignoring case
+// compares; one scan for the four words.
+bool HoldsModifierWord(TextView line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char16_t unit = line[i];
+    const char16_t upper = unit < 0x80 ? (unit & 0xDF) : UpperNonAscii(unit);
+    if (upper == u'P') {
+      if (MatchesIgnoreCase(line, i, u"PRIVATE") || MatchesIgnoreCase(line, i, u"PUBLIC")) return true;
+    } else if (upper == u'S') {
+      if (MatchesIgnoreCase(line, i, u"STATIC")) return true;
+    } else if (upper == u'C') {
+      if (MatchesIgnoreCase(line, i, u"CONSTANT")) return true;
     }
   }
-  stripped = TrimText(lowered);
-  const size_t space = stripped.find(u' ');
-  Text first = space == Text::npos ? Text() : TrimText(TextView(stripped).substr(0, space));
-  return first.empty() ? stripped : first;
+  return false;
 }
+
+bool AsciiEqualsIgnoreCase(TextView text, TextView lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i];
+    if (unit != lower[i]) return false;
+  }
+  return true;
+}
+
+bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
+  if (lower.size() > text.size()) return false;
+  for (size_t i = 0; i + lower.size() <= text.size(); ++i) {
+    if (AsciiEqualsIgnoreCase(text.substr(i, lower.size()), lower)) return true;
+  }
+  return false;
+}
+
+// What a code line does to the level is decided on its lower-cased text
+// without the modifier words: its first word (up to the first space) and
+// whether it declares a function or method interface. Without modifier words
+// the line itself serves, compared without regard to ASCII case; only lines
+// with them are copied.
+class LineKeywords {
+ public:
+  explicit LineKeywords(TextView line) {
+    if (HoldsModifierWord(line)) {
+      lowered_ = AsciiLower(line);
+      for (const char16_t* modifier : kModifierWords) {
+        lowered_ = ReplaceText(lowered_, modifier, u" ", true, true);
+      }
+      stripped_ = TrimView(lowered_);
+    } else {
+      stripped_ = TrimView(line);
+    }
+    const size_t space = stripped_.find(u' ');
+    first_ = space == TextView::npos ? TextView() : TrimView(stripped_.substr(0, space));
+    if (first_.empty()) first_ = stripped_;
+  }
+
+  // The first word, compared as the keyword tables compare.
+  bool FirstIn(const LineList& table) const { return table.IndexOf(first_) >= 0; }
+  bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
+  bool DeclaresInterface() const {
+    return AsciiContainsIgnoreCase(stripped_, u"function interface") ||
+           AsciiContainsIgnoreCase(stripped_, u"method interface");
+  }
+
+ private:
+  Text lowered_;
+  TextView stripped_;
+  TextView first_;
+};
 
 }  // namespace
 
@@ -42,7 +97,7 @@ void FillKeywordTables(FormatterState& state) {
 void AlignJass(FormatterState& state) {
   std::vector<Text>& lines = state.Lines.Items();
   const std::vector<LexState> starts = LineStartStates(lines);
-  Text stripped;
+  Text normalised;
   while (state.CurrentLine < state.Lines.Count()) {
     const auto i = static_cast<size_t>(state.CurrentLine);
     Text& line = lines[i];
@@ -51,18 +106,15 @@ void AlignJass(FormatterState& state) {
       // Blanks at the end of a line that ends inside a string belong to it.
       const TextView t = starts[i + 1] == LexState::String ? TrimLeftView(line) : TrimView(line);
       if (!t.empty() && !t.starts_with(u"//")) {
-        Text normalised = NormaliseLine(state, t, starts[i]);
-        const Text first = FirstWord(normalised, stripped);
-        if (state.BlockClosers.IndexOf(first) >= 0) --state.IndentLevel;
-        Text indented = IndentedLine(state, normalised);
-        line = std::move(indented);
-        if (stripped.find(u"function interface") == Text::npos &&
-            stripped.find(u"method interface") == Text::npos && !state.InInterface &&
-            state.BlockOpeners.IndexOf(first) >= 0) {
+        NormaliseInto(state, t, starts[i], normalised);
+        const LineKeywords keywords(normalised);
+        if (keywords.FirstIn(state.BlockClosers)) --state.IndentLevel;
+        SetIndented(state, normalised, line);
+        if (!state.InInterface && keywords.FirstIn(state.BlockOpeners) && !keywords.DeclaresInterface()) {
           ++state.IndentLevel;
         }
-        if (first == u"interface") state.InInterface = true;
-        if (first == u"endinterface") state.InInterface = false;
+        if (keywords.FirstIs(u"interface")) state.InInterface = true;
+        if (keywords.FirstIs(u"endinterface")) state.InInterface = false;
       }
     }
     LineDone(state);

@@ -5,10 +5,19 @@
 
 namespace kovrel {
 
+// The normaliser in one pass over the line. Its result equals applying the
+// rewriting rules one after the other over the whole line (lift the
+// literals, open up "if(" and ")then", shield the two-character operators,
+// space the operators, commas and brackets, restore, collapse runs of spaces,
+// join a minus after "=", "(" and ","): every rule only inserts spaces next to
+// the character it looks at, so all of them can be applied while the line is
+// copied once, with runs of spaces collapsed and minus signs joined as the
+// output grows.
+
 namespace {
 
-// Which ASCII characters a line holds, so that a rewriting step whose
-// pattern cannot occur is skipped without a scan.
+// Which ASCII characters a line holds, so that an operator that cannot occur
+// is not searched for.
 class AsciiSet {
  public:
   void Add(char16_t unit) {
@@ -21,13 +30,7 @@ class AsciiSet {
   bool Has(char16_t unit) const {
     if (unit < 64) return (low_ >> unit) & 1U;
     if (unit < 128) return (high_ >> (unit - 64)) & 1U;
-    return true;
-  }
-  bool HasAll(TextView text) const {
-    for (char16_t unit : text) {
-      if (!Has(unit)) return false;
-    }
-    return true;
+    return false;
   }
 
  private:
@@ -35,73 +38,175 @@ class AsciiSet {
   std::uint64_t high_ = 0;
 };
 
-// Two buffers that the steps write into in turn; kept between lines so that
-// a line is not re-allocated at every step.
-struct Buffers {
-  Text current;
-  Text next;
-  std::vector<std::pair<size_t, size_t>> literals;
-
-  void Replace(TextView pattern, TextView replacement) {
-    if (ReplaceAllInto(current, pattern, replacement, next)) current.swap(next);
-  }
+// What each unit of the line is, for the emitting pass.
+enum Mark : std::uint8_t {
+  kFree = 0,      // code, spaced by the rules
+  kLiteral = 1,   // inside a string or rawcode: copied as it is
+  kSecond = 2,    // second unit of a shielded operator
+  kShielded = 3,  // first unit of shielded operator number (mark - kShielded)
 };
 
-thread_local Buffers buffers;
+// The shielded operators in the order they are taken: where two overlap, the
+// one earlier in this list wins, as if each were swapped out of the whole
+// line before the next is looked for.
+constexpr TextView kShieldedOperators[] = {u"==", u"//", u">=", u"<=", u"!=", u"/*",
+                                  u"*/", u"+=", u"-=", u"*=", u"/=", u"->"};
 
-// Puts a space after the first `keep` units of every case-insensitive
-// occurrence of upperPattern, keeping the letters as they are.
-void OpenUp(Buffers& b, TextView upperPattern, size_t keep) {
-  size_t at = FindIgnoreCase(b.current, upperPattern);
-  if (at == TextView::npos) return;
-  b.next.clear();
-  size_t from = 0;
-  do {
-    b.next.append(b.current, from, at + keep - from);
-    b.next.push_back(u' ');
-    from = at + keep;
-    at = FindIgnoreCase(b.current, upperPattern, at + upperPattern.size());
-  } while (at != TextView::npos);
-  b.next.append(b.current, from);
-  b.current.swap(b.next);
-}
+// Appends to a line, collapsing runs of spaces and dropping the space after
+// a minus that follows "=", "(" or ",".
+class Output {
+ public:
+  explicit Output(Text& text) : text_(text) {}
 
-void CollapseInto(TextView src, Text& dst) {
-  dst.clear();
-  bool afterSpace = false;
-  for (char16_t unit : src) {
-    if (unit == u' ' && afterSpace) continue;
-    afterSpace = unit == u' ';
-    dst.push_back(unit);
+  void Put(char16_t unit) {
+    if (unit == u' ' && Drops()) return;
+    text_.push_back(unit);
   }
-}
+  void Put(TextView units) {
+    for (char16_t unit : units) Put(unit);
+  }
+  // Literal text goes out untouched.
+  void Copy(TextView units) { text_.append(units); }
 
-// A line that already holds the literal marker or a placeholder word could
-// not be told apart from one the normaliser made; it is left as it is.
-bool HoldsReservedWord(const FormatterState& state, TextView aline) {
-  if (aline.find(u'\u00A7') != TextView::npos) {
-    Text upperMarker(state.LiteralMarker);
-    for (char16_t& unit : upperMarker) unit = UpperUnit(unit);
-    if (FindIgnoreCase(aline, upperMarker) != TextView::npos) return true;
+ private:
+  bool Drops() const {
+    const size_t n = text_.size();
+    if (n == 0) return false;
+    if (text_[n - 1] == u' ') return true;
+    return n >= 3 && text_[n - 1] == u'-' && text_[n - 2] == u' ' &&
+           (text_[n - 3] == u'=' || text_[n - 3] == u'(' || text_[n - 3] == u',');
   }
-  size_t letters = 0;
-  bool longWord = false;
-  for (char16_t unit : aline) {
-    const bool letter = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
-    letters = letter ? letters + 1 : 0;
-    if (letters >= 20) {
-      longWord = true;
-      break;
-    }
-  }
-  if (!longWord) return false;
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
-    if (aline.find(state.OperatorPlaceholders.Get(i)) != TextView::npos) return true;
-  }
-  return false;
-}
+
+  Text& text_;
+};
+
+struct Scratch {
+  std::vector<std::uint8_t> marks;
+};
+
+thread_local Scratch scratch;
 
 }  // namespace
+
+void NormaliseInto(const FormatterState& state, TextView aline, LexState start, Text& out) {
+  out.clear();
+  if (!state.Options.FormatSpaces) {
+    out.assign(aline);
+    return;
+  }
+  const size_t n = aline.size();
+  std::vector<std::uint8_t>& marks = scratch.marks;
+  marks.assign(n + 1, kFree);
+
+  AsciiSet present;
+  bool operatorWord = false;
+  ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
+      std::fill(marks.begin() + static_cast<std::ptrdiff_t>(begin),
+                marks.begin() + static_cast<std::ptrdiff_t>(end), kLiteral);
+      return;
+    }
+    const TextView part = aline.substr(begin, end - begin);
+    for (char16_t unit : part) present.Add(unit);
+    if (!operatorWord && part.find(u"operator") != TextView::npos) operatorWord = true;
+  });
+
+  for (std::uint8_t op = 0; op < std::size(kShieldedOperators); ++op) {
+    const TextView pattern = kShieldedOperators[op];
+    if (!present.Has(pattern[0]) || !present.Has(pattern[1])) continue;
+    for (size_t at = aline.find(pattern); at != TextView::npos; at = aline.find(pattern, at)) {
+      if (marks[at] == kFree && marks[at + 1] == kFree) {
+        marks[at] = static_cast<std::uint8_t>(kShielded + op);
+        marks[at + 1] = kSecond;
+        at += 2;
+      } else {
+        at += 1;
+      }
+    }
+  }
+
+  const bool spacing = !operatorWord;
+  const bool comma = spacing && state.Options.IncludeComma;
+  const bool brackets = state.Options.IncludeBrackets;
+  out.reserve(n + n / 2 + 8);
+  Output output(out);
+  for (size_t p = 0; p < n;) {
+    const std::uint8_t mark = marks[p];
+    if (mark == kLiteral) {
+      size_t end = p;
+      while (end < n && marks[end] == kLiteral) ++end;
+      output.Copy(aline.substr(p, end - p));
+      p = end;
+      continue;
+    }
+    if (mark >= kShielded) {
+      const TextView op = kShieldedOperators[mark - kShielded];
+      if (op == u"//") {
+        output.Put(op);
+      } else {
+        output.Put(u' ');
+        output.Put(op);
+        output.Put(u' ');
+      }
+      p += 2;
+      continue;
+    }
+    const char16_t unit = aline[p];
+    // "if(" becomes "if (" and ")then" becomes ") then", letters as they are.
+    // (Neither can reach into a literal: one would begin with a quote.)
+    if (UpperUnit(unit) == u'I' && MatchesIgnoreCase(aline, p, u"IF(")) {
+      output.Put(unit);
+      output.Put(aline[p + 1]);
+      output.Put(u' ');
+      p += 2;
+      continue;
+    }
+    const bool thenFollows = unit == u')' && MatchesIgnoreCase(aline, p + 1, u"THEN");
+    switch (unit) {
+      case u'+':
+      case u'-':
+      case u'*':
+      case u'/':
+      case u'=':
+      case u'>':
+      case u'<':
+        if (spacing) {
+          output.Put(u' ');
+          output.Put(unit);
+          output.Put(u' ');
+        } else {
+          output.Put(unit);
+        }
+        break;
+      case u',':
+        output.Put(unit);
+        if (comma) output.Put(u' ');
+        break;
+      case u'(':
+        output.Put(unit);
+        if (brackets) output.Put(u' ');
+        break;
+      case u')':
+        if (brackets) output.Put(u' ');
+        output.Put(unit);
+        break;
+      default:
+        output.Put(unit);
+    }
+    if (thenFollows) output.Put(u' ');
+    ++p;
+  }
+}
+
+Text NormaliseLine(FormatterState& state, TextView aline, LexState start) {
+  Text out;
+  NormaliseInto(state, aline, start, out);
+  return out;
+}
+
+Text ProcessLineGeneral(FormatterState& state, TextView aline) {
+  return NormaliseLine(state, aline, LexState::Code);
+}
 
 bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst) {
   size_t at = src.find(pattern);
@@ -120,88 +225,12 @@ bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& 
 
 Text CollapseSpaceRuns(TextView text) {
   Text result;
-  CollapseInto(text, result);
-  return result;
-}
-
-Text ProcessLineGeneral(FormatterState& state, TextView aline) {
-  return NormaliseLine(state, aline, LexState::Code);
-}
-
-Text NormaliseLine(FormatterState& state, TextView aline, LexState start) {
-  if (!state.Options.FormatSpaces || HoldsReservedWord(state, aline)) return Text(aline);
-  Buffers& b = buffers;
-  const TextView marker = state.LiteralMarker;
-
-  // Lift the literals: every string and rawcode is swapped for the marker
-  // and comes back byte for byte at the end.
-  b.current.clear();
-  b.literals.clear();
-  ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
-      b.current.append(marker);
-      b.literals.emplace_back(begin, end);
-    } else {
-      b.current.append(aline.substr(begin, end - begin));
-    }
-  });
-  AsciiSet present;
-  for (char16_t unit : b.current) present.Add(unit);
-
-  if (present.Has(u'(')) OpenUp(b, u"IF(", 2);
-  if (present.Has(u')')) OpenUp(b, u")THEN", 1);
-
-  std::uint32_t shielded = 0;
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
-    const Text& op = state.ShieldedOperators.Get(i);
-    if (present.HasAll(op) &&
-        ReplaceAllInto(b.current, op, state.OperatorPlaceholders.Get(i), b.next)) {
-      b.current.swap(b.next);
-      shielded |= 1U << i;
-    }
+  bool afterSpace = false;
+  for (char16_t unit : text) {
+    if (unit == u' ' && afterSpace) continue;
+    afterSpace = unit == u' ';
+    result.push_back(unit);
   }
-
-  if (b.current.find(u"operator") == TextView::npos) {
-    static constexpr std::pair<TextView, TextView> kSpaced[] = {
-        {u"+", u" + "}, {u"-", u" - "}, {u"*", u" * "}, {u"/", u" / "},
-        {u"=", u" = "}, {u",", u", "},  {u">", u" > "}, {u"<", u" < "}};
-    for (const auto& [op, spaced] : kSpaced) {
-      if (op == u"," && !state.Options.IncludeComma) continue;
-      if (present.Has(op[0])) b.Replace(op, spaced);
-    }
-  }
-  if (state.Options.IncludeBrackets) {
-    if (present.Has(u'(')) b.Replace(u"(", u"( ");
-    if (present.Has(u')')) b.Replace(u")", u" )");
-  }
-
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
-    if (!(shielded & (1U << i))) continue;
-    const Text& op = state.ShieldedOperators.Get(i);
-    const Text restored = op == u"//" ? op : u" " + op + u" ";
-    b.Replace(state.OperatorPlaceholders.Get(i), restored);
-  }
-
-  CollapseInto(b.current, b.next);
-  b.current.swap(b.next);
-
-  if (present.Has(u'-')) {
-    b.Replace(u"= - ", u"= -");
-    b.Replace(u"( - ", u"( -");
-    b.Replace(u", - ", u", -");
-  }
-
-  Text result;
-  result.reserve(b.current.size() + aline.size());
-  size_t from = 0;
-  for (const auto& [begin, end] : b.literals) {
-    const size_t at = b.current.find(marker, from);
-    if (at == TextView::npos) break;
-    result.append(b.current, from, at - from);
-    result.append(aline.substr(begin, end - begin));
-    from = at + marker.size();
-  }
-  result.append(b.current, from);
   return result;
 }
 

@@ -28,14 +28,17 @@ Text DecryptLine(const FormatterState& state, TextView aline);
 // comment carried over from the lines above), so that quotes inside a
 // comment are not taken for literals.
 Text NormaliseLine(FormatterState& state, TextView aline, LexState start);
+// The same into out, whose buffer is reused.
+void NormaliseInto(const FormatterState& state, TextView aline, LexState start, Text& out);
 Text CollapseSpaceRuns(TextView text);
 
 // What is open at the start of each line; one entry more than there are
 // lines, the last one saying what is open at the very end.
 std::vector<LexState> LineStartStates(const std::vector<Text>& lines);
 
-// body behind IndentLevel copies of IndentUnit (none at level 0 or below).
-Text IndentedLine(const FormatterState& state, TextView body);
+// Stores body behind IndentLevel copies of IndentUnit (none at level 0 or
+// below) in line, reusing its buffer.
+void SetIndented(const FormatterState& state, TextView body, Text& line);
 
 // Advances CurrentLine and reports the share of Lines done.
 void LineDone(FormatterState& state);

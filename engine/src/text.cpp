@@ -6,28 +6,11 @@
 
 namespace kovrel {
 
-char16_t UpperUnit(char16_t unit) {
-  if (unit < 0x80) {
-    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
-  }
+char16_t UpperNonAscii(char16_t unit) {
   // A lone surrogate is its own code point here and maps to itself.
   const UChar32 upper = u_toupper(static_cast<UChar32>(unit));
   return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
 }
-
-TextView TrimLeftView(TextView text) {
-  size_t first = 0;
-  while (first < text.size() && IsBlankUnit(text[first])) ++first;
-  return text.substr(first);
-}
-
-TextView TrimRightView(TextView text) {
-  size_t end = text.size();
-  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
-  return text.substr(0, end);
-}
-
-TextView TrimView(TextView text) { return TrimRightView(TrimLeftView(text)); }
 
 Text TrimText(TextView text) { return Text(TrimView(text)); }
 
@@ -60,9 +43,19 @@ Text CopyText(TextView text, long long index, long long count) {
 size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from) {
   if (upperPattern.empty() || upperPattern.size() > text.size()) return TextView::npos;
   const char16_t head = upperPattern[0];
+  // The ASCII units that upper-case to head; other units are asked only
+  // when they are not ASCII.
+  const bool letter = head >= u'A' && head <= u'Z';
+  const char16_t lowerHead = letter ? static_cast<char16_t>(head + 32) : head;
   const size_t last = text.size() - upperPattern.size();
   for (size_t i = from; i <= last; ++i) {
-    if (UpperUnit(text[i]) != head) continue;
+    if (!letter && head < 0x80) {
+      // Only the unit itself upper-cases to an ASCII non-letter.
+      i = text.find(head, i);
+      if (i == TextView::npos || i > last) return TextView::npos;
+    }
+    const char16_t unit = text[i];
+    if (unit != head && unit != lowerHead && (unit < 0x80 || UpperNonAscii(unit) != head)) continue;
     size_t k = 1;
     while (k < upperPattern.size() && UpperUnit(text[i + k]) == upperPattern[k]) ++k;
     if (k == upperPattern.size()) return i;

@@ -11,17 +11,45 @@ namespace kovrel {
 using Text = std::u16string;
 using TextView = std::u16string_view;
 
+char16_t UpperNonAscii(char16_t unit);
+
 // Simple (one unit to one unit) Unicode upper case of a UTF-16 unit,
 // independent of the locale, so that "if" stays "IF" under a Turkish locale.
-char16_t UpperUnit(char16_t unit);
+inline char16_t UpperUnit(char16_t unit) {
+  if (unit < 0x80) {
+    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
+  }
+  return UpperNonAscii(unit);
+}
 
 // True for the characters TrimText removes: U+0000 to U+0020.
 inline bool IsBlankUnit(char16_t unit) { return unit <= u' '; }
 
+inline TextView TrimLeftView(TextView text) {
+  size_t first = 0;
+  while (first < text.size() && IsBlankUnit(text[first])) ++first;
+  return text.substr(first);
+}
+
+inline TextView TrimRightView(TextView text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+inline TextView TrimView(TextView text) { return TrimRightView(TrimLeftView(text)); }
+
+// Whether text holds upperPattern (already upper-cased) at position at,
+// compared as ReplaceText ignoring case compares.
+inline bool MatchesIgnoreCase(TextView text, size_t at, TextView upperPattern) {
+  if (at > text.size() || upperPattern.size() > text.size() - at) return false;
+  for (size_t k = 0; k < upperPattern.size(); ++k) {
+    if (UpperUnit(text[at + k]) != upperPattern[k]) return false;
+  }
+  return true;
+}
+
 Text TrimText(TextView text);
-TextView TrimView(TextView text);
-TextView TrimLeftView(TextView text);
-TextView TrimRightView(TextView text);
 bool IsBlank(TextView text);
 
 Text AsciiLower(TextView text);

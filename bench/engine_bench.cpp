@@ -1,0 +1,73 @@
+// Google Benchmark figures for the engine's passes on realistic input.
+
+#include <benchmark/benchmark.h>
+
+#include "kovrel/formatter.h"
+#include "passes.h"
+#include "script_generator.h"
+
+namespace {
+
+using kovrel::FormatOptions;
+using kovrel::FormatterState;
+using kovrel::Text;
+
+Text Widen(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+
+FormatterState& State() {
+  static FormatterState state = [] {
+    FormatterState s;
+    s.FillTables();
+    return s;
+  }();
+  return state;
+}
+
+void BM_NormaliseLine(benchmark::State& bench) {
+  const Text lines[] = {
+      u"set udg_Score[i]=udg_Score[i]+GetUnitState(u,UNIT_STATE_LIFE)*2-1",
+      u"if(GetOwningPlayer(GetKillingUnit())!=GetOwningPlayer(GetTriggerUnit()))then",
+      u"call DisplayTextToPlayer(Player(0),0,0,\"|cffffcc00Score:|r \"+I2S(x)+\" == done\")",
+      u"call SaveInteger(HT,'A00B',-1,x) // it's a+b",
+      u"local integer i = 0",
+  };
+  FormatterState& state = State();
+  state.Options = FormatOptions{};
+  size_t bytes = 0;
+  for (auto _ : bench) {
+    for (const Text& line : lines) {
+      benchmark::DoNotOptimize(kovrel::ProcessLineGeneral(state, line));
+      bytes += line.size() * 2;
+    }
+  }
+  bench.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_NormaliseLine);
+
+void RunOn(benchmark::State& bench, bool zinc, bool spaces) {
+  const Text input = Widen(kovrel::bench::MakeScript(4 << 20, zinc));
+  FormatterState& state = State();
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(state.Run(input, FormatOptions{spaces, false, true}, u"'", nullptr));
+  }
+  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
+}
+
+void BM_RunJass(benchmark::State& bench) { RunOn(bench, false, true); }
+void BM_RunJassIndentOnly(benchmark::State& bench) { RunOn(bench, false, false); }
+void BM_RunZinc(benchmark::State& bench) { RunOn(bench, true, true); }
+BENCHMARK(BM_RunJass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunJassIndentOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunZinc)->Unit(benchmark::kMillisecond);
+
+void BM_SplitLines(benchmark::State& bench) {
+  const Text input = Widen(kovrel::bench::MakeScript(4 << 20, false));
+  kovrel::LineList lines;
+  for (auto _ : bench) lines.SplitLines(input);
+  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
+}
+BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

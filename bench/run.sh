@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End-to-end figures: kovrel-format with default options on generated map
+# scripts, next to a trivial single pass (sed stripping leading blanks) over
+# the same file in the same run; then the adversarial shapes at two sizes, and
+# the window on a map-sized script.
+set -euo pipefail
+build=${1:-build}
+tool="$build/bench/kovrel_bench"
+fmt="$build/cli/kovrel-format"
+work="$build/bench/data"
+mb=${BENCH_MB:-40}
+runs=${BENCH_RUNS:-3}
+mkdir -p "$work"
+
+measure() { "$tool" measure "$runs" -- "$@"; }
+
+echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo
+printf '%-22s %9s %12s %10s %12s %10s %7s %12s %12s\n' input size kovrel-format MB/s "sed pass" MB/s ratio "peak memory" "limit"
+for kind in jass zinc; do
+  file="$work/generated-$kind.j"
+  [[ -f "$file" ]] || "$tool" generate "$file" "$mb" "$kind"
+  bytes=$(stat -c %s "$file")
+  read -r t mem < <(measure "$fmt" "$file")
+  read -r ts _ < <(measure sed -e 's/^[[:space:]]*//' "$file")
+  awk -v name="generated $kind" -v b="$bytes" -v t="$t" -v ts="$ts" -v mem="$mem" 'BEGIN {
+    mib = b / 1048576;
+    printf "%-22s %6.1f MB %10.3f s %10.1f %10.3f s %10.1f %7.2f %9.1f MB %9.1f MB\n",
+      name, mib, t, mib / t, ts, mib / ts, t / ts, mem / 1024, (4 * b + 32 * 1048576) / 1048576 }'
+done
+
+echo
+printf '%-20s %10s %10s %10s %10s %8s\n' shape size "time" "2 x size" "time" ratio
+for shape in quotes-line zinc-braces-line blank-lines-brace long-line nested-blocks; do
+  case $shape in
+    long-line) size=1048576 ;;
+    blank-lines-brace) size=1000000 ;;
+    *) size=10485760 ;;
+  esac
+  "$tool" shape "$shape" "$work/$shape-1.j" "$size"
+  "$tool" shape "$shape" "$work/$shape-2.j" $((2 * size))
+  read -r t1 _ < <(measure "$fmt" "$work/$shape-1.j")
+  read -r t2 _ < <(measure "$fmt" "$work/$shape-2.j")
+  awk -v s="$shape" -v n="$size" -v a="$t1" -v b="$t2" 'BEGIN {
+    printf "%-20s %7.1f MB %8.3f s %7.1f MB %8.3f s %8.2f\n", s, n / 1048576, a, 2 * n / 1048576, b, b / a }'
+done
+
+if [[ -x "$build/bench/kovrel_window_bench" ]]; then
+  echo
+  "$build/bench/kovrel_window_bench" 2>/dev/null
+fi

@@ -1,0 +1,189 @@
+// The line normaliser written as a sequence of whole-line rewriting steps,
+// one per rule. The engine does the same in one pass; this slower form is
+// kept as the oracle that the engine's output is compared with.
+
+#include <cstdint>
+#include <utility>
+
+#include "reference_normaliser.h"
+
+#include "passes.h"
+
+namespace kovrel::test {
+
+namespace {
+
+// Which ASCII characters a line holds, so that a rewriting step whose
+// pattern cannot occur is skipped without a scan.
+class AsciiSet {
+ public:
+  void Add(char16_t unit) {
+    if (unit < 64) {
+      low_ |= std::uint64_t{1} << unit;
+    } else if (unit < 128) {
+      high_ |= std::uint64_t{1} << (unit - 64);
+    }
+  }
+  bool Has(char16_t unit) const {
+    if (unit < 64) return (low_ >> unit) & 1U;
+    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
+    return true;
+  }
+  bool HasAll(TextView text) const {
+    for (char16_t unit : text) {
+      if (!Has(unit)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = 0;
+};
+
+// Two buffers that the steps write into in turn; kept between lines so that
+// a line is not re-allocated at every step.
+struct Buffers {
+  Text current;
+  Text next;
+  std::vector<std::pair<size_t, size_t>> literals;
+
+  void Replace(TextView pattern, TextView replacement) {
+    if (ReplaceAllInto(current, pattern, replacement, next)) current.swap(next);
+  }
+};
+
+thread_local Buffers buffers;
+
+// Puts a space after the first `keep` units of every case-insensitive
+// occurrence of upperPattern, keeping the letters as they are.
+void OpenUp(Buffers& b, TextView upperPattern, size_t keep) {
+  size_t at = FindIgnoreCase(b.current, upperPattern);
+  if (at == TextView::npos) return;
+  b.next.clear();
+  size_t from = 0;
+  do {
+    b.next.append(b.current, from, at + keep - from);
+    b.next.push_back(u' ');
+    from = at + keep;
+    at = FindIgnoreCase(b.current, upperPattern, at + upperPattern.size());
+  } while (at != TextView::npos);
+  b.next.append(b.current, from);
+  b.current.swap(b.next);
+}
+
+void CollapseInto(TextView src, Text& dst) {
+  dst.clear();
+  bool afterSpace = false;
+  for (char16_t unit : src) {
+    if (unit == u' ' && afterSpace) continue;
+    afterSpace = unit == u' ';
+    dst.push_back(unit);
+  }
+}
+
+// A line that already holds the literal marker or a placeholder word could
+// not be told apart from one the normaliser made; it is left as it is.
+bool HoldsReservedWord(const FormatterState& state, TextView aline) {
+  if (aline.find(u'\u00A7') != TextView::npos) {
+    Text upperMarker(state.LiteralMarker);
+    for (char16_t& unit : upperMarker) unit = UpperUnit(unit);
+    if (FindIgnoreCase(aline, upperMarker) != TextView::npos) return true;
+  }
+  size_t letters = 0;
+  bool longWord = false;
+  for (char16_t unit : aline) {
+    const bool letter = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+    letters = letter ? letters + 1 : 0;
+    if (letters >= 20) {
+      longWord = true;
+      break;
+    }
+  }
+  if (!longWord) return false;
+  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
+    if (aline.find(state.OperatorPlaceholders.Get(i)) != TextView::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Text ReferenceNormalise(FormatterState& state, TextView aline, LexState start) {
+  if (!state.Options.FormatSpaces || HoldsReservedWord(state, aline)) return Text(aline);
+  Buffers& b = buffers;
+  const TextView marker = state.LiteralMarker;
+
+  // Lift the literals: every string and rawcode is swapped for the marker
+  // and comes back byte for byte at the end.
+  b.current.clear();
+  b.literals.clear();
+  ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
+      b.current.append(marker);
+      b.literals.emplace_back(begin, end);
+    } else {
+      b.current.append(aline.substr(begin, end - begin));
+    }
+  });
+  AsciiSet present;
+  for (char16_t unit : b.current) present.Add(unit);
+
+  if (present.Has(u'(')) OpenUp(b, u"IF(", 2);
+  if (present.Has(u')')) OpenUp(b, u")THEN", 1);
+
+  std::uint32_t shielded = 0;
+  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
+    const Text& op = state.ShieldedOperators.Get(i);
+    if (present.HasAll(op) &&
+        ReplaceAllInto(b.current, op, state.OperatorPlaceholders.Get(i), b.next)) {
+      b.current.swap(b.next);
+      shielded |= 1U << i;
+    }
+  }
+
+  if (b.current.find(u"operator") == TextView::npos) {
+    static constexpr std::pair<TextView, TextView> kSpaced[] = {
+        {u"+", u" + "}, {u"-", u" - "}, {u"*", u" * "}, {u"/", u" / "},
+        {u"=", u" = "}, {u",", u", "},  {u">", u" > "}, {u"<", u" < "}};
+    for (const auto& [op, spaced] : kSpaced) {
+      if (op == u"," && !state.Options.IncludeComma) continue;
+      if (present.Has(op[0])) b.Replace(op, spaced);
+    }
+  }
+  if (state.Options.IncludeBrackets) {
+    if (present.Has(u'(')) b.Replace(u"(", u"( ");
+    if (present.Has(u')')) b.Replace(u")", u" )");
+  }
+
+  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
+    if (!(shielded & (1U << i))) continue;
+    const Text& op = state.ShieldedOperators.Get(i);
+    const Text restored = op == u"//" ? op : u" " + op + u" ";
+    b.Replace(state.OperatorPlaceholders.Get(i), restored);
+  }
+
+  CollapseInto(b.current, b.next);
+  b.current.swap(b.next);
+
+  if (present.Has(u'-')) {
+    b.Replace(u"= - ", u"= -");
+    b.Replace(u"( - ", u"( -");
+    b.Replace(u", - ", u", -");
+  }
+
+  Text result;
+  result.reserve(b.current.size() + aline.size());
+  size_t from = 0;
+  for (const auto& [begin, end] : b.literals) {
+    const size_t at = b.current.find(marker, from);
+    if (at == TextView::npos) break;
+    result.append(b.current, from, at - from);
+    result.append(aline.substr(begin, end - begin));
+    from = at + marker.size();
+  }
+  result.append(b.current, from);
+  return result;
+}
+
+}  // namespace kovrel::test
