@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code_tokens.h"
+#include "kovrel/formatter.h"
 #include "kovrel/line_list.h"
 #include "utf8.h"
 
@@ -16,34 +17,63 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// Calls line for each line of bytes (split at CR LF, lone CR and lone LF; a
+// final line break makes no empty last line) with its byte range.
+template <class Line>
+void ForEachByteLine(std::string_view bytes, Line&& line) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    line(pos, end);
+    if (end == bytes.size()) break;
+    pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
+Text LineEndAt(std::string_view bytes, size_t at) {
+  if (at >= bytes.size()) return u"\r\n";
+  if (bytes[at] == '\n') return u"\n";
+  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? u"\r\n" : u"\r";
+}
+
 class Utf8Codec : public Codec {
  public:
   std::string Name() const override { return "UTF-8"; }
 
-  std::optional<DecodeError> DecodeLines(std::string_view bytes, std::vector<Text>& lines,
-                                         Text& firstLineEnd) override {
-    prefix_.clear();
-    if (bytes.starts_with(kUtf8Bom)) {
-      prefix_ = kUtf8Bom;
-      bytes.remove_prefix(kUtf8Bom.size());
-    }
-    if (auto error = DecodeUtf8Lines(bytes, lines, firstLineEnd)) {
-      return DecodeError{error->problem, error->offset + prefix_.size()};
-    }
+  std::optional<DecodeError> Examine(std::string_view bytes, FileFacts& facts) override {
+    prefix_ = bytes.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
+    bytes.remove_prefix(prefix_.size());
+    if (auto error = ValidateUtf8(bytes)) return DecodeError{error->problem, error->offset + prefix_.size()};
+    facts = FileFacts{};
+    size_t firstBreak = 0;
+    while (firstBreak < bytes.size() && bytes[firstBreak] != '\n' && bytes[firstBreak] != '\r') ++firstBreak;
+    facts.firstLineEnd = LineEndAt(bytes, firstBreak);
+    // The marker line is ASCII, and so is everything TrimText removes.
+    ForEachByteLine(bytes, [&](size_t begin, size_t end) {
+      if (!facts.zinc && end - begin >= 8 && bytes.substr(begin, end - begin).find("//! zinc") != std::string_view::npos) {
+        Text line;
+        DecodeUtf8(bytes.substr(begin, end - begin), line);
+        facts.zinc = IsZincMarker(line);
+      }
+    });
     return std::nullopt;
   }
 
-  bool EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes) override {
-    size_t size = prefix_.size();
-    for (const Text& line : lines) size += line.size() + lineEnd.size();
-    bytes.clear();
-    bytes.reserve(size + size / 8);
-    bytes = prefix_;
-    for (Text& line : lines) {
-      AppendUtf8(line, bytes);
-      AppendUtf8(lineEnd, bytes);
-      Text().swap(line);
-    }
+  void ForEachLine(std::string_view bytes, const std::function<void(TextView)>& line) override {
+    bytes.remove_prefix(prefix_.size());
+    Text buffer;
+    ForEachByteLine(bytes, [&](size_t begin, size_t end) {
+      buffer.clear();
+      AppendValidUtf8(bytes.substr(begin, end - begin), buffer);
+      line(buffer);
+    });
+  }
+
+  void Begin(std::string& bytes) override { bytes.assign(prefix_); }
+
+  bool Append(TextView text, std::string& bytes) override {
+    AppendUtf8(text, bytes);
     return true;
   }
 
@@ -53,18 +83,8 @@ class Utf8Codec : public Codec {
     return cli::FirstCodeChange(before, after);
   }
 
- protected:
-  std::optional<DecodeError> Decode(std::string_view bytes, Text& text) override {
-    return DecodeUtf8(bytes, text);
-  }
-  bool Encode(TextView text, std::string& bytes) override {
-    bytes.clear();
-    AppendUtf8(text, bytes);
-    return true;
-  }
-
  private:
-  std::string prefix_;
+  std::string_view prefix_;
 };
 
 class IcuCodec : public Codec {
@@ -74,8 +94,50 @@ class IcuCodec : public Codec {
 
   std::string Name() const override { return name_; }
 
- protected:
-  std::optional<DecodeError> Decode(std::string_view bytes, Text& text) override {
+  std::optional<DecodeError> Examine(std::string_view bytes, FileFacts& facts) override {
+    Text text;
+    if (auto error = Decode(bytes, text)) return error;
+    // Lines the engine leaves alone must come back byte for byte.
+    std::string again;
+    if (!Encode(text, again) || again != bytes) {
+      const auto at = std::mismatch(again.begin(), again.end(), bytes.begin(), bytes.end());
+      return DecodeError{"cannot be written back byte for byte in " + name_,
+                         static_cast<size_t>(at.second - bytes.begin())};
+    }
+    LineList lines;
+    lines.SplitLines(text);
+    lines_ = std::move(lines.Items());
+    facts = FileFacts{};
+    const size_t at = text.find_first_of(u"\r\n");
+    if (at != Text::npos) {
+      facts.firstLineEnd = text[at] == u'\n' ? u"\n" : (at + 1 < text.size() && text[at + 1] == u'\n' ? u"\r\n" : u"\r");
+    }
+    facts.zinc = std::any_of(lines_.begin(), lines_.end(), [](const Text& line) { return IsZincMarker(line); });
+    return std::nullopt;
+  }
+
+  void ForEachLine(std::string_view, const std::function<void(TextView)>& line) override {
+    for (const Text& text : lines_) line(text);
+    lines_.clear();
+  }
+
+  void Begin(std::string& bytes) override { bytes.clear(); }
+
+  bool Append(TextView text, std::string& bytes) override {
+    std::string part;
+    if (!Encode(text, part)) return false;
+    bytes += part;
+    return true;
+  }
+
+  std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) override {
+    Text a, b;
+    if (Decode(before, a) || Decode(after, b)) return 1;
+    return cli::FirstCodeChange(a, b);
+  }
+
+ private:
+  std::optional<DecodeError> Decode(std::string_view bytes, Text& text) {
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(converter_);
     ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -89,7 +151,8 @@ class IcuCodec : public Codec {
       int8_t length = sizeof invalid;
       UErrorCode ignored = U_ZERO_ERROR;
       ucnv_getInvalidChars(converter_, invalid, &length, &ignored);
-      const auto at = static_cast<size_t>(source - bytes.data()) - static_cast<size_t>(std::max<int8_t>(length, 0));
+      const auto at = static_cast<size_t>(source - bytes.data()) -
+                      static_cast<size_t>(std::max<int8_t>(length, 0));
       return DecodeError{"invalid " + name_, at};
     }
     text.resize(static_cast<size_t>(reinterpret_cast<char16_t*>(target) - text.data()));
@@ -99,7 +162,7 @@ class IcuCodec : public Codec {
     return std::nullopt;
   }
 
-  bool Encode(TextView text, std::string& bytes) override {
+  bool Encode(TextView text, std::string& bytes) {
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(converter_);
     ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -113,14 +176,12 @@ class IcuCodec : public Codec {
     return true;
   }
 
-
- private:
   // Where the unit at index unit of the decoded text came from; only needed
   // for an error message, so it converts again with offsets.
   size_t ByteOffsetOf(std::string_view bytes, size_t unit) {
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(converter_);
-    std::u16string text(unit + 1, u'\0');
+    Text text(unit + 1, u'\0');
     std::vector<int32_t> offsets(unit + 1, 0);
     const char* source = bytes.data();
     UChar* target = reinterpret_cast<UChar*>(text.data());
@@ -131,6 +192,7 @@ class IcuCodec : public Codec {
 
   UConverter* converter_;
   std::string name_;
+  std::vector<Text> lines_;
 };
 
 bool IsUtf8Name(std::string name) {
@@ -139,43 +201,6 @@ bool IsUtf8Name(std::string name) {
 }
 
 }  // namespace
-
-std::optional<DecodeError> Codec::DecodeLines(std::string_view bytes, std::vector<Text>& lines,
-                                              Text& firstLineEnd) {
-  Text text;
-  if (auto error = Decode(bytes, text)) return error;
-  // Lines the engine leaves alone must come back byte for byte.
-  std::string again;
-  if (!Encode(text, again) || again != bytes) {
-    size_t at = 0;
-    while (at < again.size() && at < bytes.size() && again[at] == bytes[at]) ++at;
-    return DecodeError{"cannot be written back byte for byte in " + Name(), at};
-  }
-  const size_t at = text.find_first_of(u"\r\n");
-  firstLineEnd = at == Text::npos || (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
-                     ? u"\r\n"
-                     : Text(1, text[at]);
-  LineList list;
-  list.SplitLines(text);
-  lines = std::move(list.Items());
-  return std::nullopt;
-}
-
-bool Codec::EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes) {
-  Text text;
-  for (Text& line : lines) {
-    text += line;
-    text += lineEnd;
-    Text().swap(line);
-  }
-  return Encode(text, bytes);
-}
-
-std::optional<size_t> Codec::FirstCodeChange(std::string_view before, std::string_view after) {
-  Text a, b;
-  if (Decode(before, a) || Decode(after, b)) return 1;
-  return cli::FirstCodeChange(a, b);
-}
 
 std::unique_ptr<Codec> Codec::Open(const std::string& name, std::string& error) {
   if (IsUtf8Name(name)) return std::make_unique<Utf8Codec>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ struct DecodeError {
   size_t offset;        // byte offset of the first offending byte in the file
 };
 
+// What a first look at a file tells.
+struct FileFacts {
+  bool zinc = false;                // some line reads "//! zinc"
+  Text firstLineEnd = u"\r\n";      // the first line break, CR LF when none
+};
+
 // Turns a file's bytes into lines of Text and back. UTF-8 keeps a byte-order
 // mark; other encodings go through ICU's converters. A NUL is refused in
 // every encoding, since the engine ends the text there.
@@ -27,20 +34,18 @@ class Codec {
 
   virtual std::string Name() const = 0;
 
-  // Splits the text at CR LF, lone CR and lone LF; firstLineEnd is set to the
-  // first line break, CR LF when there is none.
-  virtual std::optional<DecodeError> DecodeLines(std::string_view bytes, std::vector<Text>& lines,
-                                                 Text& firstLineEnd);
-  // Every line followed by lineEnd; the lines are emptied on the way so that
-  // both are never held in full. False when a character has no form here.
-  virtual bool EncodeLines(std::vector<Text>& lines, TextView lineEnd, std::string& bytes);
+  // Checks the whole file and reads its facts; call before ForEachLine.
+  virtual std::optional<DecodeError> Examine(std::string_view bytes, FileFacts& facts) = 0;
+  // Hands the lines of the examined file to line, one at a time, split at
+  // CR LF, lone CR and lone LF.
+  virtual void ForEachLine(std::string_view bytes, const std::function<void(TextView)>& line) = 0;
+  // Starts the output (a byte-order mark the input had).
+  virtual void Begin(std::string& bytes) = 0;
+  // Appends text; false when a character has no form in the encoding.
+  virtual bool Append(TextView text, std::string& bytes) = 0;
   // The comparison of code tokens between two byte texts in this encoding:
   // the 1-based line of `before` where they first differ, or nothing.
-  virtual std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after);
-
- protected:
-  virtual std::optional<DecodeError> Decode(std::string_view bytes, Text& text) = 0;
-  virtual bool Encode(TextView text, std::string& bytes) = 0;
+  virtual std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) = 0;
 };
 
 }  // namespace kovrel::cli

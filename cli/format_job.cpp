@@ -2,29 +2,55 @@
 
 namespace kovrel::cli {
 
+namespace {
+
+// Encodes the formatter's output lines as they come.
+class EncodingSink : public LineSink {
+ public:
+  EncodingSink(Codec& codec, TextView lineEnd, std::string& bytes)
+      : codec_(codec), lineEnd_(lineEnd), bytes_(bytes) {}
+  void Line(TextView line) override {
+    ok_ = ok_ && codec_.Append(line, bytes_) && codec_.Append(lineEnd_, bytes_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  Codec& codec_;
+  TextView lineEnd_;
+  std::string& bytes_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
 FormatJob::FormatJob(const JobSettings& settings, Codec& codec) : settings_(settings), codec_(codec) {
-  state_.KeepInputLines = false;
   state_.FillTables();
 }
 
 Outcome FormatJob::Format(std::string_view bytes) {
   Outcome outcome;
-  std::vector<Text> lines;
-  Text lineEnd;
-  if (const auto error = codec_.DecodeLines(bytes, lines, lineEnd)) {
+  FileFacts facts;
+  if (const auto error = codec_.Examine(bytes, facts)) {
     outcome.problem = error->problem + " at byte offset " + std::to_string(error->offset);
     return outcome;
   }
+  Text lineEnd = facts.firstLineEnd;
   if (settings_.eol == Eol::Lf) lineEnd = u"\n";
   if (settings_.eol == Eol::CrLf) lineEnd = u"\r\n";
 
-  state_.IndentLines(std::move(lines), settings_.options, nullptr);
-  state_.Finish(u"'");
-  if (!codec_.EncodeLines(state_.Lines.Items(), lineEnd, outcome.output)) {
+  // The output is the input plus its indentation. Pages reserved but never
+  // written cost no memory, while growing the buffer would copy it.
+  outcome.output.reserve(2 * bytes.size() + 4096);
+  codec_.Begin(outcome.output);
+  EncodingSink sink(codec_, lineEnd, outcome.output);
+  LineFormatter formatter(state_, settings_.options, facts.zinc, u"'", sink);
+  codec_.ForEachLine(bytes, [&](TextView line) { formatter.Add(line); });
+  formatter.End();
+  if (!sink.ok()) {
+    outcome.output.clear();
     outcome.problem = "the result cannot be written in " + codec_.Name();
     return outcome;
   }
-  state_.Lines.Clear();
   if (afterFormat) afterFormat(outcome.output);
 
   if (!settings_.fast) {

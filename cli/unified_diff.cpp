@@ -108,12 +108,9 @@ std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   size_t pos = 0;
   while (pos < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      end = bytes.size();
-    } else {
-      end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
-    }
+    size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end < bytes.size()) end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
     lines.push_back(bytes.substr(pos, end - pos));
     pos = end;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,45 @@ TEST_P(StabilityTest, FormattingTheOutputAgainChangesNothingAndKeepsEveryCharact
     for (int i = 0; i < state.OperatorPlaceholders.Count(); ++i) {
       EXPECT_EQ(once.find(state.OperatorPlaceholders.Get(i)), Text::npos);
     }
+  }
+}
+
+// Collects a LineFormatter's output as Run joins it.
+class JoiningSink : public LineSink {
+ public:
+  void Line(TextView line) override {
+    text.append(line);
+    text.append(u"\r\n");
+  }
+  Text text;
+};
+
+Text FormatLineByLine(TextView input, const FormatOptions& options) {
+  LineList lines;
+  lines.SplitLines(input);
+  const bool zinc = std::any_of(lines.Items().begin(), lines.Items().end(),
+                                [](const Text& line) { return IsZincMarker(line); });
+  JoiningSink sink;
+  LineFormatter formatter(SharedState(), options, zinc, u"'", sink);
+  for (const Text& line : lines.Items()) formatter.Add(line);
+  formatter.End();
+  return sink.text;
+}
+
+TEST_P(StabilityTest, LineByLineGivesWhatRunGives) {
+  Text input = ReadFixture(GetParam());
+  // Ends that the trim and the signature removal deal with.
+  input = u"\r\n \r\n  " + input + u"\r\n\r\n//Code indented using Morvane's Kovrel  \r\n \r\n";
+  for (const FormatOptions& options : kAllOptions) {
+    EXPECT_EQ(ToUtf8(FormatLineByLine(input, options)),
+              ToUtf8(SharedState().Run(input, options, u"'", nullptr)));
+  }
+}
+
+TEST(LineByLineTest, EdgesOfTheText) {
+  for (const Text& input : {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "),
+                           Text(u"//! zinc\r\n\r\n\r\n}"), Text(u"a\r\n\r\nb\r\n  \r\n")}) {
+    EXPECT_EQ(ToUtf8(FormatLineByLine(input, {})), ToUtf8(SharedState().Run(input, {}, u"'", nullptr)));
   }
 }
 

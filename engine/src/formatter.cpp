@@ -12,37 +12,6 @@ namespace kovrel {
 
 const char16_t* const SiteAddress = u"" KOVREL_SITE_ADDRESS;
 
-namespace {
-
-// The run driver's trim: drops blank lines at both ends of Lines and the
-// blanks before the first and after the last character that is left, as
-// trimming the joined text and splitting it again would.
-void TrimLines(std::vector<Text>& lines) {
-  auto first = std::find_if_not(lines.begin(), lines.end(), [](const Text& l) { return IsBlank(l); });
-  if (first == lines.end()) {
-    lines.clear();
-    return;
-  }
-  auto last = std::find_if_not(lines.rbegin(), lines.rend(), [](const Text& l) { return IsBlank(l); });
-  lines.erase(last.base(), lines.end());
-  lines.erase(lines.begin(), first);
-  lines.back() = Text(TrimRightView(lines.back()));
-  lines.front() = Text(TrimLeftView(lines.front()));
-}
-
-// Removes every case-insensitive occurrence of sig from every line. No
-// occurrence can span a line break, so this equals removing it from the
-// joined text.
-void RemoveSignature(std::vector<Text>& lines, TextView sig) {
-  Text upper(sig);
-  for (char16_t& unit : upper) unit = UpperUnit(unit);
-  for (Text& line : lines) {
-    if (FindIgnoreCase(line, upper) != TextView::npos) line = ReplaceText(line, sig, u"", true, true);
-  }
-}
-
-}  // namespace
-
 Text SignatureLine(TextView apostrophe) {
   Text line = u"//Code indented using Morvane";
   line.append(apostrophe);
@@ -82,14 +51,36 @@ void FormatterState::IndentLines(std::vector<Text> lines, const FormatOptions& o
 }
 
 void FormatterState::Finish(TextView apostrophe) {
-  std::vector<Text>& lines = Lines.Items();
-  RemoveSignature(lines, SignatureLine(apostrophe));
-  RemoveSignature(lines, DownloadLine());
-  TrimLines(lines);
-  Lines.Add(Text());
-  Lines.Add(Text());
-  Lines.Add(SignatureLine(apostrophe));
-  Lines.Add(DownloadLine());
+  std::vector<Text> finished;
+  finished.reserve(Lines.Items().size() + 4);
+  Finisher finisher(apostrophe);
+  auto keep = [&](TextView line) { finished.emplace_back(line); };
+  for (Text& line : Lines.Items()) {
+    finisher.Process(line, keep);
+    Text().swap(line);
+  }
+  finisher.End(keep);
+  Lines.Items().swap(finished);
+}
+
+Finisher::Finisher(TextView apostrophe)
+    : signature_(SignatureLine(apostrophe)), download_(DownloadLine()) {
+  for (const auto& [text, upper] : {std::pair{&signature_, &upperSignature_}, std::pair{&download_, &upperDownload_}}) {
+    upper->resize(text->size());
+    std::transform(text->begin(), text->end(), upper->begin(), UpperUnit);
+  }
+}
+
+// Every occurrence, ignoring case, first of the signature line and then of
+// the download line. No occurrence can span a line break, so removing them
+// line by line equals removing them from the joined text.
+TextView Finisher::WithoutSignatures(TextView line) {
+  const bool signature = FindIgnoreCase(line, upperSignature_) != TextView::npos;
+  const bool download = FindIgnoreCase(line, upperDownload_) != TextView::npos;
+  if (!signature && !download) return line;
+  scratch_ = ReplaceText(line, signature_, u"", true, true);
+  scratch_ = ReplaceText(scratch_, download_, u"", true, true);
+  return scratch_;
 }
 
 Text FormatterState::Run(TextView input, const FormatOptions& options, TextView apostrophe,
@@ -99,11 +90,64 @@ Text FormatterState::Run(TextView input, const FormatOptions& options, TextView 
   return Lines.JoinLines();
 }
 
+bool IsZincMarker(TextView line) { return TrimView(line) == u"//! zinc"; }
+
+struct LineFormatter::Passes {
+  Passes(FormatterState& state, bool zinc, TextView apostrophe, LineSink& sink)
+      : state(state), zinc(zinc), keywords(state), splitter(), braces(state), finisher(apostrophe), sink(sink) {}
+
+  template <class Indenter, class Out>
+  void Indent(Indenter& indenter, TextView line, Out&& out) {
+    finisher.Process(indenter.Process(line), out);
+    ++state.CurrentLine;
+  }
+
+  FormatterState& state;
+  bool zinc;
+  KeywordIndenter keywords;
+  BraceSplitter splitter;
+  BraceIndenter braces;
+  Finisher finisher;
+  LineSink& sink;
+};
+
+LineFormatter::LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc,
+                             TextView apostrophe, LineSink& sink)
+    : passes_(std::make_unique<Passes>(state, zinc, apostrophe, sink)) {
+  state.Options = options;
+  state.Progress = nullptr;
+  state.Lines.Clear();
+  state.InputLines.Clear();
+  state.IndentLevel = 0;
+  state.CurrentLine = 0;
+  state.InInterface = false;
+}
+
+LineFormatter::~LineFormatter() = default;
+
+void LineFormatter::Add(TextView line) {
+  Passes& p = *passes_;
+  auto out = [&](TextView done) { p.sink.Line(done); };
+  if (p.zinc) {
+    p.splitter.Process(line, [&](TextView piece) { p.Indent(p.braces, piece, out); });
+  } else {
+    p.Indent(p.keywords, line, out);
+  }
+}
+
+void LineFormatter::End() {
+  Passes& p = *passes_;
+  auto out = [&](TextView done) { p.sink.Line(done); };
+  if (p.zinc) {
+    p.splitter.Flush([&](TextView piece) { p.Indent(p.braces, piece, out); });
+  }
+  p.finisher.End(out);
+}
+
 void Einrücken(FormatterState& state) {
   state.InInterface = false;
   const auto& lines = state.Lines.Items();
-  const bool zinc = std::any_of(lines.begin(), lines.end(),
-                                [](const Text& line) { return TrimView(line) == u"//! zinc"; });
+  const bool zinc = std::any_of(lines.begin(), lines.end(), [](const Text& line) { return IsZincMarker(line); });
   if (zinc) {
     AlignZinc(state);
   } else {
@@ -111,32 +155,16 @@ void Einrücken(FormatterState& state) {
   }
 }
 
-std::vector<LexState> LineStartStates(const std::vector<Text>& lines) {
-  std::vector<LexState> starts;
-  starts.reserve(lines.size() + 1);
-  LexState open = LexState::Code;
-  starts.push_back(open);
-  for (const Text& line : lines) {
-    open = ScanLine(line, open);
-    starts.push_back(open);
-  }
-  return starts;
-}
-
-void SetIndented(const FormatterState& state, TextView body, Text& line) {
+TextView Indented(const FormatterState& state, TextView body, TextView line, Text& out) {
   const size_t unit = state.IndentUnit.size();
   const size_t indent = unit * static_cast<size_t>(std::max(state.IndentLevel, 0));
-  // A line that is already as it should be stays: formatting a formatted
-  // script copies nothing.
-  bool same = line.size() == indent + body.size() && TextView(line).substr(indent) == body;
-  for (size_t at = 0; same && at < indent; at += unit) same = line.compare(at, unit, state.IndentUnit) == 0;
-  if (same) return;
-  // body may point into line, so build aside first.
-  Text indented;
-  indented.reserve(indent + body.size());
-  for (std::int32_t level = 0; level < state.IndentLevel; ++level) indented.append(state.IndentUnit);
-  indented.append(body);
-  line.swap(indented);
+  bool same = line.size() == indent + body.size() && line.substr(indent) == body;
+  for (size_t at = 0; same && at < indent; at += unit) same = line.substr(at, unit) == state.IndentUnit;
+  if (same) return line;
+  out.clear();
+  for (std::int32_t level = 0; level < state.IndentLevel; ++level) out.append(state.IndentUnit);
+  out.append(body);
+  return out;
 }
 
 void LineDone(FormatterState& state) {

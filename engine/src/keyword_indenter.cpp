@@ -94,29 +94,34 @@ void FillKeywordTables(FormatterState& state) {
   for (const char16_t* word : kBlockOpeners) state.BlockOpeners.Add(word);
 }
 
+TextView KeywordIndenter::Process(TextView line) {
+  const LexState start = open_;
+  open_ = ScanLine(line, start);
+  // A line that begins inside a string belongs to the string: untouched.
+  if (start == LexState::String) return line;
+  // Blanks at the end of a line that ends inside a string belong to it.
+  const TextView t = open_ == LexState::String ? TrimLeftView(line) : TrimView(line);
+  if (t.empty() || t.starts_with(u"//")) return line;
+
+  NormaliseInto(state_, t, start, normalised_);
+  const LineKeywords keywords(normalised_);
+  if (keywords.FirstIn(state_.BlockClosers)) --state_.IndentLevel;
+  const TextView result = Indented(state_, normalised_, line, indented_);
+  if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) && !keywords.DeclaresInterface()) {
+    ++state_.IndentLevel;
+  }
+  if (keywords.FirstIs(u"interface")) state_.InInterface = true;
+  if (keywords.FirstIs(u"endinterface")) state_.InInterface = false;
+  return result;
+}
+
 void AlignJass(FormatterState& state) {
+  KeywordIndenter indenter(state);
   std::vector<Text>& lines = state.Lines.Items();
-  const std::vector<LexState> starts = LineStartStates(lines);
-  Text normalised;
   while (state.CurrentLine < state.Lines.Count()) {
-    const auto i = static_cast<size_t>(state.CurrentLine);
-    Text& line = lines[i];
-    // A line that begins inside a string belongs to the string: untouched.
-    if (starts[i] != LexState::String) {
-      // Blanks at the end of a line that ends inside a string belong to it.
-      const TextView t = starts[i + 1] == LexState::String ? TrimLeftView(line) : TrimView(line);
-      if (!t.empty() && !t.starts_with(u"//")) {
-        NormaliseInto(state, t, starts[i], normalised);
-        const LineKeywords keywords(normalised);
-        if (keywords.FirstIn(state.BlockClosers)) --state.IndentLevel;
-        SetIndented(state, normalised, line);
-        if (!state.InInterface && keywords.FirstIn(state.BlockOpeners) && !keywords.DeclaresInterface()) {
-          ++state.IndentLevel;
-        }
-        if (keywords.FirstIs(u"interface")) state.InInterface = true;
-        if (keywords.FirstIs(u"endinterface")) state.InInterface = false;
-      }
-    }
+    Text& line = lines[static_cast<size_t>(state.CurrentLine)];
+    const TextView result = indenter.Process(line);
+    if (result.data() != line.data() || result.size() != line.size()) line.assign(result);
     LineDone(state);
   }
 }

@@ -80,8 +80,18 @@ class Output {
   Text& text_;
 };
 
+// Whether a and b could start a shielded operator.
+bool IsShieldedPair(char16_t a, char16_t b) {
+  if (b == u'=') {
+    return a == u'=' || a == u'>' || a == u'<' || a == u'!' || a == u'+' || a == u'-' || a == u'*' ||
+           a == u'/';
+  }
+  return (a == u'/' && (b == u'/' || b == u'*')) || (a == u'*' && b == u'/') || (a == u'-' && b == u'>');
+}
+
 struct Scratch {
   std::vector<std::uint8_t> marks;
+  std::vector<std::pair<size_t, size_t>> literals;
 };
 
 thread_local Scratch scratch;
@@ -95,15 +105,13 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
     return;
   }
   const size_t n = aline.size();
-  std::vector<std::uint8_t>& marks = scratch.marks;
-  marks.assign(n + 1, kFree);
-
+  std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
+  literals.clear();
   AsciiSet present;
   bool operatorWord = false;
   ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
     if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
-      std::fill(marks.begin() + static_cast<std::ptrdiff_t>(begin),
-                marks.begin() + static_cast<std::ptrdiff_t>(end), kLiteral);
+      literals.emplace_back(begin, end);
       return;
     }
     const TextView part = aline.substr(begin, end - begin);
@@ -111,16 +119,28 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
     if (!operatorWord && part.find(u"operator") != TextView::npos) operatorWord = true;
   });
 
-  for (std::uint8_t op = 0; op < std::size(kShieldedOperators); ++op) {
-    const TextView pattern = kShieldedOperators[op];
-    if (!present.Has(pattern[0]) || !present.Has(pattern[1])) continue;
-    for (size_t at = aline.find(pattern); at != TextView::npos; at = aline.find(pattern, at)) {
-      if (marks[at] == kFree && marks[at + 1] == kFree) {
-        marks[at] = static_cast<std::uint8_t>(kShielded + op);
-        marks[at + 1] = kSecond;
-        at += 2;
-      } else {
-        at += 1;
+  // Most lines hold no two-character operator; only those get their units
+  // marked.
+  bool shielding = false;
+  for (size_t i = 0; i + 1 < n && !shielding; ++i) shielding = IsShieldedPair(aline[i], aline[i + 1]);
+  std::vector<std::uint8_t>& marks = scratch.marks;
+  if (shielding) {
+    marks.assign(n + 1, kFree);
+    for (const auto& [begin, end] : literals) {
+      std::fill(marks.begin() + static_cast<std::ptrdiff_t>(begin),
+                marks.begin() + static_cast<std::ptrdiff_t>(end), kLiteral);
+    }
+    for (std::uint8_t op = 0; op < std::size(kShieldedOperators); ++op) {
+      const TextView pattern = kShieldedOperators[op];
+      if (!present.Has(pattern[0]) || !present.Has(pattern[1])) continue;
+      for (size_t at = aline.find(pattern); at != TextView::npos; at = aline.find(pattern, at)) {
+        if (marks[at] == kFree && marks[at + 1] == kFree) {
+          marks[at] = static_cast<std::uint8_t>(kShielded + op);
+          marks[at + 1] = kSecond;
+          at += 2;
+        } else {
+          at += 1;
+        }
       }
     }
   }
@@ -130,15 +150,15 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
   const bool brackets = state.Options.IncludeBrackets;
   out.reserve(n + n / 2 + 8);
   Output output(out);
+  size_t nextLiteral = 0;
   for (size_t p = 0; p < n;) {
-    const std::uint8_t mark = marks[p];
-    if (mark == kLiteral) {
-      size_t end = p;
-      while (end < n && marks[end] == kLiteral) ++end;
+    if (nextLiteral < literals.size() && literals[nextLiteral].first == p) {
+      const size_t end = literals[nextLiteral++].second;
       output.Copy(aline.substr(p, end - p));
       p = end;
       continue;
     }
+    const std::uint8_t mark = shielding ? marks[p] : std::uint8_t{kFree};
     if (mark >= kShielded) {
       const TextView op = kShieldedOperators[mark - kShielded];
       if (op == u"//") {

@@ -1,6 +1,11 @@
 #pragma once
 
 // The engine's passes and their helpers; private to the engine and its tests.
+//
+// Each pass takes the lines one at a time, so that the same code serves the
+// run over a whole LineList (the window) and a stream of lines (the command
+// line, which never holds a whole script as Text). A view a pass returns or
+// hands on stays valid until its next call.
 
 #include <vector>
 
@@ -9,12 +14,77 @@
 
 namespace kovrel {
 
-// Keyword indenter for JASS and vJass.
+// Keyword indenter for JASS and vJass: one line in, one line out.
+class KeywordIndenter {
+ public:
+  explicit KeywordIndenter(FormatterState& state) : state_(state) {}
+  TextView Process(TextView line);
+
+ private:
+  FormatterState& state_;
+  LexState open_ = LexState::Code;
+  Text normalised_;
+  Text indented_;
+};
 void FillKeywordTables(FormatterState& state);
 void AlignJass(FormatterState& state);
 
-// Brace indenter for Zinc.
+// First pass of the brace indenter: moves every brace that stands in code
+// onto a line of its own and drops the blank lines directly above a brace
+// that stood alone on its line. Blank lines are held back until the next
+// line shows whether they go.
+class BraceSplitter {
+ public:
+  template <class Emit>
+  void Process(TextView line, Emit&& emit);
+  template <class Emit>
+  void Flush(Emit&& emit);
+
+ private:
+  LexState open_ = LexState::Code;
+  std::vector<size_t> braces_;
+  Text heldBlanks_;                 // the held blank lines, one after the other
+  std::vector<size_t> heldEnds_;  // where each of them ends in heldBlanks_
+};
+
+// Second pass of the brace indenter: one line in, one line out.
+class BraceIndenter {
+ public:
+  explicit BraceIndenter(FormatterState& state) : state_(state) {}
+  TextView Process(TextView line);
+
+ private:
+  FormatterState& state_;
+  LexState open_ = LexState::Code;
+  Text body_;
+  Text indented_;
+};
 void AlignZinc(FormatterState& state);
+
+// The end of a run: removes old signature lines, trims the text and appends
+// the signature block. Holds back the last line and any blank lines after it
+// until it is known whether more text follows.
+class Finisher {
+ public:
+  explicit Finisher(TextView apostrophe);
+  template <class Emit>
+  void Process(TextView line, Emit&& emit);
+  template <class Emit>
+  void End(Emit&& emit);
+
+ private:
+  TextView WithoutSignatures(TextView line);
+
+  Text signature_;
+  Text download_;
+  Text upperSignature_;
+  Text upperDownload_;
+  Text scratch_;
+  bool started_ = false;
+  Text held_;
+  Text heldBlanks_;
+  std::vector<size_t> heldEnds_;
+};
 
 // Operator shielding.
 Text MakeRandomWord(int n);
@@ -32,13 +102,10 @@ Text NormaliseLine(FormatterState& state, TextView aline, LexState start);
 void NormaliseInto(const FormatterState& state, TextView aline, LexState start, Text& out);
 Text CollapseSpaceRuns(TextView text);
 
-// What is open at the start of each line; one entry more than there are
-// lines, the last one saying what is open at the very end.
-std::vector<LexState> LineStartStates(const std::vector<Text>& lines);
-
-// Stores body behind IndentLevel copies of IndentUnit (none at level 0 or
-// below) in line, reusing its buffer.
-void SetIndented(const FormatterState& state, TextView body, Text& line);
+// Writes body behind IndentLevel copies of IndentUnit (none at level 0 or
+// below) into out and returns it; returns line itself when it already reads
+// so, so that formatting a formatted script copies nothing.
+TextView Indented(const FormatterState& state, TextView body, TextView line, Text& out);
 
 // Advances CurrentLine and reports the share of Lines done.
 void LineDone(FormatterState& state);
@@ -46,5 +113,107 @@ void LineDone(FormatterState& state);
 // Writes src into dst with every occurrence of pattern replaced by
 // replacement (left to right, never overlapping). Returns whether it found one.
 bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst);
+
+// Held blank lines, kept in one buffer.
+inline void HoldLine(TextView line, Text& held, std::vector<size_t>& ends) {
+  held.append(line);
+  ends.push_back(held.size());
+}
+
+template <class Emit>
+void ReleaseLines(Text& held, std::vector<size_t>& ends, Emit&& emit) {
+  size_t begin = 0;
+  for (size_t end : ends) {
+    emit(TextView(held).substr(begin, end - begin));
+    begin = end;
+  }
+  held.clear();
+  ends.clear();
+}
+
+inline bool IsLoneBrace(TextView t) { return t == u"{" || t == u"}"; }
+
+template <class Emit>
+void BraceSplitter::Process(TextView line, Emit&& emit) {
+  const LexState start = open_;
+  braces_.clear();
+  open_ = ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) return;
+    for (size_t i = begin; i < end; ++i) {
+      if (line[i] == u'{' || line[i] == u'}') braces_.push_back(i);
+    }
+  });
+  // A line that begins inside a string belongs to the string.
+  if (start == LexState::String) {
+    ReleaseLines(heldBlanks_, heldEnds_, emit);
+    emit(line);
+    return;
+  }
+  // Blanks at the end of a line that ends inside a string belong to it.
+  const bool endsInString = open_ == LexState::String;
+  const TextView whole = endsInString ? TrimLeftView(line) : TrimView(line);
+  if (whole.empty()) {
+    HoldLine(line, heldBlanks_, heldEnds_);
+    return;
+  }
+  if (IsLoneBrace(whole)) {
+    heldBlanks_.clear();
+    heldEnds_.clear();
+    emit(line);
+    return;
+  }
+  ReleaseLines(heldBlanks_, heldEnds_, emit);
+  // Cut at every brace in code, of either kind, in turn. The piece after a
+  // cut is looked at again as a line of its own; it is never blank.
+  TextView piece = line;
+  size_t next = 0;
+  for (;;) {
+    const TextView t = endsInString ? TrimLeftView(piece) : TrimView(piece);
+    const auto tStart = static_cast<size_t>(t.data() - line.data());
+    while (next < braces_.size() && braces_[next] < tStart) ++next;
+    if (t.empty() || IsLoneBrace(t) || next == braces_.size() || braces_[next] >= tStart + t.size()) {
+      emit(piece);
+      return;
+    }
+    const size_t cut = braces_[next] - tStart;
+    const size_t headSize = cut == 0 ? 1 : cut;
+    emit(t.substr(0, headSize));
+    piece = t.substr(headSize);
+  }
+}
+
+template <class Emit>
+void BraceSplitter::Flush(Emit&& emit) {
+  ReleaseLines(heldBlanks_, heldEnds_, emit);
+}
+
+template <class Emit>
+void Finisher::Process(TextView line, Emit&& emit) {
+  line = WithoutSignatures(line);
+  if (!started_) {
+    if (IsBlank(line)) return;
+    held_.assign(TrimLeftView(line));
+    started_ = true;
+    return;
+  }
+  if (IsBlank(line)) {
+    HoldLine(line, heldBlanks_, heldEnds_);
+    return;
+  }
+  emit(TextView(held_));
+  ReleaseLines(heldBlanks_, heldEnds_, emit);
+  held_.assign(line);
+}
+
+template <class Emit>
+void Finisher::End(Emit&& emit) {
+  if (started_) emit(TrimRightView(held_));
+  heldBlanks_.clear();
+  heldEnds_.clear();
+  emit(TextView());
+  emit(TextView());
+  emit(TextView(signature_));
+  emit(TextView(download_));
+}
 
 }  // namespace kovrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kovrel/line_list.h"
 #include "kovrel/text.h"
@@ -71,6 +72,36 @@ class FormatterState {
   // copy of the whole input.
   bool KeepInputLines = true;
 };
+
+// Receives output lines, without their line ends.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void Line(TextView line) = 0;
+};
+
+// A run fed one input line at a time, for callers that never hold a whole
+// script (the command line): the same output lines as Run, handed to the
+// sink as they are done, with no progress reports and no copy of the input
+// kept. Whether the text is Zinc must be known before the first line: it is
+// if IsZincMarker holds for one of its lines.
+class LineFormatter {
+ public:
+  LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
+                LineSink& sink);
+  ~LineFormatter();
+  // One line without its line end; it holds no CR, LF or NUL.
+  void Add(TextView line);
+  // After the last line: the rest of the output and the signature block.
+  void End();
+
+ private:
+  struct Passes;
+  std::unique_ptr<Passes> passes_;
+};
+
+// Whether a line, trimmed, reads exactly "//! zinc".
+bool IsZincMarker(TextView line);
 
 // Chooses the dialect of Lines and hands them to AlignZinc or AlignJass.
 void Einrücken(FormatterState& state);
