@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean screenshot bench
+.PHONY: all deps configure build run test test-sanitize clean screenshot bench fuzz
 
 all: build
 
@@ -37,3 +37,23 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/kovrel_engine_bench --benchmark_min_time=0.5
 	bench/run.sh $(BUILD)-bench
+
+# The engine and its tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, any finding failing the run.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1
+test-sanitize: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_BUILD_UI=OFF \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# Fuzzes the engine for FUZZ_SECONDS seconds from the seeds in fuzz/seeds;
+# new inputs go to a working corpus in the build folder, findings fail.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVREL_BUILD_UI=OFF \
+	  -DKOVREL_BUILD_TESTS=OFF -DKOVREL_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target kovrel_engine_fuzzer
+	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/findings
+	$(BUILD)-fuzz/fuzz/kovrel_engine_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
+	  -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 $(BUILD)-fuzz/corpus fuzz/seeds
