@@ -71,7 +71,17 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
 void AppendValidUtf8(std::string_view bytes, Text& out) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
+  // Scripts are mostly ASCII: widen straight into place up to the first
+  // byte that is not.
+  const size_t base = out.size();
+  out.resize(base + size);
+  char16_t* target = out.data() + base;
   size_t i = 0;
+  while (i < size && data[i] < 0x80) {
+    target[i] = data[i];
+    ++i;
+  }
+  out.resize(base + i);
   while (i < size) {
     // Runs of ASCII are widened in one go.
     if (data[i] < 0x80) {
@@ -96,7 +106,15 @@ std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
 }
 
 void AppendUtf8(TextView text, std::string& out) {
+  const size_t base = out.size();
+  out.resize(base + text.size());
+  char* target = out.data() + base;
   size_t i = 0;
+  while (i < text.size() && text[i] < 0x80) {
+    target[i] = static_cast<char>(text[i]);
+    ++i;
+  }
+  out.resize(base + i);
   while (i < text.size()) {
     if (text[i] < 0x80) {
       char chunk[256];

@@ -57,14 +57,16 @@ bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
 class LineKeywords {
  public:
   explicit LineKeywords(TextView line) {
-    if (HoldsModifierWord(line)) {
-      lowered_ = AsciiLower(line);
-      for (const char16_t* modifier : kModifierWords) {
-        lowered_ = ReplaceText(lowered_, modifier, u" ", true, true);
-      }
-      stripped_ = TrimView(lowered_);
+    // Removing a modifier word puts a space in its place, so one after the
+    // first word leaves that word as it is; only the interface check, asked
+    // for openers alone, then looks at the whole line.
+    const TextView trimmed = TrimView(line);
+    const TextView firstWord = trimmed.substr(0, trimmed.find(u' '));
+    if (HoldsModifierWord(firstWord)) {
+      Lower(line);
     } else {
-      stripped_ = TrimView(line);
+      stripped_ = trimmed;
+      whole_ = line;
     }
     const size_t space = stripped_.find(u' ');
     first_ = space == TextView::npos ? TextView() : TrimView(stripped_.substr(0, space));
@@ -74,16 +76,28 @@ class LineKeywords {
   // The first word, compared as the keyword tables compare.
   bool FirstIn(const LineList& table) const { return table.IndexOf(first_) >= 0; }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
-  bool DeclaresInterface() const {
+  bool DeclaresInterface() {
+    if (!whole_.empty() && HoldsModifierWord(whole_)) Lower(whole_);
     return AsciiContainsIgnoreCase(stripped_, u"function interface") ||
            AsciiContainsIgnoreCase(stripped_, u"method interface");
   }
 
  private:
+  void Lower(TextView line) {
+    whole_ = TextView();
+    lowered_ = AsciiLower(line);
+    for (const char16_t* modifier : kModifierWords) {
+      lowered_ = ReplaceText(lowered_, modifier, u" ", true, true);
+    }
+    stripped_ = TrimView(lowered_);
+  }
+
   Text lowered_;
+  TextView whole_;  // the line, while its modifier words are not yet removed
   TextView stripped_;
   TextView first_;
 };
+
 
 }  // namespace
 
@@ -104,7 +118,7 @@ TextView KeywordIndenter::Process(TextView line) {
   if (t.empty() || t.starts_with(u"//")) return line;
 
   NormaliseInto(state_, t, start, normalised_);
-  const LineKeywords keywords(normalised_);
+  LineKeywords keywords(normalised_);
   if (keywords.FirstIn(state_.BlockClosers)) --state_.IndentLevel;
   const TextView result = Indented(state_, normalised_, line, indented_);
   if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) && !keywords.DeclaresInterface()) {
