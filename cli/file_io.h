@@ -6,6 +6,11 @@
 
 namespace kovrel::cli {
 
+// Asks the kernel to back a large buffer with huge pages where it can: a
+// map script's buffers are touched page by page, and each small page costs a
+// fault.
+void AdviseHugePages(void* data, size_t size);
+
 // Reads a whole file; false and a message on failure.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "format_job.h"
 
+#include "file_io.h"
+
 namespace kovrel::cli {
 
 namespace {
@@ -41,6 +43,7 @@ Outcome FormatJob::Format(std::string_view bytes) {
   // The output is the input plus its indentation. Pages reserved but never
   // written cost no memory, while growing the buffer would copy it.
   outcome.output.reserve(2 * bytes.size() + 4096);
+  AdviseHugePages(outcome.output.data(), outcome.output.capacity());
   codec_.Begin(outcome.output);
   EncodingSink sink(codec_, lineEnd, outcome.output);
   LineFormatter formatter(state_, settings_.options, facts.zinc, u"'", sink);

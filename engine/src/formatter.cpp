@@ -75,6 +75,8 @@ Finisher::Finisher(TextView apostrophe)
 // the download line. No occurrence can span a line break, so removing them
 // line by line equals removing them from the joined text.
 TextView Finisher::WithoutSignatures(TextView line) {
+  // Both lines begin with "//": most lines hold none and are passed at once.
+  if (line.find(u"//") == TextView::npos) return line;
   const bool signature = FindIgnoreCase(line, upperSignature_) != TextView::npos;
   const bool download = FindIgnoreCase(line, upperDownload_) != TextView::npos;
   if (!signature && !download) return line;
