@@ -9,14 +9,10 @@ TextView BraceIndenter::Process(TextView line) {
   const TextView t = open_ == LexState::String ? TrimLeftView(line) : TrimView(line);
   if (t.empty() || t.starts_with(u"//")) return line;
 
-  if (IsLoneBrace(t)) {
-    body_.assign(t);
-  } else {
-    NormaliseInto(state_, t, start, body_);
-  }
-  if (body_ == u"}") --state_.IndentLevel;
-  const TextView result = Indented(state_, body_, line, indented_);
-  if (TrimView(body_) == u"{") ++state_.IndentLevel;
+  const TextView body = IsLoneBrace(t) ? t : Normalise(state_, t, start, body_);
+  if (body == u"}") --state_.IndentLevel;
+  const TextView result = Indented(state_, body, line, indented_);
+  if (TrimView(body) == u"{") ++state_.IndentLevel;
   return result;
 }
 

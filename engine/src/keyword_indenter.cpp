@@ -117,10 +117,10 @@ TextView KeywordIndenter::Process(TextView line) {
   const TextView t = open_ == LexState::String ? TrimLeftView(line) : TrimView(line);
   if (t.empty() || t.starts_with(u"//")) return line;
 
-  NormaliseInto(state_, t, start, normalised_);
-  LineKeywords keywords(normalised_);
+  const TextView normalised = Normalise(state_, t, start, normalised_);
+  LineKeywords keywords(normalised);
   if (keywords.FirstIn(state_.BlockClosers)) --state_.IndentLevel;
-  const TextView result = Indented(state_, normalised_, line, indented_);
+  const TextView result = Indented(state_, normalised, line, indented_);
   if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) && !keywords.DeclaresInterface()) {
     ++state_.IndentLevel;
   }

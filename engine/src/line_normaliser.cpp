@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -52,32 +53,40 @@ enum Mark : std::uint8_t {
 constexpr TextView kShieldedOperators[] = {u"==", u"//", u">=", u"<=", u"!=", u"/*",
                                   u"*/", u"+=", u"-=", u"*=", u"/=", u"->"};
 
-// Appends to a line, collapsing runs of spaces and dropping the space after
-// a minus that follows "=", "(" or ",".
+// Writes a line into a buffer sized for the longest possible result (no
+// unit becomes more than three), collapsing runs of spaces and dropping the
+// space after a minus that follows "=", "(" or ",".
 class Output {
  public:
-  explicit Output(Text& text) : text_(text) {}
+  Output(Text& buffer, size_t longest) {
+    if (buffer.size() < longest) buffer.resize(longest);
+    data_ = buffer.data();
+  }
 
   void Put(char16_t unit) {
     if (unit == u' ' && Drops()) return;
-    text_.push_back(unit);
+    data_[size_++] = unit;
   }
   void Put(TextView units) {
     for (char16_t unit : units) Put(unit);
   }
   // Literal text goes out untouched.
-  void Copy(TextView units) { text_.append(units); }
+  void Copy(TextView units) {
+    std::copy(units.begin(), units.end(), data_ + size_);
+    size_ += units.size();
+  }
+  TextView View() const { return TextView(data_, size_); }
 
  private:
   bool Drops() const {
-    const size_t n = text_.size();
-    if (n == 0) return false;
-    if (text_[n - 1] == u' ') return true;
-    return n >= 3 && text_[n - 1] == u'-' && text_[n - 2] == u' ' &&
-           (text_[n - 3] == u'=' || text_[n - 3] == u'(' || text_[n - 3] == u',');
+    if (size_ == 0) return false;
+    if (data_[size_ - 1] == u' ') return true;
+    return size_ >= 3 && data_[size_ - 1] == u'-' && data_[size_ - 2] == u' ' &&
+           (data_[size_ - 3] == u'=' || data_[size_ - 3] == u'(' || data_[size_ - 3] == u',');
   }
 
-  Text& text_;
+  char16_t* data_;
+  size_t size_ = 0;
 };
 
 // Whether a and b could start a shielded operator.
@@ -98,26 +107,25 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-void NormaliseInto(const FormatterState& state, TextView aline, LexState start, Text& out) {
-  out.clear();
-  if (!state.Options.FormatSpaces) {
-    out.assign(aline);
-    return;
-  }
+TextView Normalise(const FormatterState& state, TextView aline, LexState start, Text& buffer) {
+  if (!state.Options.FormatSpaces) return aline;
   const size_t n = aline.size();
   std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
   literals.clear();
-  AsciiSet present;
-  bool operatorWord = false;
   ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
-      literals.emplace_back(begin, end);
-      return;
-    }
-    const TextView part = aline.substr(begin, end - begin);
-    for (char16_t unit : part) present.Add(unit);
-    if (!operatorWord && part.find(u"operator") != TextView::npos) operatorWord = true;
+    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) literals.emplace_back(begin, end);
   });
+  // The word counts outside literals only; it holds no quote, so it stands
+  // either wholly inside one or wholly outside.
+  auto insideLiteral = [&](size_t at) {
+    return std::any_of(literals.begin(), literals.end(),
+                       [at](const auto& span) { return at >= span.first && at < span.second; });
+  };
+  bool operatorWord = false;
+  for (size_t at = aline.find(u"operator"); at != TextView::npos && !operatorWord;
+       at = aline.find(u"operator", at + 1)) {
+    operatorWord = !insideLiteral(at);
+  }
 
   // Most lines hold no two-character operator; only those get their units
   // marked.
@@ -125,6 +133,8 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
   for (size_t i = 0; i + 1 < n && !shielding; ++i) shielding = IsShieldedPair(aline[i], aline[i + 1]);
   std::vector<std::uint8_t>& marks = scratch.marks;
   if (shielding) {
+    AsciiSet present;
+    for (char16_t unit : aline) present.Add(unit);
     marks.assign(n + 1, kFree);
     for (const auto& [begin, end] : literals) {
       std::fill(marks.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -148,8 +158,7 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
   const bool spacing = !operatorWord;
   const bool comma = spacing && state.Options.IncludeComma;
   const bool brackets = state.Options.IncludeBrackets;
-  out.reserve(n + n / 2 + 8);
-  Output output(out);
+  Output output(buffer, 3 * n + 8);
   size_t nextLiteral = 0;
   for (size_t p = 0; p < n;) {
     if (nextLiteral < literals.size() && literals[nextLiteral].first == p) {
@@ -216,12 +225,12 @@ void NormaliseInto(const FormatterState& state, TextView aline, LexState start, 
     if (thenFollows) output.Put(u' ');
     ++p;
   }
+  return output.View();
 }
 
 Text NormaliseLine(FormatterState& state, TextView aline, LexState start) {
-  Text out;
-  NormaliseInto(state, aline, start, out);
-  return out;
+  Text buffer;
+  return Text(Normalise(state, aline, start, buffer));
 }
 
 Text ProcessLineGeneral(FormatterState& state, TextView aline) {

@@ -98,8 +98,9 @@ Text DecryptLine(const FormatterState& state, TextView aline);
 // comment carried over from the lines above), so that quotes inside a
 // comment are not taken for literals.
 Text NormaliseLine(FormatterState& state, TextView aline, LexState start);
-// The same into out, whose buffer is reused.
-void NormaliseInto(const FormatterState& state, TextView aline, LexState start, Text& out);
+// The same without a copy: the result is aline itself when FormatSpaces is
+// off, else it stands in buffer, which is reused from line to line.
+TextView Normalise(const FormatterState& state, TextView aline, LexState start, Text& buffer);
 Text CollapseSpaceRuns(TextView text);
 
 // Writes body behind IndentLevel copies of IndentUnit (none at level 0 or
