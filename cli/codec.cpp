@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "code_tokens.h"
@@ -17,14 +18,23 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// The position of the first CR or LF at or after pos, or the size.
+size_t LineEnd(std::string_view bytes, size_t pos) {
+  const char* begin = bytes.data() + pos;
+  const size_t rest = bytes.size() - pos;
+  const void* lf = std::memchr(begin, '\n', rest);
+  const size_t untilLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : rest;
+  const void* cr = std::memchr(begin, '\r', untilLf);
+  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : untilLf);
+}
+
 // Calls line for each line of bytes (split at CR LF, lone CR and lone LF; a
 // final line break makes no empty last line) with its byte range.
 template <class Line>
 void ForEachByteLine(std::string_view bytes, Line&& line) {
   size_t pos = 0;
   while (pos < bytes.size()) {
-    size_t end = pos;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    size_t end = LineEnd(bytes, pos);
     line(pos, end);
     if (end == bytes.size()) break;
     pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
@@ -46,9 +56,7 @@ class Utf8Codec : public Codec {
     bytes.remove_prefix(prefix_.size());
     if (auto error = ValidateUtf8(bytes)) return DecodeError{error->problem, error->offset + prefix_.size()};
     facts = FileFacts{};
-    size_t firstBreak = 0;
-    while (firstBreak < bytes.size() && bytes[firstBreak] != '\n' && bytes[firstBreak] != '\r') ++firstBreak;
-    facts.firstLineEnd = LineEndAt(bytes, firstBreak);
+    facts.firstLineEnd = LineEndAt(bytes, LineEnd(bytes, 0));
     // The marker line is ASCII, and so is everything TrimText removes.
     ForEachByteLine(bytes, [&](size_t begin, size_t end) {
       if (!facts.zinc && end - begin >= 8 && bytes.substr(begin, end - begin).find("//! zinc") != std::string_view::npos) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "passes.h"
@@ -89,8 +90,25 @@ class Output {
   size_t size_ = 0;
 };
 
+// ASCII units that no rule looks at: neither space, operator, comma or
+// bracket, nor the letters of "if(" (a shielded operator is made of
+// operator characters only).
+struct PlainUnits {
+  bool plain[128] = {};
+  constexpr PlainUnits() {
+    for (int c = 0; c < 128; ++c) plain[c] = true;
+    for (char c : std::string_view(" +-*/=<>!,()iI")) plain[static_cast<unsigned char>(c)] = false;
+    for (char c : std::string_view("=<>!+-*/")) pairStart[static_cast<unsigned char>(c)] = true;
+  }
+  bool pairStart[128] = {};  // first units of the shielded operators
+};
+constexpr PlainUnits kPlainUnits;
+
+inline bool IsPlain(char16_t unit) { return unit < 128 && kPlainUnits.plain[unit]; }
+
 // Whether a and b could start a shielded operator.
 bool IsShieldedPair(char16_t a, char16_t b) {
+  if (a >= 128 || !kPlainUnits.pairStart[a]) return false;
   if (b == u'=') {
     return a == u'=' || a == u'>' || a == u'<' || a == u'!' || a == u'+' || a == u'-' || a == u'*' ||
            a == u'/';
@@ -110,27 +128,44 @@ thread_local Scratch scratch;
 TextView Normalise(const FormatterState& state, TextView aline, LexState start, Text& buffer) {
   if (!state.Options.FormatSpaces) return aline;
   const size_t n = aline.size();
+  // One look at the line, lexing it as ScanLine does: where its literals
+  // stand, whether the word "operator" stands outside them, and whether it
+  // may hold a two-character operator (most lines hold none; only those get
+  // their units marked below).
   std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
   literals.clear();
-  ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) literals.emplace_back(begin, end);
-  });
-  // The word counts outside literals only; it holds no quote, so it stands
-  // either wholly inside one or wholly outside.
-  auto insideLiteral = [&](size_t at) {
-    return std::any_of(literals.begin(), literals.end(),
-                       [at](const auto& span) { return at >= span.first && at < span.second; });
-  };
   bool operatorWord = false;
-  for (size_t at = aline.find(u"operator"); at != TextView::npos && !operatorWord;
-       at = aline.find(u"operator", at + 1)) {
-    operatorWord = !insideLiteral(at);
+  bool shielding = false;
+  auto code = [&](size_t i) {
+    const char16_t unit = aline[i];
+    if (!shielding && i + 1 < n && IsShieldedPair(unit, aline[i + 1])) shielding = true;
+    if (unit == u'o' && aline.substr(i, 8) == u"operator") operatorWord = true;
+  };
+  size_t i = 0;
+  bool literalsPossible = true;  // false once a line comment began
+  size_t commentEnd = start == LexState::BlockComment ? aline.find(u"*/") : 0;
+  if (commentEnd != TextView::npos && start == LexState::BlockComment) commentEnd += 2;
+  for (; i < n; ++i) {
+    if (i < commentEnd || !literalsPossible) {
+      code(i);
+      continue;
+    }
+    const char16_t unit = aline[i];
+    if (unit == u'"' || unit == u'\'') {
+      const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
+      literals.emplace_back(i, end);
+      i = end - 1;
+      continue;
+    }
+    if (unit == u'/' && i + 1 < n && aline[i + 1] == u'/') {
+      literalsPossible = false;
+    } else if (unit == u'/' && i + 1 < n && aline[i + 1] == u'*') {
+      const size_t close = aline.find(u"*/", i + 2);
+      commentEnd = close == TextView::npos ? n : close + 2;
+    }
+    code(i);
   }
 
-  // Most lines hold no two-character operator; only those get their units
-  // marked.
-  bool shielding = false;
-  for (size_t i = 0; i + 1 < n && !shielding; ++i) shielding = IsShieldedPair(aline[i], aline[i + 1]);
   std::vector<std::uint8_t>& marks = scratch.marks;
   if (shielding) {
     AsciiSet present;
@@ -161,10 +196,19 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   Output output(buffer, 3 * n + 8);
   size_t nextLiteral = 0;
   for (size_t p = 0; p < n;) {
-    if (nextLiteral < literals.size() && literals[nextLiteral].first == p) {
+    const size_t literalStart = nextLiteral < literals.size() ? literals[nextLiteral].first : n;
+    if (literalStart == p) {
       const size_t end = literals[nextLiteral++].second;
       output.Copy(aline.substr(p, end - p));
       p = end;
+      continue;
+    }
+    // Most units are left as they are: copy them a run at a time.
+    size_t plain = p;
+    while (plain < literalStart && IsPlain(aline[plain])) ++plain;
+    if (plain > p) {
+      output.Copy(aline.substr(p, plain - p));
+      p = plain;
       continue;
     }
     const std::uint8_t mark = shielding ? marks[p] : std::uint8_t{kFree};
