@@ -43,23 +43,43 @@ void AdviseHugePages(void* data, size_t size) {
 #endif
 }
 
-bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& error) {
+FileBytes::~FileBytes() { Release(); }
+
+void FileBytes::Release() {
+  if (mapped_ != nullptr) ::munmap(const_cast<char*>(mapped_), size_);
+  mapped_ = nullptr;
+  size_ = 0;
+  read_.clear();
+}
+
+void FileBytes::Assign(std::string bytes) {
+  Release();
+  read_ = std::move(bytes);
+}
+
+bool FileBytes::Load(const fs::path& path, std::string& error) {
+  Release();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read: " + SystemError();
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? "cannot read: is a folder" : "cannot read: " + SystemError();
     ::close(fd);
-    error = "cannot read: is a folder";
     return false;
   }
-  bytes.clear();
-  if (info.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    AdviseHugePages(bytes.data(), bytes.capacity());
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+      mapped_ = static_cast<const char*>(map);
+      size_ = static_cast<size_t>(info.st_size);
+      ::close(fd);
+      return true;
+    }
   }
+  // Not mappable (a pipe, a special file): read it.
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -70,7 +90,7 @@ bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& error)
       return false;
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+    read_.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
   return true;

@@ -11,8 +11,27 @@ namespace kovrel::cli {
 // fault.
 void AdviseHugePages(void* data, size_t size);
 
-// Reads a whole file; false and a message on failure.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error);
+// A whole file's bytes: mapped from the page cache where the system allows
+// it (no copy, no fresh memory), read into memory otherwise.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // False and a message on failure.
+  bool Load(const std::filesystem::path& path, std::string& error);
+  void Assign(std::string bytes);
+  std::string_view View() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
+
+ private:
+  void Release();
+
+  const char* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::string read_;
+};
 
 // Replaces a file's content without a moment where it is half written: a
 // temporary file in the same folder, flushed to disk, renamed over the

@@ -165,13 +165,14 @@ class Runner {
 
  private:
   void Handle(const Input& input) {
-    std::string bytes;
+    FileBytes file;
     std::string problem;
     if (input.path.empty()) {
-      bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else if (!ReadWholeFile(input.path, bytes, problem)) {
+      file.Assign(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+    } else if (!file.Load(input.path, problem)) {
       return Error(input.name, problem);
     }
+    const std::string_view bytes = file.View();
     const Outcome outcome = job_.Format(bytes);
     if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.problem);
     const bool changed = outcome.kind == Outcome::Changed;
