@@ -13,6 +13,23 @@ namespace kovrel::test {
 
 namespace {
 
+// Writes src into dst with every occurrence of pattern replaced by
+// replacement (left to right, never overlapping). Returns whether it found one.
+bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst) {
+  size_t at = src.find(pattern);
+  if (at == TextView::npos) return false;
+  dst.clear();
+  size_t from = 0;
+  do {
+    dst.append(src, from, at - from);
+    dst.append(replacement);
+    from = at + pattern.size();
+    at = src.find(pattern, from);
+  } while (at != TextView::npos);
+  dst.append(src, from);
+  return true;
+}
+
 // Which ASCII characters a line holds, so that a rewriting step whose
 // pattern cannot occur is skipped without a scan.
 class AsciiSet {
@@ -70,16 +87,6 @@ void OpenUp(Buffers& b, TextView upperPattern, size_t keep) {
   } while (at != TextView::npos);
   b.next.append(b.current, from);
   b.current.swap(b.next);
-}
-
-void CollapseInto(TextView src, Text& dst) {
-  dst.clear();
-  bool afterSpace = false;
-  for (char16_t unit : src) {
-    if (unit == u' ' && afterSpace) continue;
-    afterSpace = unit == u' ';
-    dst.push_back(unit);
-  }
 }
 
 // A line that already holds the literal marker or a placeholder word could
@@ -163,8 +170,7 @@ Text ReferenceNormalise(FormatterState& state, TextView aline, LexState start) {
     b.Replace(state.OperatorPlaceholders.Get(i), restored);
   }
 
-  CollapseInto(b.current, b.next);
-  b.current.swap(b.next);
+  b.current = CollapseSpaceRuns(b.current);
 
   if (present.Has(u'-')) {
     b.Replace(u"= - ", u"= -");

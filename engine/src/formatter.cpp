@@ -43,7 +43,7 @@ void FormatterState::IndentLines(std::vector<Text> lines, const FormatOptions& o
   Lines.Items() = std::move(lines);
   InputLines.Clear();
   // Lines hold no line breaks, so the copy equals splitting the joined lines.
-  if (KeepInputLines) InputLines = Lines;
+  InputLines = Lines;
   IndentLevel = 0;
   CurrentLine = 0;
   Einrücken(*this);

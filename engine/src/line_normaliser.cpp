@@ -281,21 +281,6 @@ Text ProcessLineGeneral(FormatterState& state, TextView aline) {
   return NormaliseLine(state, aline, LexState::Code);
 }
 
-bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst) {
-  size_t at = src.find(pattern);
-  if (at == TextView::npos) return false;
-  dst.clear();
-  size_t from = 0;
-  do {
-    dst.append(src, from, at - from);
-    dst.append(replacement);
-    from = at + pattern.size();
-    at = src.find(pattern, from);
-  } while (at != TextView::npos);
-  dst.append(src, from);
-  return true;
-}
-
 Text CollapseSpaceRuns(TextView text) {
   Text result;
   bool afterSpace = false;

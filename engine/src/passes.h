@@ -111,10 +111,6 @@ TextView Indented(const FormatterState& state, TextView body, TextView line, Tex
 // Advances CurrentLine and reports the share of Lines done.
 void LineDone(FormatterState& state);
 
-// Writes src into dst with every occurrence of pattern replaced by
-// replacement (left to right, never overlapping). Returns whether it found one.
-bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst);
-
 // Held blank lines, kept in one buffer.
 inline void HoldLine(TextView line, Text& held, std::vector<size_t>& ends) {
   held.append(line);

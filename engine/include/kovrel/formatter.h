@@ -68,9 +68,6 @@ class FormatterState {
   // The running run's options and progress sink.
   FormatOptions Options;
   ProgressSink* Progress = nullptr;
-  // Callers that never recover (the command line) turn this off and save a
-  // copy of the whole input.
-  bool KeepInputLines = true;
 };
 
 // Receives output lines, without their line ends.
