@@ -9,24 +9,10 @@
 #include <cstdio>
 
 #include "form1.h"
+#include "paint_counter.h"
 #include "qt_platform.h"
 #include "qt_text.h"
 #include "script_generator.h"
-
-namespace {
-
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -46,7 +32,7 @@ int main(int argc, char** argv) {
   int paints = 0;
   for (int run = 0; run < 3; ++run) {
     QApplication::clipboard()->setText(QString::fromUtf8(script));
-    PaintCounter counter;
+    kovrel::test::PaintCounter counter;
     Form1.ProgressBar1->setValue(0);
     QApplication::processEvents();
     Form1.ProgressBar1->installEventFilter(&counter);

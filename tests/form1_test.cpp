@@ -5,6 +5,7 @@
 
 #include "fake_platform.h"
 #include "form1.h"
+#include "paint_counter.h"
 #include "qt_text.h"
 
 using kovrel::Text;
@@ -20,18 +21,6 @@ Text Block() {
   return u"\r\n\r\n" + kSignature + u"\r\n//Download the newest version and report bugs at " +
          kovrel::SiteAddress + u"\r\n";
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 }  // namespace
 
@@ -88,7 +77,7 @@ class Form1Test : public QObject {
     Text script;
     for (int i = 0; i < 5000; ++i) script += u"set x=x+1\n";
     platform->clipboard = script;
-    PaintCounter counter;
+    kovrel::test::PaintCounter counter;
     Form1->ProgressBar1->installEventFilter(&counter);
     Click(Form1->Button1);
     QCOMPARE(Form1->ProgressBar1->value(), 100);

@@ -30,34 +30,6 @@ bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& 
   return true;
 }
 
-// Which ASCII characters a line holds, so that a rewriting step whose
-// pattern cannot occur is skipped without a scan.
-class AsciiSet {
- public:
-  void Add(char16_t unit) {
-    if (unit < 64) {
-      low_ |= std::uint64_t{1} << unit;
-    } else if (unit < 128) {
-      high_ |= std::uint64_t{1} << (unit - 64);
-    }
-  }
-  bool Has(char16_t unit) const {
-    if (unit < 64) return (low_ >> unit) & 1U;
-    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
-    return true;
-  }
-  bool HasAll(TextView text) const {
-    for (char16_t unit : text) {
-      if (!Has(unit)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::uint64_t low_ = 0;
-  std::uint64_t high_ = 0;
-};
-
 // Two buffers that the steps write into in turn; kept between lines so that
 // a line is not re-allocated at every step.
 struct Buffers {

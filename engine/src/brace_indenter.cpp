@@ -3,11 +3,8 @@
 namespace kovrel {
 
 TextView BraceIndenter::Process(TextView line) {
-  const LexState start = open_;
-  open_ = ScanLine(line, start);
-  if (start == LexState::String) return line;
-  const TextView t = open_ == LexState::String ? TrimLeftView(line) : TrimView(line);
-  if (t.empty() || t.starts_with(u"//")) return line;
+  const auto [t, start] = CodeLineOf(line, open_);
+  if (t.empty()) return line;
 
   const TextView body = IsLoneBrace(t) ? t : Normalise(state_, t, start, body_);
   if (body == u"}") --state_.IndentLevel;

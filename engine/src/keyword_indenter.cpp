@@ -109,13 +109,8 @@ void FillKeywordTables(FormatterState& state) {
 }
 
 TextView KeywordIndenter::Process(TextView line) {
-  const LexState start = open_;
-  open_ = ScanLine(line, start);
-  // A line that begins inside a string belongs to the string: untouched.
-  if (start == LexState::String) return line;
-  // Blanks at the end of a line that ends inside a string belong to it.
-  const TextView t = open_ == LexState::String ? TrimLeftView(line) : TrimView(line);
-  if (t.empty() || t.starts_with(u"//")) return line;
+  const auto [t, start] = CodeLineOf(line, open_);
+  if (t.empty()) return line;
 
   const TextView normalised = Normalise(state_, t, start, normalised_);
   LineKeywords keywords(normalised);

@@ -18,28 +18,6 @@ namespace kovrel {
 
 namespace {
 
-// Which ASCII characters a line holds, so that an operator that cannot occur
-// is not searched for.
-class AsciiSet {
- public:
-  void Add(char16_t unit) {
-    if (unit < 64) {
-      low_ |= std::uint64_t{1} << unit;
-    } else if (unit < 128) {
-      high_ |= std::uint64_t{1} << (unit - 64);
-    }
-  }
-  bool Has(char16_t unit) const {
-    if (unit < 64) return (low_ >> unit) & 1U;
-    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
-    return false;
-  }
-
- private:
-  std::uint64_t low_ = 0;
-  std::uint64_t high_ = 0;
-};
-
 // What each unit of the line is, for the emitting pass.
 enum Mark : std::uint8_t {
   kFree = 0,      // code, spaced by the rules

@@ -7,12 +7,59 @@
 // line, which never holds a whole script as Text). A view a pass returns or
 // hands on stays valid until its next call.
 
+#include <cstdint>
 #include <vector>
 
 #include "kovrel/formatter.h"
 #include "lexer.h"
 
 namespace kovrel {
+
+// The part of a line an indenter works on, and what is open where the line
+// begins; text is empty for a line it leaves as it is: blank, a comment line,
+// or one that begins inside a string. Blanks at the end of a line that ends
+// inside a string belong to the string and stay. Advances open past the line.
+struct CodeLine {
+  TextView text;
+  LexState start;
+};
+
+inline CodeLine CodeLineOf(TextView line, LexState& open) {
+  const LexState start = open;
+  open = ScanLine(line, start);
+  if (start == LexState::String) return {TextView(), start};
+  const TextView t = open == LexState::String ? TrimLeftView(line) : TrimView(line);
+  if (t.starts_with(u"//")) return {TextView(), start};
+  return {t, start};
+}
+
+// Which ASCII characters a line holds, so that an operator that cannot occur
+// is not searched for.
+class AsciiSet {
+ public:
+  void Add(char16_t unit) {
+    if (unit < 64) {
+      low_ |= std::uint64_t{1} << unit;
+    } else if (unit < 128) {
+      high_ |= std::uint64_t{1} << (unit - 64);
+    }
+  }
+  bool Has(char16_t unit) const {
+    if (unit < 64) return (low_ >> unit) & 1U;
+    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
+    return false;
+  }
+  bool HasAll(TextView units) const {
+    for (char16_t unit : units) {
+      if (!Has(unit)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = 0;
+};
 
 // Keyword indenter for JASS and vJass: one line in, one line out.
 class KeywordIndenter {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+
+namespace kovrel::test {
+
+// Counts the paint events of the widgets it is installed on.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace kovrel::test
