@@ -24,9 +24,10 @@ bool HasDesktop() {
 
 int main(int argc, char** argv) {
   if (!HasDesktop()) {
-    std::fputs("kovrel: no desktop session found (DISPLAY is not set); start it from a desktop, "
-               "or under a virtual one with: xvfb-run -a make run\n",
-               stderr);
+    std::fputs(
+        "kovrel: no desktop session found (DISPLAY is not set); start it from a desktop, "
+        "or under a virtual one with: xvfb-run -a make run\n",
+        stderr);
     return 1;
   }
   QApplication application(argc, argv);

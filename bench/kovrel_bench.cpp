@@ -1,9 +1,9 @@
 // Helpers for bench/run.sh: writes the generated scripts and measures a
 // command's wall time and peak memory.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +48,8 @@ int Measure(int runs, char** command) {
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
       std::cerr << "kovrel_bench: " << command[0] << " failed\n";
       return 1;

@@ -23,8 +23,21 @@ class Random {
   std::uint32_t state_;
 };
 
-const char* const kNames[] = {"u", "caster", "target", "i", "j", "count", "dmg", "x", "y", "angle",
-                              "udg_Hero", "udg_Score[i]", "GetTriggerUnit()", "t", "data.value"};
+const char* const kNames[] = {"u",
+                              "caster",
+                              "target",
+                              "i",
+                              "j",
+                              "count",
+                              "dmg",
+                              "x",
+                              "y",
+                              "angle",
+                              "udg_Hero",
+                              "udg_Score[i]",
+                              "GetTriggerUnit()",
+                              "t",
+                              "data.value"};
 const char* const kTypes[] = {"integer", "real", "unit", "boolean", "string", "timer", "group"};
 const char* const kOps[] = {"+", "-", "*", "/", "==", "!=", ">=", "<=", "<", ">"};
 
@@ -53,7 +66,8 @@ std::string Statement(Random& r) {
     case 4:
       return "// " + Expression(r) + " keeps its spacing here";
     case 5:
-      return "call SaveInteger(HT,'A0" + std::to_string(r.Below(90) + 10) + "',-1," + Expression(r) + ")";
+      return "call SaveInteger(HT,'A0" + std::to_string(r.Below(90) + 10) + "',-1," +
+             Expression(r) + ")";
     case 6:
       return "set s=s+\"don't \\\"quote\\\" me: a+b=c\"";
     case 7:
@@ -91,7 +105,8 @@ void Block(Random& r, std::string& out, int depth, const std::string& indent) {
 void JassSection(Random& r, std::string& out, int n) {
   out += "globals\n";
   for (int k = 0; k < 40; ++k) {
-    out += "    " + std::string(r.Pick(kTypes)) + " udg_G" + std::to_string(n) + "_" + std::to_string(k) +
+    out += "    " + std::string(r.Pick(kTypes)) + " udg_G" + std::to_string(n) + "_" +
+           std::to_string(k) +
            (r.Below(2) == 0 ? "=null\n" : " = " + std::to_string(r.Below(100)) + "\n");
   }
   out += "endglobals\n";

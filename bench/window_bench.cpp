@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   const int wanted = 110000;
   std::string script = kovrel::bench::MakeScript(8 << 20, false);
   size_t cut = 0;
-  for (int lines = 0; lines < wanted && cut != std::string::npos; ++lines) cut = script.find('\n', cut + 1);
+  for (int lines = 0; lines < wanted && cut != std::string::npos; ++lines)
+    cut = script.find('\n', cut + 1);
   script.resize(cut + 1);
 
   kovrel::QtPlatform platform;
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     best = std::min(best, seconds);
     paints = std::max(paints, counter.paints);
   }
-  std::printf("window: %d lines (%.1f MB) from button press to clipboard in %.3f s, "
-              "progress bar repainted %d times\n",
-              wanted, static_cast<double>(script.size()) / (1 << 20), best, paints);
+  std::printf(
+      "window: %d lines (%.1f MB) from button press to clipboard in %.3f s, "
+      "progress bar repainted %d times\n",
+      wanted, static_cast<double>(script.size()) / (1 << 20), best, paints);
   return 0;
 }

@@ -33,7 +33,9 @@ bool IsWordUnit(Unit unit) {
 
 template <class Unit>
 bool IsTwoUnitOperator(Unit a, Unit b) {
-  if (b == '=') return a == '=' || a == '!' || a == '<' || a == '>' || a == '+' || a == '-' || a == '*' || a == '/';
+  if (b == '=')
+    return a == '=' || a == '!' || a == '<' || a == '>' || a == '+' || a == '-' || a == '*' ||
+           a == '/';
   return a == '-' && b == '>';
 }
 
@@ -76,7 +78,8 @@ class Tokenizer {
         while (pos_ < size && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
       } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '*') {
         pos_ += 2;
-        while (pos_ < size && !(text_[pos_] == '*' && pos_ + 1 < size && text_[pos_ + 1] == '/')) ++pos_;
+        while (pos_ < size && !(text_[pos_] == '*' && pos_ + 1 < size && text_[pos_ + 1] == '/'))
+          ++pos_;
         pos_ = std::min(pos_ + 2, size);
       } else {
         return;
@@ -113,13 +116,15 @@ template <class Unit>
 size_t LineAt(std::basic_string_view<Unit> text, size_t at) {
   size_t line = 1;
   for (size_t i = 0; i < at; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
   }
   return line;
 }
 
 template <class Unit>
-std::optional<size_t> Compare(std::basic_string_view<Unit> before, std::basic_string_view<Unit> after) {
+std::optional<size_t> Compare(std::basic_string_view<Unit> before,
+                              std::basic_string_view<Unit> after) {
   Tokenizer<Unit> left(before);
   Tokenizer<Unit> right(after);
   for (;;) {
@@ -136,7 +141,9 @@ std::optional<size_t> Compare(std::basic_string_view<Unit> before, std::basic_st
 
 }  // namespace
 
-std::optional<size_t> FirstCodeChange(TextView before, TextView after) { return Compare(before, after); }
+std::optional<size_t> FirstCodeChange(TextView before, TextView after) {
+  return Compare(before, after);
+}
 
 std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) {
   return Compare(before, after);

@@ -54,12 +54,14 @@ class Utf8Codec : public Codec {
   std::optional<DecodeError> Examine(std::string_view bytes, FileFacts& facts) override {
     prefix_ = bytes.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
     bytes.remove_prefix(prefix_.size());
-    if (auto error = ValidateUtf8(bytes)) return DecodeError{error->problem, error->offset + prefix_.size()};
+    if (auto error = ValidateUtf8(bytes))
+      return DecodeError{error->problem, error->offset + prefix_.size()};
     facts = FileFacts{};
     facts.firstLineEnd = LineEndAt(bytes, LineEnd(bytes, 0));
     // The marker line is ASCII, and so is everything TrimText removes.
     ForEachByteLine(bytes, [&](size_t begin, size_t end) {
-      if (!facts.zinc && end - begin >= 8 && bytes.substr(begin, end - begin).find("//! zinc") != std::string_view::npos) {
+      if (!facts.zinc && end - begin >= 8 &&
+          bytes.substr(begin, end - begin).find("//! zinc") != std::string_view::npos) {
         Text line;
         DecodeUtf8(bytes.substr(begin, end - begin), line);
         facts.zinc = IsZincMarker(line);
@@ -97,7 +99,8 @@ class Utf8Codec : public Codec {
 
 class IcuCodec : public Codec {
  public:
-  IcuCodec(UConverter* converter, std::string name) : converter_(converter), name_(std::move(name)) {}
+  IcuCodec(UConverter* converter, std::string name)
+      : converter_(converter), name_(std::move(name)) {}
   ~IcuCodec() override { ucnv_close(converter_); }
 
   std::string Name() const override { return name_; }
@@ -118,9 +121,12 @@ class IcuCodec : public Codec {
     facts = FileFacts{};
     const size_t at = text.find_first_of(u"\r\n");
     if (at != Text::npos) {
-      facts.firstLineEnd = text[at] == u'\n' ? u"\n" : (at + 1 < text.size() && text[at + 1] == u'\n' ? u"\r\n" : u"\r");
+      facts.firstLineEnd = text[at] == u'\n'
+                               ? u"\n"
+                               : (at + 1 < text.size() && text[at + 1] == u'\n' ? u"\r\n" : u"\r");
     }
-    facts.zinc = std::any_of(lines_.begin(), lines_.end(), [](const Text& line) { return IsZincMarker(line); });
+    facts.zinc = std::any_of(lines_.begin(), lines_.end(),
+                             [](const Text& line) { return IsZincMarker(line); });
     return std::nullopt;
   }
 
@@ -173,12 +179,13 @@ class IcuCodec : public Codec {
   bool Encode(TextView text, std::string& bytes) {
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(converter_);
-    ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
     bytes.assign(text.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter_)) + 16, '\0');
     char* target = bytes.data();
     const UChar* source = reinterpret_cast<const UChar*>(text.data());
-    ucnv_fromUnicode(converter_, &target, bytes.data() + bytes.size(), &source, source + text.size(),
-                     nullptr, true, &status);
+    ucnv_fromUnicode(converter_, &target, bytes.data() + bytes.size(), &source,
+                     source + text.size(), nullptr, true, &status);
     if (U_FAILURE(status)) return false;
     bytes.resize(static_cast<size_t>(target - bytes.data()));
     return true;

@@ -18,8 +18,8 @@ struct DecodeError {
 
 // What a first look at a file tells.
 struct FileFacts {
-  bool zinc = false;                // some line reads "//! zinc"
-  Text firstLineEnd = u"\r\n";      // the first line break, CR LF when none
+  bool zinc = false;            // some line reads "//! zinc"
+  Text firstLineEnd = u"\r\n";  // the first line break, CR LF when none
 };
 
 // Turns a file's bytes into lines of Text and back. UTF-8 keeps a byte-order
@@ -45,7 +45,8 @@ class Codec {
   virtual bool Append(TextView text, std::string& bytes) = 0;
   // The comparison of code tokens between two byte texts in this encoding:
   // the 1-based line of `before` where they first differ, or nothing.
-  virtual std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) = 0;
+  virtual std::optional<size_t> FirstCodeChange(std::string_view before,
+                                                std::string_view after) = 0;
 };
 
 }  // namespace kovrel::cli

@@ -20,7 +20,8 @@ std::string SystemError() { return std::strerror(errno); }
 
 bool IsScriptName(const fs::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext == ".j" || ext == ".ai" || ext == ".zn" || ext == ".vj" || ext == ".jass";
 }
 
@@ -71,7 +72,8 @@ bool FileBytes::Load(const fs::path& path, std::string& error) {
     return false;
   }
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
-    void* map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
       mapped_ = static_cast<const char*>(map);
       size_ = static_cast<size_t>(info.st_size);

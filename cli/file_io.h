@@ -37,10 +37,12 @@ class FileBytes {
 // temporary file in the same folder, flushed to disk, renamed over the
 // original, with the original's permission bits. A link is followed, so the
 // file it points to is the one replaced.
-bool ReplaceFileSafely(const std::filesystem::path& path, const std::string& bytes, std::string& error);
+bool ReplaceFileSafely(const std::filesystem::path& path, const std::string& bytes,
+                       std::string& error);
 
 // The script files below a folder (.j, .ai, .zn, .vj, .jass), sorted; hidden
 // folders are skipped and links that lead out of the folder are not followed.
-std::vector<std::filesystem::path> ScriptFilesIn(const std::filesystem::path& folder, std::string& error);
+std::vector<std::filesystem::path> ScriptFilesIn(const std::filesystem::path& folder,
+                                                 std::string& error);
 
 }  // namespace kovrel::cli

@@ -25,7 +25,8 @@ class EncodingSink : public LineSink {
 
 }  // namespace
 
-FormatJob::FormatJob(const JobSettings& settings, Codec& codec) : settings_(settings), codec_(codec) {
+FormatJob::FormatJob(const JobSettings& settings, Codec& codec)
+    : settings_(settings), codec_(codec) {
   state_.FillTables();
 }
 

@@ -107,7 +107,9 @@ int Parse(int argc, char** argv, Arguments& args) {
       std::cout << "kovrel-format " KOVREL_VERSION "\n";
       return 0;
     } else if (arg == "-i" || arg == "--in-place" || arg == "--check" || arg == "--diff") {
-      const Mode mode = arg == "--check" ? Mode::Check : arg == "--diff" ? Mode::Diff : Mode::InPlace;
+      const Mode mode = arg == "--check"  ? Mode::Check
+                        : arg == "--diff" ? Mode::Diff
+                                          : Mode::InPlace;
       if (args.mode != Mode::Print && args.mode != mode) {
         return UsageError("choose one of -i, --check and --diff");
       }
@@ -151,7 +153,8 @@ class Runner {
     progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
     for (size_t i = 0; i < inputs.size(); ++i) {
       Handle(inputs[i]);
-      if (progress_) std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
+      if (progress_)
+        std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
     }
     if (progress_) std::cerr << "\r\033[K" << std::flush;
     return failed_ ? 2 : (wouldChange_ ? 1 : 0);
@@ -182,7 +185,8 @@ class Runner {
         Write(outcome.output);
         break;
       case Mode::InPlace:
-        if (changed && !ReplaceFileSafely(input.path, outcome.output, problem)) Error(input.name, problem);
+        if (changed && !ReplaceFileSafely(input.path, outcome.output, problem))
+          Error(input.name, problem);
         break;
       case Mode::Check:
         if (changed) {
@@ -233,7 +237,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
       std::string error;
-      for (const fs::path& file : ScriptFilesIn(path, error)) inputs.push_back({file.string(), file});
+      for (const fs::path& file : ScriptFilesIn(path, error))
+        inputs.push_back({file.string(), file});
       if (!error.empty()) {
         std::cerr << "kovrel-format: " << path << ": " << error << "\n";
         badPath = true;

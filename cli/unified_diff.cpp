@@ -21,7 +21,8 @@ void MatchSmall(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0,
   auto at = [&](size_t i, size_t j) -> unsigned& { return table[i * (m + 1) + j]; };
   for (size_t i = n; i-- > 0;) {
     for (size_t j = m; j-- > 0;) {
-      at(i, j) = a[a0 + i] == b[b0 + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+      at(i, j) =
+          a[a0 + i] == b[b0 + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
     }
   }
   for (size_t i = 0, j = 0; i < n && j < m;) {
@@ -39,7 +40,8 @@ void MatchSmall(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0,
 // Patience matching: lines that occur once on each side anchor the
 // alignment; the gaps between anchors are matched in turn. Near-linear on
 // formatted scripts, where most changed lines differ only in blanks.
-void Match(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0, size_t b1, Matches& out) {
+void Match(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0, size_t b1,
+           Matches& out) {
   while (a0 < a1 && b0 < b1 && a[a0] == b[b0]) out.emplace_back(a0++, b0++);
   Matches tail;
   while (a0 < a1 && b0 < b1 && a[a1 - 1] == b[b1 - 1]) tail.emplace_back(--a1, --b1);
@@ -76,7 +78,8 @@ void Match(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0, size
       if (pos > 0) previous[k] = tailIndex[pos - 1];
     }
     Matches anchors;
-    for (size_t k = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); k != SIZE_MAX; k = previous[k]) {
+    for (size_t k = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); k != SIZE_MAX;
+         k = previous[k]) {
       anchors.push_back(unique[k]);
     }
     std::reverse(anchors.begin(), anchors.end());
@@ -110,7 +113,8 @@ std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   while (pos < bytes.size()) {
     size_t end = pos;
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    if (end < bytes.size()) end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
+    if (end < bytes.size())
+      end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
     lines.push_back(bytes.substr(pos, end - pos));
     pos = end;
   }

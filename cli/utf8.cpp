@@ -119,7 +119,8 @@ void AppendUtf8(TextView text, std::string& out) {
     if (text[i] < 0x80) {
       char chunk[256];
       size_t k = 0;
-      while (i < text.size() && text[i] < 0x80 && k < std::size(chunk)) chunk[k++] = static_cast<char>(text[i++]);
+      while (i < text.size() && text[i] < 0x80 && k < std::size(chunk))
+        chunk[k++] = static_cast<char>(text[i++]);
       out.append(chunk, k);
       continue;
     }

@@ -69,10 +69,12 @@ class RangeSink : public kovrel::ProgressSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t settings = data[0];
-  const kovrel::FormatOptions options{(settings & 1) != 0, (settings & 2) != 0, (settings & 4) != 0};
+  const kovrel::FormatOptions options{(settings & 1) != 0, (settings & 2) != 0,
+                                      (settings & 4) != 0};
   Text input;
   if (settings & 8) input = u"//! zinc\r\n";
-  for (std::size_t i = 1; i + 1 < size; i += 2) input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  for (std::size_t i = 1; i + 1 < size; i += 2)
+    input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
 
   kovrel::FormatterState& state = State();
   RangeSink progress;
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text signature = kovrel::SignatureLine(u"'");
   const Text download = kovrel::DownloadLine();
   const Text block = u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n";
-  if (output.size() < block.size() || TextView(output).substr(output.size() - block.size()) != block) {
+  if (output.size() < block.size() ||
+      TextView(output).substr(output.size() - block.size()) != block) {
     Fail("the output does not end with the signature block");
   }
 

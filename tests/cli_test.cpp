@@ -45,11 +45,11 @@ Result RunFormatAs(const std::string& setprivArgs, const std::string& args,
   } else {
     program = "'" + program;
   }
-  const std::string command = program + "' " + args + " < '" +
-                              (dir / "in").string() + "' > '" + (dir / "out").string() +
-                              "' 2> '" + (dir / "err").string() + "'";
+  const std::string command = program + "' " + args + " < '" + (dir / "in").string() + "' > '" +
+                              (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
   const int raw = std::system(command.c_str());
-  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out"), ReadFile(dir / "err")};
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out"),
+                ReadFile(dir / "err")};
   fs::remove_all(dir);
   return result;
 }
@@ -59,10 +59,12 @@ Result RunFormat(const std::string& args, const std::string& input) {
 }
 
 const std::string kBlockLf =
-    "\n\n\n//Code indented using Morvane's Kovrel\n//Download the newest version and report bugs at ";
+    "\n\n\n//Code indented using Morvane's Kovrel\n//Download the newest version and report bugs "
+    "at ";
 
 TEST(CliTest, IndentsTheExampleFunction) {
-  const Result r = RunFormat("--eol=lf", "function f takes nothing returns nothing\ncall g()\nendfunction\n");
+  const Result r =
+      RunFormat("--eol=lf", "function f takes nothing returns nothing\ncall g()\nendfunction\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find(kBlockLf)),
             "function f takes nothing returns nothing\n    call g()\nendfunction");
@@ -96,7 +98,7 @@ TEST(CliTest, LineEndsFollowTheInputOrTheOption) {
     std::string input;
     std::string eol;
   } cases[] = {
-      {"", "a\r\nb\n", "\r\n"}, {"", "a\nb\r\n", "\n"},        {"", "a\rb", "\r"},
+      {"", "a\r\nb\n", "\r\n"}, {"", "a\nb\r\n", "\n"},       {"", "a\rb", "\r"},
       {"", "a", "\r\n"},        {"--eol=lf", "a\r\nb", "\n"}, {"--eol=crlf", "a\nb", "\r\n"},
   };
   for (const auto& c : cases) {
@@ -126,9 +128,9 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
     const char* message;
   } cases[] = {
       {"set a = 1\n\xFF", "invalid UTF-8 at byte offset 10"},
-      {"ab\xC0\xAF", "invalid UTF-8 at byte offset 2"},  // overlong
+      {"ab\xC0\xAF", "invalid UTF-8 at byte offset 2"},    // overlong
       {"\xED\xA0\x80", "invalid UTF-8 at byte offset 0"},  // surrogate
-      {"abc\xE2\x82", "invalid UTF-8 at byte offset 3"},  // cut short
+      {"abc\xE2\x82", "invalid UTF-8 at byte offset 3"},   // cut short
       {std::string("ab\0cd", 5), "NUL character at byte offset 2"},
       {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at byte offset 4"},
   };
@@ -162,9 +164,9 @@ namespace {
 class ScriptTree : public testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("kovrel-tree-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    root =
+        fs::temp_directory_path() / ("kovrel-tree-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root);
   }
@@ -223,11 +225,15 @@ TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
   EXPECT_EQ(r.out, "");
   const std::string crlfOut = ReadFile(crlfFile);
   EXPECT_TRUE(Contains(crlfOut, "    call g(1, 2)\r\n"));
-  EXPECT_EQ(std::count(crlfOut.begin(), crlfOut.end(), '\n'), std::count(crlfOut.begin(), crlfOut.end(), '\r'));
+  EXPECT_EQ(std::count(crlfOut.begin(), crlfOut.end(), '\n'),
+            std::count(crlfOut.begin(), crlfOut.end(), '\r'));
   const std::string lfOut = ReadFile(lfFile);
   EXPECT_TRUE(Contains(lfOut, "library A\n{\n    function f()\n    {\n        x = 1;\n")) << lfOut;
   EXPECT_FALSE(Contains(lfOut, "\r"));
-  EXPECT_EQ(ReadFile(bomFile).rfind("\xEF\xBB\xBF" "function f", 0), 0U);
+  EXPECT_EQ(ReadFile(bomFile).rfind("\xEF\xBB\xBF"
+                                    "function f",
+                                    0),
+            0U);
   EXPECT_EQ(ReadFile(hidden), kScript);
   EXPECT_EQ(ReadFile(text), kScript);
   EXPECT_EQ(fs::last_write_time(done), doneTime);
@@ -284,8 +290,8 @@ TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
 
   // Root reads and writes anything; the unprivileged user meets the locks.
   const std::string asUser = ::geteuid() == 0 ? "--reuid=65534 --regid=65534 --clear-groups " : "";
-  const Result r = asUser.empty() ? Run("-i " + Quote(root))
-                                  : RunFormatAs(asUser, "-i " + Quote(root));
+  const Result r =
+      asUser.empty() ? Run("-i " + Quote(root)) : RunFormatAs(asUser, "-i " + Quote(root));
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, badUtf8.string() + ": invalid UTF-8 at byte offset 10\n")) << r.err;
   EXPECT_TRUE(Contains(r.err, nul.string() + ": NUL character at byte offset 8\n")) << r.err;

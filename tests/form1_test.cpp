@@ -1,10 +1,11 @@
+#include "form1.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 #include "fake_platform.h"
-#include "form1.h"
 #include "paint_counter.h"
 #include "qt_text.h"
 
@@ -50,12 +51,14 @@ class Form1Test : public QObject {
   }
 
   void runFormatsTheClipboard() {
-    platform->clipboard = u"function f takes nothing returns nothing\nif(a==b)then\ncall g()\nendif\nendfunction";
+    platform->clipboard =
+        u"function f takes nothing returns nothing\nif(a==b)then\ncall g()\nendif\nendfunction";
     QVERIFY(!Form1->Button3->isEnabled());
     Click(Form1->Button1);
     QCOMPARE(ToQString(platform->clipboard),
              ToQString(u"function f takes nothing returns nothing\r\n    if (a == b) then\r\n"
-                       u"        call g()\r\n    endif\r\nendfunction\r\n" + Block()));
+                       u"        call g()\r\n    endif\r\nendfunction\r\n" +
+                       Block()));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
     QCOMPARE(Form1->ProgressBar1->value(), 100);
     QVERIFY(Form1->Button1->isEnabled());
@@ -101,10 +104,14 @@ class Form1Test : public QObject {
   void eachOptionReachesTheEngine_data() {
     QTest::addColumn<QString>("clicks");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("defaults") << "" << "call f(a, b * (c + 1))";
-    QTest::newRow("brackets") << "2" << "call f( a, b * ( c + 1 ) )";
-    QTest::newRow("no comma") << "3" << "call f(a,b * (c + 1))";
-    QTest::newRow("spaces off") << "12" << "call f(a,b*(c+1))";
+    QTest::newRow("defaults") << ""
+                              << "call f(a, b * (c + 1))";
+    QTest::newRow("brackets") << "2"
+                              << "call f( a, b * ( c + 1 ) )";
+    QTest::newRow("no comma") << "3"
+                              << "call f(a,b * (c + 1))";
+    QTest::newRow("spaces off") << "12"
+                                << "call f(a,b*(c+1))";
   }
   void eachOptionReachesTheEngine() {
     QFETCH(QString, clicks);
@@ -166,7 +173,8 @@ class Form1Test : public QObject {
     platform->clipboard = u"second";
     platform->writeFails = true;
     Click(Form1->Button1);
-    QCOMPARE(Form1->StatusText(), QStringLiteral("Could not write the clipboard, please try again"));
+    QCOMPARE(Form1->StatusText(),
+             QStringLiteral("Could not write the clipboard, please try again"));
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("second"));
     QVERIFY(Form1->Button1->isEnabled());
 
@@ -185,18 +193,28 @@ class Form1Test : public QObject {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("hint1");
-    QTest::newRow("German") << "German"
-                            << QStringList{"Einfügen + Einrücken + Kopieren", "Arbeite...", "Fertig!",
-                                           "Alter Code ist in der Zwischenablage!",
-                                           "Leerzeichen formatieren", "Inklusive Klammern",
-                                           "Inklusive Kommata", "Original Code wieder- herstellen"}
-                            << "Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)";
+    QTest::newRow("German")
+        << "German"
+        << QStringList{"Einfügen + Einrücken + Kopieren",
+                       "Arbeite...",
+                       "Fertig!",
+                       "Alter Code ist in der Zwischenablage!",
+                       "Leerzeichen formatieren",
+                       "Inklusive Klammern",
+                       "Inklusive Kommata",
+                       "Original Code wieder- herstellen"}
+        << "Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)";
     for (const char* other : {"English", "French", "Germanic", ""}) {
-      QTest::newRow(other) << other
-                           << QStringList{"Paste + Align + Copy", "Working...", "Done!",
-                                          "Recovered old code to clipboard", "Format Spaces",
-                                          "Include Brackets", "Include Comma", "Recover Original Code"}
-                           << "This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)";
+      QTest::newRow(other)
+          << other << QStringList{"Paste + Align + Copy",
+                                  "Working...",
+                                  "Done!",
+                                  "Recovered old code to clipboard",
+                                  "Format Spaces",
+                                  "Include Brackets",
+                                  "Include Comma",
+                                  "Recover Original Code"}
+          << "This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)";
     }
   }
   void languageChoosesEveryText() {
@@ -204,8 +222,9 @@ class Form1Test : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(QString, hint1);
     MakeWindow(kovrel::FromQString(language));
-    const QStringList shown{Form1->Button1->text(), Form1->WorkingText,     Form1->DoneText,
-                            Form1->RestoredText,    Form1->CheckBox1->text(), Form1->CheckBox2->text(),
+    const QStringList shown{Form1->Button1->text(),   Form1->WorkingText,
+                            Form1->DoneText,          Form1->RestoredText,
+                            Form1->CheckBox1->text(), Form1->CheckBox2->text(),
                             Form1->CheckBox3->text(), Form1->Button3->text()};
     QCOMPARE(shown, texts);
     QCOMPARE(ToQString(Form1->CheckBox1Hint), hint1);
@@ -224,7 +243,8 @@ class Form1Test : public QObject {
     QCOMPARE(lines[3], QStringLiteral("Supports:"));
     QCOMPARE(lines[4], QStringLiteral("   vJass Syntax"));
     QCOMPARE(lines[5], QStringLiteral("   Zinc Syntax"));
-    QCOMPARE(lines[8], QStringLiteral("Found bugs? Contact me at ") + ToQString(kovrel::SiteAddress));
+    QCOMPARE(lines[8],
+             QStringLiteral("Found bugs? Contact me at ") + ToQString(kovrel::SiteAddress));
   }
 
   void layoutKeepsItsPlacesWhenResized() {

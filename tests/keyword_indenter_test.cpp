@@ -22,8 +22,8 @@ TEST(KeywordIndenterTest, IndentsByKeywordDepth) {
        {u"function Foo takes nothing returns nothing", u"local integer i = 0", u"endfunction"},
        {u"function Foo takes nothing returns nothing", u"    local integer i = 0", u"endfunction"}},
       {"modifiers before the opener, capitals kept",
-       {u"private constant function Bar takes nothing returns integer", u"return 1",
-        u"endfunction", u"PRIVATE FUNCTION X", u"call Y()", u"ENDFUNCTION"},
+       {u"private constant function Bar takes nothing returns integer", u"return 1", u"endfunction",
+        u"PRIVATE FUNCTION X", u"call Y()", u"ENDFUNCTION"},
        {u"private constant function Bar takes nothing returns integer", u"    return 1",
         u"endfunction", u"PRIVATE FUNCTION X", u"    call Y()", u"ENDFUNCTION"}},
       {"loop, if, elseif and else",
@@ -68,7 +68,8 @@ TEST(KeywordIndenterTest, IndentsByKeywordDepth) {
        {u"/*", u"function in a comment", u"    */", u"    x"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatLines(c.in, kNoSpacing), c.out) << c.name << "\n" << Show(FormatLines(c.in, kNoSpacing));
+    EXPECT_EQ(FormatLines(c.in, kNoSpacing), c.out) << c.name << "\n"
+                                                    << Show(FormatLines(c.in, kNoSpacing));
   }
 }
 
@@ -90,8 +91,8 @@ TEST(KeywordIndenterTest, StringsOverSeveralLinesAreLeftAsTheyAre) {
        {u"function q takes nothing returns nothing", u"    call QuestSetDescription(q, \"Kill   ",
         u"  if the boss+1 then", u"loop\")", u"    set x = 1", u"endfunction"}},
       {"quotes in comments open no string",
-       {u"function f takes nothing returns nothing", u"// say \"hi", u"call a() // \"", u"/* \" */ call b()",
-        u"call c()", u"endfunction"},
+       {u"function f takes nothing returns nothing", u"// say \"hi", u"call a() // \"",
+        u"/* \" */ call b()", u"call c()", u"endfunction"},
        {u"function f takes nothing returns nothing", u"// say \"hi", u"    call a() // \"",
         u"     /* \" */ call b()", u"    call c()", u"endfunction"}},
   };

@@ -18,16 +18,17 @@ using test::ToUtf8;
 // applied to the whole line in turn.
 void ExpectSameAsReference(TextView line) {
   FormatterState& state = SharedState();
-  for (const FormatOptions& options : {FormatOptions{true, false, true}, FormatOptions{true, true, false},
-                                       FormatOptions{true, true, true}}) {
+  for (const FormatOptions& options :
+       {FormatOptions{true, false, true}, FormatOptions{true, true, false},
+        FormatOptions{true, true, true}}) {
     state.Options = options;
     for (LexState start : {LexState::Code, LexState::BlockComment}) {
       const Text expected = test::ReferenceNormalise(state, line, start);
       const Text actual = NormaliseLine(state, line, start);
       if (actual != expected) {
         ADD_FAILURE() << "line: " << ToUtf8(line) << "\nreference: " << ToUtf8(expected)
-                      << "\none pass:  " << ToUtf8(actual) << "\nbrackets " << options.IncludeBrackets
-                      << ", comma " << options.IncludeComma;
+                      << "\none pass:  " << ToUtf8(actual) << "\nbrackets "
+                      << options.IncludeBrackets << ", comma " << options.IncludeComma;
         state.Options = FormatOptions{};
         return;
       }
@@ -38,12 +39,35 @@ void ExpectSameAsReference(TextView line) {
 
 TEST(NormaliserOracleTest, TrickyLines) {
   const Text lines[] = {
-      u"if(i==3)then", u"ELSEIF(x)THEN", u"call f(-1,-2)", u"set a=-1", u"return -a",
-      u"a<==b", u"a//=b", u"/*x*/", u"x = a // b+c", u"x=-(-(- 1))", u"a = - - 1",
-      u"method operator + takes Circle c returns Circle", u"set s = \"\\\"\"", u"c='='",
-      u"call f(\"a\",\"b\")-1", u"f(x)then(y)", u"if(\"a\")then", u"x=\"unclosed  a+b  ",
-      u"set x = y\t\t+ 1", u"a ,- b", u"a=  -  b", u"x->y->z", u"*/ a=b /* c=d */ e=f",
-      u"\u0131f(x)", u"Iİf(x)", u"a=''+'\\''", u"//", u"a/**/b", u"x=1 // it's \"a+b\"",
+      u"if(i==3)then",
+      u"ELSEIF(x)THEN",
+      u"call f(-1,-2)",
+      u"set a=-1",
+      u"return -a",
+      u"a<==b",
+      u"a//=b",
+      u"/*x*/",
+      u"x = a // b+c",
+      u"x=-(-(- 1))",
+      u"a = - - 1",
+      u"method operator + takes Circle c returns Circle",
+      u"set s = \"\\\"\"",
+      u"c='='",
+      u"call f(\"a\",\"b\")-1",
+      u"f(x)then(y)",
+      u"if(\"a\")then",
+      u"x=\"unclosed  a+b  ",
+      u"set x = y\t\t+ 1",
+      u"a ,- b",
+      u"a=  -  b",
+      u"x->y->z",
+      u"*/ a=b /* c=d */ e=f",
+      u"\u0131f(x)",
+      u"Iİf(x)",
+      u"a=''+'\\''",
+      u"//",
+      u"a/**/b",
+      u"x=1 // it's \"a+b\"",
   };
   for (const Text& line : lines) ExpectSameAsReference(line);
 }
@@ -58,9 +82,10 @@ TEST(NormaliserOracleTest, EveryLineOfTheFixtures) {
 }
 
 TEST(NormaliserOracleTest, RandomLines) {
-  const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-", u"+", u"*", u"/",
-                             u"<", u">", u"!", u",", u"(", u")", u" ", u"  ", u"\"", u"'", u"\\",
-                             u"a", u"x1", u"operator", u"//", u"/*", u"*/", u"\t", u"{", u"}"};
+  const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-",  u"+",        u"*",
+                             u"/",   u"<",     u">",   u"!",     u",", u"(",  u")",        u" ",
+                             u"  ",  u"\"",    u"'",   u"\\",    u"a", u"x1", u"operator", u"//",
+                             u"/*",  u"*/",    u"\t",  u"{",     u"}"};
   std::mt19937 random(20261216);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(1, 24);

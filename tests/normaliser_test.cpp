@@ -103,7 +103,8 @@ TEST(NormaliserTest, MarkerAndPlaceholderWordsInALineAreJustText) {
   const Text& placeholder = state.OperatorPlaceholders.Get(0);
   EXPECT_EQ(Normalise(u"set s=\"a\"+" + marker + u"+\"b\"", kDefault),
             u"set s = \"a\" + " + marker + u" + \"b\"");
-  EXPECT_EQ(Normalise(u"set x=" + placeholder + u"+1", kDefault), u"set x = " + placeholder + u" + 1");
+  EXPECT_EQ(Normalise(u"set x=" + placeholder + u"+1", kDefault),
+            u"set x = " + placeholder + u" + 1");
 }
 
 TEST(OperatorShieldingTest, PlaceholdersAreTwentyDistinctLetterWords) {
@@ -126,14 +127,14 @@ TEST(OperatorShieldingTest, CryptAndDecryptRoundTrip) {
   const struct {
     Text in, out;
   } cases[] = {
-      {u"a==b", u"a == b"}, {u"x->y", u"x -> y"}, {u"a // b", u"a // b"},
-      {u"/*x*/", u" /* x */ "}, {u"<==", u"< == "}, {u"//=", u"//="},
+      {u"a==b", u"a == b"},     {u"x->y", u"x -> y"}, {u"a // b", u"a // b"},
+      {u"/*x*/", u" /* x */ "}, {u"<==", u"< == "},   {u"//=", u"//="},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecryptLine(state, CryptLine(state, c.in)), c.out) << ToUtf8(c.in);
   }
-  EXPECT_EQ(CryptString(state, u"==", u"a==b==c"),
-            u"a" + state.OperatorPlaceholders.Get(0) + u"b" + state.OperatorPlaceholders.Get(0) + u"c");
+  EXPECT_EQ(CryptString(state, u"==", u"a==b==c"), u"a" + state.OperatorPlaceholders.Get(0) + u"b" +
+                                                       state.OperatorPlaceholders.Get(0) + u"c");
   EXPECT_EQ(CollapseSpaceRuns(u"a  b \t  c   "), u"a b \t c ");
 }
 

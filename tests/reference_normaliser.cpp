@@ -2,10 +2,10 @@
 // one per rule. The engine does the same in one pass; this slower form is
 // kept as the oracle that the engine's output is compared with.
 
+#include "reference_normaliser.h"
+
 #include <cstdint>
 #include <utility>
-
-#include "reference_normaliser.h"
 
 #include "passes.h"
 

@@ -33,7 +33,8 @@ TEST(RunTest, SignatureUsesTheGivenApostrophe) {
 
 TEST(RunTest, OutputFedBackHasExactlyOneSignatureBlock) {
   FormatterState& state = SharedState();
-  const Text once = state.Run(u"function f takes nothing returns nothing\r\nendfunction", {}, u"'", nullptr);
+  const Text once =
+      state.Run(u"function f takes nothing returns nothing\r\nendfunction", {}, u"'", nullptr);
   const Text twice = state.Run(once, {}, u"'", nullptr);
   EXPECT_EQ(twice, once);
   EXPECT_EQ(once, u"function f takes nothing returns nothing\r\nendfunction\r\n" + kBlock);

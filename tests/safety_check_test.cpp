@@ -14,7 +14,8 @@ TEST(SafetyCheckTest, FindsTheFirstLineWhereCodeChanges) {
     Text before, after;
     std::optional<size_t> line;
   } cases[] = {
-      {"white space only", u"set x=1+2\r\nif(a)then", u"  set x = 1 + 2\n\nif (a) then\n", std::nullopt},
+      {"white space only", u"set x=1+2\r\nif(a)then", u"  set x = 1 + 2\n\nif (a) then\n",
+       std::nullopt},
       {"comments ignored", u"x // a+b\n/* c\nd */y", u"x // a + b\n /* c d */ y", std::nullopt},
       {"string contents count", u"a\ncall f(\"a b\")", u"a\ncall f(\"a  b\")", 2},
       {"letter case counts", u"call StunTargetIF(u)", u"call StunTargetif (u)", 1},
@@ -32,7 +33,8 @@ TEST(SafetyCheckTest, FormatJobRefusesOutputWhoseCodeChanged) {
   auto codec = Codec::Open("", error);
   JobSettings settings;
   FormatJob job(settings, *codec);
-  const std::string script = "function f takes nothing returns nothing\ncall g(\"x\")\nendfunction\n";
+  const std::string script =
+      "function f takes nothing returns nothing\ncall g(\"x\")\nendfunction\n";
 
   Outcome outcome = job.Format(script);
   EXPECT_EQ(outcome.kind, Outcome::Changed);

@@ -85,8 +85,9 @@ TEST_P(StabilityTest, LineByLineGivesWhatRunGives) {
 
 TEST(LineByLineTest, EdgesOfTheText) {
   for (const Text& input : {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "),
-                           Text(u"//! zinc\r\n\r\n\r\n}"), Text(u"a\r\n\r\nb\r\n  \r\n")}) {
-    EXPECT_EQ(ToUtf8(FormatLineByLine(input, {})), ToUtf8(SharedState().Run(input, {}, u"'", nullptr)));
+                            Text(u"//! zinc\r\n\r\n\r\n}"), Text(u"a\r\n\r\nb\r\n  \r\n")}) {
+    EXPECT_EQ(ToUtf8(FormatLineByLine(input, {})),
+              ToUtf8(SharedState().Run(input, {}, u"'", nullptr)));
   }
 }
 

@@ -1,7 +1,8 @@
+#include "kovrel/text.h"
+
 #include <gtest/gtest.h>
 
 #include "kovrel/line_list.h"
-#include "kovrel/text.h"
 #include "test_support.h"
 
 namespace kovrel {

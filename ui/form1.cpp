@@ -117,8 +117,8 @@ void WrappingButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.text.clear();
   style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
@@ -165,10 +165,13 @@ void TForm1::CreateControls() {
   StatusPanel = nullptr;
 
   Panel1 = MakePanel(this, "Panel1", {8, 90, 153, 89});
-  CheckBox1 = Make<QCheckBox>(Panel1, "CheckBox1", {8, 13, 137, 17}, QStringLiteral("Format Spaces"));
+  CheckBox1 =
+      Make<QCheckBox>(Panel1, "CheckBox1", {8, 13, 137, 17}, QStringLiteral("Format Spaces"));
   CheckBox1->setChecked(true);
-  CheckBox2 = Make<QCheckBox>(Panel1, "CheckBox2", {32, 36, 113, 17}, QStringLiteral("Include Brackets"));
-  CheckBox3 = Make<QCheckBox>(Panel1, "CheckBox3", {32, 59, 113, 17}, QStringLiteral("Include Comma"));
+  CheckBox2 =
+      Make<QCheckBox>(Panel1, "CheckBox2", {32, 36, 113, 17}, QStringLiteral("Include Brackets"));
+  CheckBox3 =
+      Make<QCheckBox>(Panel1, "CheckBox3", {32, 59, 113, 17}, QStringLiteral("Include Comma"));
   CheckBox3->setChecked(true);
 
   Panel2 = MakePanel(this, "Panel2", {8, 8, 241, 65});

@@ -23,7 +23,8 @@ Text DownloadLine() {
   return Text(u"//Download the newest version and report bugs at ") + SiteAddress;
 }
 
-FormatterState::FormatterState() : IndentUnit(u"    "), LiteralMarker(u"SDEW\u00A7NJ08DFHUIEIRHD65765FGUISEHFUIO") {}
+FormatterState::FormatterState()
+    : IndentUnit(u"    "), LiteralMarker(u"SDEW\u00A7NJ08DFHUIEIRHD65765FGUISEHFUIO") {}
 
 void FormatterState::FillTables() {
   FillOperatorTables(*this);
@@ -65,7 +66,8 @@ void FormatterState::Finish(TextView apostrophe) {
 
 Finisher::Finisher(TextView apostrophe)
     : signature_(SignatureLine(apostrophe)), download_(DownloadLine()) {
-  for (const auto& [text, upper] : {std::pair{&signature_, &upperSignature_}, std::pair{&download_, &upperDownload_}}) {
+  for (const auto& [text, upper] :
+       {std::pair{&signature_, &upperSignature_}, std::pair{&download_, &upperDownload_}}) {
     upper->resize(text->size());
     std::transform(text->begin(), text->end(), upper->begin(), UpperUnit);
   }
@@ -96,7 +98,13 @@ bool IsZincMarker(TextView line) { return TrimView(line) == u"//! zinc"; }
 
 struct LineFormatter::Passes {
   Passes(FormatterState& state, bool zinc, TextView apostrophe, LineSink& sink)
-      : state(state), zinc(zinc), keywords(state), splitter(), braces(state), finisher(apostrophe), sink(sink) {}
+      : state(state),
+        zinc(zinc),
+        keywords(state),
+        splitter(),
+        braces(state),
+        finisher(apostrophe),
+        sink(sink) {}
 
   template <class Indenter, class Out>
   void Indent(Indenter& indenter, TextView line, Out&& out) {
@@ -149,7 +157,8 @@ void LineFormatter::End() {
 void Einrücken(FormatterState& state) {
   state.InInterface = false;
   const auto& lines = state.Lines.Items();
-  const bool zinc = std::any_of(lines.begin(), lines.end(), [](const Text& line) { return IsZincMarker(line); });
+  const bool zinc =
+      std::any_of(lines.begin(), lines.end(), [](const Text& line) { return IsZincMarker(line); });
   if (zinc) {
     AlignZinc(state);
   } else {
@@ -161,7 +170,8 @@ TextView Indented(const FormatterState& state, TextView body, TextView line, Tex
   const size_t unit = state.IndentUnit.size();
   const size_t indent = unit * static_cast<size_t>(std::max(state.IndentLevel, 0));
   bool same = line.size() == indent + body.size() && line.substr(indent) == body;
-  for (size_t at = 0; same && at < indent; at += unit) same = line.substr(at, unit) == state.IndentUnit;
+  for (size_t at = 0; same && at < indent; at += unit)
+    same = line.substr(at, unit) == state.IndentUnit;
   if (same) return line;
   out.clear();
   for (std::int32_t level = 0; level < state.IndentLevel; ++level) out.append(state.IndentUnit);
@@ -172,7 +182,8 @@ TextView Indented(const FormatterState& state, TextView body, TextView line, Tex
 void LineDone(FormatterState& state) {
   ++state.CurrentLine;
   if (state.Progress == nullptr) return;
-  const double share = static_cast<double>(state.CurrentLine) / static_cast<double>(state.Lines.Count());
+  const double share =
+      static_cast<double>(state.CurrentLine) / static_cast<double>(state.Lines.Count());
   state.Progress->Report(static_cast<int>(share * 100.0));
 }
 

@@ -22,7 +22,8 @@ bool HoldsModifierWord(TextView line) {
     const char16_t unit = line[i];
     const char16_t upper = unit < 0x80 ? (unit & 0xDF) : UpperNonAscii(unit);
     if (upper == u'P') {
-      if (MatchesIgnoreCase(line, i, u"PRIVATE") || MatchesIgnoreCase(line, i, u"PUBLIC")) return true;
+      if (MatchesIgnoreCase(line, i, u"PRIVATE") || MatchesIgnoreCase(line, i, u"PUBLIC"))
+        return true;
     } else if (upper == u'S') {
       if (MatchesIgnoreCase(line, i, u"STATIC")) return true;
     } else if (upper == u'C') {
@@ -98,7 +99,6 @@ class LineKeywords {
   TextView first_;
 };
 
-
 }  // namespace
 
 void FillKeywordTables(FormatterState& state) {
@@ -116,7 +116,8 @@ TextView KeywordIndenter::Process(TextView line) {
   LineKeywords keywords(normalised);
   if (keywords.FirstIn(state_.BlockClosers)) --state_.IndentLevel;
   const TextView result = Indented(state_, normalised, line, indented_);
-  if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) && !keywords.DeclaresInterface()) {
+  if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) &&
+      !keywords.DeclaresInterface()) {
     ++state_.IndentLevel;
   }
   if (keywords.FirstIs(u"interface")) state_.InInterface = true;

@@ -4,15 +4,14 @@
 
 namespace kovrel {
 
-void LineList::Insert(int i, Text text) {
-  items_.insert(items_.begin() + i, std::move(text));
-}
+void LineList::Insert(int i, Text text) { items_.insert(items_.begin() + i, std::move(text)); }
 
 void LineList::Delete(int i) { items_.erase(items_.begin() + i); }
 
 int LineList::IndexOf(TextView text) const {
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].size() == text.size() && EqualsIgnoreCase(items_[i], text)) return static_cast<int>(i);
+    if (items_[i].size() == text.size() && EqualsIgnoreCase(items_[i], text))
+      return static_cast<int>(i);
   }
   return -1;
 }

@@ -30,7 +30,7 @@ enum Mark : std::uint8_t {
 // one earlier in this list wins, as if each were swapped out of the whole
 // line before the next is looked for.
 constexpr TextView kShieldedOperators[] = {u"==", u"//", u">=", u"<=", u"!=", u"/*",
-                                  u"*/", u"+=", u"-=", u"*=", u"/=", u"->"};
+                                           u"*/", u"+=", u"-=", u"*=", u"/=", u"->"};
 
 // Writes a line into a buffer sized for the longest possible result (no
 // unit becomes more than three), collapsing runs of spaces and dropping the
@@ -88,10 +88,11 @@ inline bool IsPlain(char16_t unit) { return unit < 128 && kPlainUnits.plain[unit
 bool IsShieldedPair(char16_t a, char16_t b) {
   if (a >= 128 || !kPlainUnits.pairStart[a]) return false;
   if (b == u'=') {
-    return a == u'=' || a == u'>' || a == u'<' || a == u'!' || a == u'+' || a == u'-' || a == u'*' ||
-           a == u'/';
+    return a == u'=' || a == u'>' || a == u'<' || a == u'!' || a == u'+' || a == u'-' ||
+           a == u'*' || a == u'/';
   }
-  return (a == u'/' && (b == u'/' || b == u'*')) || (a == u'*' && b == u'/') || (a == u'-' && b == u'>');
+  return (a == u'/' && (b == u'/' || b == u'*')) || (a == u'*' && b == u'/') ||
+         (a == u'-' && b == u'>');
 }
 
 struct Scratch {

@@ -41,7 +41,8 @@ Text MakeRandomWord(int n) {
 
 void FillOperatorTables(FormatterState& state) {
   state.OperatorPlaceholders.Clear();
-  while (state.OperatorPlaceholders.Count() < 20) state.OperatorPlaceholders.Add(MakeRandomWord(20));
+  while (state.OperatorPlaceholders.Count() < 20)
+    state.OperatorPlaceholders.Add(MakeRandomWord(20));
   state.ShieldedOperators.Clear();
   for (const char16_t* op : kShieldedOperators) state.ShieldedOperators.Add(op);
 }

@@ -90,7 +90,7 @@ class BraceSplitter {
  private:
   LexState open_ = LexState::Code;
   std::vector<size_t> braces_;
-  Text heldBlanks_;                 // the held blank lines, one after the other
+  Text heldBlanks_;               // the held blank lines, one after the other
   std::vector<size_t> heldEnds_;  // where each of them ends in heldBlanks_
 };
 
@@ -215,7 +215,8 @@ void BraceSplitter::Process(TextView line, Emit&& emit) {
     const TextView t = endsInString ? TrimLeftView(piece) : TrimView(piece);
     const auto tStart = static_cast<size_t>(t.data() - line.data());
     while (next < braces_.size() && braces_[next] < tStart) ++next;
-    if (t.empty() || IsLoneBrace(t) || next == braces_.size() || braces_[next] >= tStart + t.size()) {
+    if (t.empty() || IsLoneBrace(t) || next == braces_.size() ||
+        braces_[next] >= tStart + t.size()) {
       emit(piece);
       return;
     }

@@ -14,9 +14,7 @@ char16_t UpperNonAscii(char16_t unit) {
 
 Text TrimText(TextView text) { return Text(TrimView(text)); }
 
-bool IsBlank(TextView text) {
-  return std::all_of(text.begin(), text.end(), IsBlankUnit);
-}
+bool IsBlank(TextView text) { return std::all_of(text.begin(), text.end(), IsBlankUnit); }
 
 Text AsciiLower(TextView text) {
   Text result(text);
