@@ -55,5 +55,9 @@ fuzz: deps
 	  -DKOVREL_BUILD_TESTS=OFF -DKOVREL_BUILD_FUZZERS=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all" $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target kovrel_engine_fuzzer
 	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/findings
-	$(BUILD)-fuzz/fuzz/kovrel_engine_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 -rss_limit_mb=4096 \
-	  -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 $(BUILD)-fuzz/corpus fuzz/seeds
+	@echo "fuzzing for $(FUZZ_SECONDS) s (log: $(BUILD)-fuzz/fuzz.log)"
+	@$(BUILD)-fuzz/fuzz/kovrel_engine_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=20 \
+	  -rss_limit_mb=4096 -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 \
+	  $(BUILD)-fuzz/corpus fuzz/seeds > $(BUILD)-fuzz/fuzz.log 2>&1 \
+	  && grep -E '^(Done|stat::)' $(BUILD)-fuzz/fuzz.log \
+	  || { tail -n 60 $(BUILD)-fuzz/fuzz.log; echo "fuzzing found a problem: see $(BUILD)-fuzz/findings/"; exit 1; }

@@ -32,17 +32,9 @@ void FormatterState::FillTables() {
 }
 
 void FormatterState::Indent(TextView input, const FormatOptions& options, ProgressSink* progress) {
-  LineList split;
-  split.SplitLines(input);
-  IndentLines(std::move(split.Items()), options, progress);
-}
-
-void FormatterState::IndentLines(std::vector<Text> lines, const FormatOptions& options,
-                                 ProgressSink* progress) {
   Options = options;
   Progress = progress;
-  Lines.Items() = std::move(lines);
-  InputLines.Clear();
+  Lines.SplitLines(input);
   // Lines hold no line breaks, so the copy equals splitting the joined lines.
   InputLines = Lines;
   IndentLevel = 0;

@@ -45,8 +45,6 @@ class FormatterState {
   // copy in InputLines and indents; Finish strips old signature lines, trims
   // and appends the signature block to Lines.
   void Indent(TextView input, const FormatOptions& options, ProgressSink* progress);
-  // Indent for input already split into lines (no line holds CR, LF or NUL).
-  void IndentLines(std::vector<Text> lines, const FormatOptions& options, ProgressSink* progress);
   void Finish(TextView apostrophe);
 
   // The last run's input lines, each followed by CR LF.
