@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -205,7 +207,10 @@ class Runner {
   }
 
   void Write(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) failed_ = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && !writeFailed_) {
+      writeFailed_ = true;
+      Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
+    }
   }
 
   const Arguments& args_;
@@ -213,6 +218,7 @@ class Runner {
   bool progress_ = false;
   bool failed_ = false;
   bool wouldChange_ = false;
+  bool writeFailed_ = false;
 };
 
 }  // namespace
@@ -253,6 +259,9 @@ int main(int argc, char** argv) {
 
   Runner runner(args, *codec);
   const int status = runner.Run(inputs);
-  if (std::fflush(stdout) != 0) return 2;
+  if (std::fflush(stdout) != 0) {
+    runner.Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
+    return 2;
+  }
   return badPath ? 2 : status;
 }

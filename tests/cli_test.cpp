@@ -143,6 +143,13 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
   }
 }
 
+TEST(CliTest, AnOutputThatCannotBeWrittenIsAnError) {
+  const std::string command =
+      std::string("printf 'x\\n' | '") + KOVREL_FORMAT + "' > /dev/full 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+}
+
 TEST(CliTest, HelpVersionAndUnknownOptions) {
   Result r = RunFormat("--help", "");
   EXPECT_EQ(r.status, 0);
