@@ -13,6 +13,34 @@ namespace kovrel::test {
 
 namespace {
 
+// Which ASCII characters a line holds, so that an operator that cannot occur
+// is not searched for.
+class AsciiSet {
+ public:
+  void Add(char16_t unit) {
+    if (unit < 64) {
+      low_ |= std::uint64_t{1} << unit;
+    } else if (unit < 128) {
+      high_ |= std::uint64_t{1} << (unit - 64);
+    }
+  }
+  bool Has(char16_t unit) const {
+    if (unit < 64) return (low_ >> unit) & 1U;
+    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
+    return false;
+  }
+  bool HasAll(TextView units) const {
+    for (char16_t unit : units) {
+      if (!Has(unit)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = 0;
+};
+
 // Writes src into dst with every occurrence of pattern replaced by
 // replacement (left to right, never overlapping). Returns whether it found one.
 bool ReplaceAllInto(TextView src, TextView pattern, TextView replacement, Text& dst) {

@@ -21,9 +21,8 @@ namespace {
 // What each unit of the line is, for the emitting pass.
 enum Mark : std::uint8_t {
   kFree = 0,      // code, spaced by the rules
-  kLiteral = 1,   // inside a string or rawcode: copied as it is
-  kSecond = 2,    // second unit of a shielded operator
-  kShielded = 3,  // first unit of shielded operator number (mark - kShielded)
+  kSecond = 1,    // second unit of a shielded operator
+  kShielded = 2,  // first unit of shielded operator number (mark - kShielded)
 };
 
 // The shielded operators in the order they are taken: where two overlap, the
@@ -84,20 +83,51 @@ constexpr PlainUnits kPlainUnits;
 
 inline bool IsPlain(char16_t unit) { return unit < 128 && kPlainUnits.plain[unit]; }
 
-// Whether a and b could start a shielded operator.
-bool IsShieldedPair(char16_t a, char16_t b) {
-  if (a >= 128 || !kPlainUnits.pairStart[a]) return false;
-  if (b == u'=') {
-    return a == u'=' || a == u'>' || a == u'<' || a == u'!' || a == u'+' || a == u'-' ||
-           a == u'*' || a == u'/';
+// The number of the shielded operator that a and b spell, or -1.
+inline int ShieldedOperatorOf(char16_t a, char16_t b) {
+  if (a >= 128 || !kPlainUnits.pairStart[a]) return -1;
+  switch (b) {
+    case u'=':
+      switch (a) {
+        case u'=':
+          return 0;
+        case u'>':
+          return 2;
+        case u'<':
+          return 3;
+        case u'!':
+          return 4;
+        case u'+':
+          return 7;
+        case u'-':
+          return 8;
+        case u'*':
+          return 9;
+        case u'/':
+          return 10;
+        default:
+          return -1;
+      }
+    case u'/':
+      return a == u'/' ? 1 : (a == u'*' ? 6 : -1);
+    case u'*':
+      return a == u'/' ? 5 : -1;
+    case u'>':
+      return a == u'-' ? 11 : -1;
+    default:
+      return -1;
   }
-  return (a == u'/' && (b == u'/' || b == u'*')) || (a == u'*' && b == u'/') ||
-         (a == u'-' && b == u'>');
 }
+
+struct Candidate {
+  size_t at;
+  std::uint8_t op;
+};
 
 struct Scratch {
   std::vector<std::uint8_t> marks;
   std::vector<std::pair<size_t, size_t>> literals;
+  std::vector<Candidate> candidates;
 };
 
 thread_local Scratch scratch;
@@ -113,11 +143,16 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   // their units marked below).
   std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
   literals.clear();
+  std::vector<Candidate>& candidates = scratch.candidates;
+  candidates.clear();
   bool operatorWord = false;
-  bool shielding = false;
   auto code = [&](size_t i) {
     const char16_t unit = aline[i];
-    if (!shielding && i + 1 < n && IsShieldedPair(unit, aline[i + 1])) shielding = true;
+    if (i + 1 < n) {
+      if (const int op = ShieldedOperatorOf(unit, aline[i + 1]); op >= 0) {
+        candidates.push_back({i, static_cast<std::uint8_t>(op)});
+      }
+    }
     if (unit == u'o' && aline.substr(i, 8) == u"operator") operatorWord = true;
   };
   size_t i = 0;
@@ -145,26 +180,22 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     code(i);
   }
 
+  // Each operator in table order takes its places from the left where both
+  // units are still free, as swapping each out of the whole line in turn
+  // would. A candidate never reaches into a literal: quotes are no operator
+  // units.
+  const bool shielding = !candidates.empty();
   std::vector<std::uint8_t>& marks = scratch.marks;
   if (shielding) {
-    AsciiSet present;
-    for (char16_t unit : aline) present.Add(unit);
     marks.assign(n + 1, kFree);
-    for (const auto& [begin, end] : literals) {
-      std::fill(marks.begin() + static_cast<std::ptrdiff_t>(begin),
-                marks.begin() + static_cast<std::ptrdiff_t>(end), kLiteral);
-    }
     for (std::uint8_t op = 0; op < std::size(kShieldedOperators); ++op) {
-      const TextView pattern = kShieldedOperators[op];
-      if (!present.Has(pattern[0]) || !present.Has(pattern[1])) continue;
-      for (size_t at = aline.find(pattern); at != TextView::npos; at = aline.find(pattern, at)) {
-        if (marks[at] == kFree && marks[at + 1] == kFree) {
-          marks[at] = static_cast<std::uint8_t>(kShielded + op);
-          marks[at + 1] = kSecond;
-          at += 2;
-        } else {
-          at += 1;
+      for (const Candidate& candidate : candidates) {
+        if (candidate.op != op || marks[candidate.at] != kFree ||
+            marks[candidate.at + 1] != kFree) {
+          continue;
         }
+        marks[candidate.at] = static_cast<std::uint8_t>(kShielded + op);
+        marks[candidate.at + 1] = kSecond;
       }
     }
   }

@@ -33,34 +33,6 @@ inline CodeLine CodeLineOf(TextView line, LexState& open) {
   return {t, start};
 }
 
-// Which ASCII characters a line holds, so that an operator that cannot occur
-// is not searched for.
-class AsciiSet {
- public:
-  void Add(char16_t unit) {
-    if (unit < 64) {
-      low_ |= std::uint64_t{1} << unit;
-    } else if (unit < 128) {
-      high_ |= std::uint64_t{1} << (unit - 64);
-    }
-  }
-  bool Has(char16_t unit) const {
-    if (unit < 64) return (low_ >> unit) & 1U;
-    if (unit < 128) return (high_ >> (unit - 64)) & 1U;
-    return false;
-  }
-  bool HasAll(TextView units) const {
-    for (char16_t unit : units) {
-      if (!Has(unit)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::uint64_t low_ = 0;
-  std::uint64_t high_ = 0;
-};
-
 // Keyword indenter for JASS and vJass: one line in, one line out.
 class KeywordIndenter {
  public:
