@@ -76,8 +76,10 @@ struct PlainUnits {
     for (int c = 0; c < 128; ++c) plain[c] = true;
     for (char c : std::string_view(" +-*/=<>!,()iI")) plain[static_cast<unsigned char>(c)] = false;
     for (char c : std::string_view("=<>!+-*/")) pairStart[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("=<>!+-*/\"'o")) lexed[static_cast<unsigned char>(c)] = true;
   }
   bool pairStart[128] = {};  // first units of the shielded operators
+  bool lexed[128] = {};      // units the first look at a line must stop at
 };
 constexpr PlainUnits kPlainUnits;
 
@@ -160,11 +162,13 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   size_t commentEnd = start == LexState::BlockComment ? aline.find(u"*/") : 0;
   if (commentEnd != TextView::npos && start == LexState::BlockComment) commentEnd += 2;
   for (; i < n; ++i) {
+    const char16_t unit = aline[i];
+    // Letters, digits, blanks and the like open nothing and start nothing.
+    if (unit >= 128 || !kPlainUnits.lexed[unit]) continue;
     if (i < commentEnd || !literalsPossible) {
       code(i);
       continue;
     }
-    const char16_t unit = aline[i];
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
       literals.emplace_back(i, end);
