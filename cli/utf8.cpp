@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace kovrel::cli {
@@ -40,6 +42,23 @@ void AppendCodePoint(char32_t cp, Text& out) {
   }
 }
 
+// Eight bytes at a time: whether all of them are ASCII other than NUL.
+inline bool PlainAscii8(const unsigned char* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data, sizeof word);
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const bool zeroByte = ((word - kLow) & ~word & kHigh) != 0;
+  return (word & kHigh) == 0 && !zeroByte;
+}
+
+// Four UTF-16 units at a time: whether all of them are ASCII.
+inline bool Ascii4(const char16_t* units) {
+  std::uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return (word & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
 }  // namespace
 
 std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
@@ -47,6 +66,10 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
   const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
+    if (i + 8 <= size && PlainAscii8(data + i)) {
+      i += 8;
+      continue;
+    }
     if (data[i] < 0x80) {
       if (data[i] == 0) return DecodeError{"NUL character", i};
       ++i;
@@ -77,6 +100,9 @@ void AppendValidUtf8(std::string_view bytes, Text& out) {
   out.resize(base + size);
   char16_t* target = out.data() + base;
   size_t i = 0;
+  for (; i + 8 <= size && PlainAscii8(data + i); i += 8) {
+    for (size_t k = 0; k < 8; ++k) target[i + k] = data[i + k];
+  }
   while (i < size && data[i] < 0x80) {
     target[i] = data[i];
     ++i;
@@ -110,6 +136,9 @@ void AppendUtf8(TextView text, std::string& out) {
   out.resize(base + text.size());
   char* target = out.data() + base;
   size_t i = 0;
+  for (; i + 4 <= text.size() && Ascii4(text.data() + i); i += 4) {
+    for (size_t k = 0; k < 4; ++k) target[i + k] = static_cast<char>(text[i + k]);
+  }
   while (i < text.size() && text[i] < 0x80) {
     target[i] = static_cast<char>(text[i]);
     ++i;
