@@ -132,6 +132,8 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
       {"\xED\xA0\x80", "invalid UTF-8 at byte offset 0"},  // surrogate
       {"abc\xE2\x82", "invalid UTF-8 at byte offset 3"},   // cut short
       {std::string("ab\0cd", 5), "NUL character at byte offset 2"},
+      {std::string("abcde\0ghijklmnop", 16), "NUL character at byte offset 5"},
+      {"abcdefghij\xFFklmnopqrs", "invalid UTF-8 at byte offset 10"},
       {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at byte offset 4"},
   };
   for (const auto& c : cases) {
