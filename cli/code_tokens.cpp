@@ -122,6 +122,17 @@ size_t LineAt(std::basic_string_view<Unit> text, size_t at) {
   return line;
 }
 
+// Tokens are short: a plain loop beats a call to memcmp.
+template <class Unit>
+bool SameUnits(std::basic_string_view<Unit> x, size_t xBegin, size_t xEnd,
+               std::basic_string_view<Unit> y, size_t yBegin, size_t yEnd) {
+  if (xEnd - xBegin != yEnd - yBegin) return false;
+  for (size_t k = 0; k < xEnd - xBegin; ++k) {
+    if (x[xBegin + k] != y[yBegin + k]) return false;
+  }
+  return true;
+}
+
 template <class Unit>
 std::optional<size_t> Compare(std::basic_string_view<Unit> before,
                               std::basic_string_view<Unit> after) {
@@ -133,7 +144,7 @@ std::optional<size_t> Compare(std::basic_string_view<Unit> before,
     const bool moreRight = right.Next(b);
     if (!moreLeft && !moreRight) return std::nullopt;
     if (!moreLeft) return LineAt(before, before.size());
-    if (!moreRight || before.substr(a, left.pos() - a) != after.substr(b, right.pos() - b)) {
+    if (!moreRight || !SameUnits(before, a, left.pos(), after, b, right.pos())) {
       return LineAt(before, a);
     }
   }
