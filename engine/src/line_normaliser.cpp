@@ -67,12 +67,12 @@ class Output {
   size_t size_ = 0;
 };
 
-// ASCII units that no rule looks at: neither space, operator, comma or
-// bracket, nor the letters of "if(" (a shielded operator is made of
-// operator characters only).
-struct PlainUnits {
+// Classes of ASCII units. Plain ones no rule looks at: neither space,
+// operator, comma or bracket, nor the letters of "if(" (a shielded operator
+// is made of operator characters only).
+struct UnitClasses {
   bool plain[128] = {};
-  constexpr PlainUnits() {
+  constexpr UnitClasses() {
     for (int c = 0; c < 128; ++c) plain[c] = true;
     for (char c : std::string_view(" +-*/=<>!,()iI")) plain[static_cast<unsigned char>(c)] = false;
     for (char c : std::string_view("=<>!+-*/")) pairStart[static_cast<unsigned char>(c)] = true;
@@ -81,13 +81,13 @@ struct PlainUnits {
   bool pairStart[128] = {};  // first units of the shielded operators
   bool lexed[128] = {};      // units the first look at a line must stop at
 };
-constexpr PlainUnits kPlainUnits;
+constexpr UnitClasses kUnits;
 
-inline bool IsPlain(char16_t unit) { return unit < 128 && kPlainUnits.plain[unit]; }
+inline bool IsPlain(char16_t unit) { return unit < 128 && kUnits.plain[unit]; }
 
 // The number of the shielded operator that a and b spell, or -1.
 inline int ShieldedOperatorOf(char16_t a, char16_t b) {
-  if (a >= 128 || !kPlainUnits.pairStart[a]) return -1;
+  if (a >= 128 || !kUnits.pairStart[a]) return -1;
   switch (b) {
     case u'=':
       switch (a) {
@@ -164,7 +164,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   for (; i < n; ++i) {
     const char16_t unit = aline[i];
     // Letters, digits, blanks and the like open nothing and start nothing.
-    if (unit >= 128 || !kPlainUnits.lexed[unit]) continue;
+    if (unit >= 128 || !kUnits.lexed[unit]) continue;
     if (i < commentEnd || !literalsPossible) {
       code(i);
       continue;
