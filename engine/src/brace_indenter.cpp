@@ -29,12 +29,7 @@ void AlignZinc(FormatterState& state) {
   lines.swap(pieces);
 
   BraceIndenter indenter(state);
-  while (state.CurrentLine < state.Lines.Count()) {
-    Text& line = lines[static_cast<size_t>(state.CurrentLine)];
-    const TextView result = indenter.Process(line);
-    if (result.data() != line.data() || result.size() != line.size()) line.assign(result);
-    LineDone(state);
-  }
+  IndentEveryLine(state, indenter);
 }
 
 }  // namespace kovrel

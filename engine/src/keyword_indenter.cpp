@@ -127,13 +127,7 @@ TextView KeywordIndenter::Process(TextView line) {
 
 void AlignJass(FormatterState& state) {
   KeywordIndenter indenter(state);
-  std::vector<Text>& lines = state.Lines.Items();
-  while (state.CurrentLine < state.Lines.Count()) {
-    Text& line = lines[static_cast<size_t>(state.CurrentLine)];
-    const TextView result = indenter.Process(line);
-    if (result.data() != line.data() || result.size() != line.size()) line.assign(result);
-    LineDone(state);
-  }
+  IndentEveryLine(state, indenter);
 }
 
 }  // namespace kovrel

@@ -130,6 +130,19 @@ TextView Indented(const FormatterState& state, TextView body, TextView line, Tex
 // Advances CurrentLine and reports the share of Lines done.
 void LineDone(FormatterState& state);
 
+// The indenting pass over Lines, from CurrentLine to the end, each line
+// replaced by what indenter.Process makes of it, progress after every line.
+template <class Indenter>
+void IndentEveryLine(FormatterState& state, Indenter& indenter) {
+  std::vector<Text>& lines = state.Lines.Items();
+  while (state.CurrentLine < state.Lines.Count()) {
+    Text& line = lines[static_cast<size_t>(state.CurrentLine)];
+    const TextView result = indenter.Process(line);
+    if (result.data() != line.data() || result.size() != line.size()) line.assign(result);
+    LineDone(state);
+  }
+}
+
 // Held blank lines, kept in one buffer.
 inline void HoldLine(TextView line, Text& held, std::vector<size_t>& ends) {
   held.append(line);
