@@ -85,6 +85,11 @@ constexpr UnitClasses kUnits;
 
 inline bool IsPlain(char16_t unit) { return unit < 128 && kUnits.plain[unit]; }
 
+// Whether "if(" stands at p, letters in any case.
+inline bool StartsIfBracket(TextView aline, size_t p) {
+  return p + 2 < aline.size() && aline[p + 2] == u'(' && UpperUnit(aline[p + 1]) == u'F';
+}
+
 // The number of the shielded operator that a and b spell, or -1.
 inline int ShieldedOperatorOf(char16_t a, char16_t b) {
   if (a >= 128 || !kUnits.pairStart[a]) return -1;
@@ -155,7 +160,8 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
         candidates.push_back({i, static_cast<std::uint8_t>(op)});
       }
     }
-    if (unit == u'o' && aline.substr(i, 8) == u"operator") operatorWord = true;
+    if (unit == u'o' && i + 1 < n && aline[i + 1] == u'p' && aline.substr(i, 8) == u"operator")
+      operatorWord = true;
   };
   size_t i = 0;
   bool literalsPossible = true;  // false once a line comment began
@@ -217,9 +223,12 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
       p = end;
       continue;
     }
-    // Most units are left as they are: copy them a run at a time.
+    // Most units are left as they are: copy them a run at a time. An "i"
+    // only ends the run where "if(" begins.
     size_t plain = p;
-    while (plain < literalStart && IsPlain(aline[plain])) ++plain;
+    while (plain < literalStart && (IsPlain(aline[plain]) || (UpperUnit(aline[plain]) == u'I' &&
+                                                              !StartsIfBracket(aline, plain))))
+      ++plain;
     if (plain > p) {
       output.Copy(aline.substr(p, plain - p));
       p = plain;
@@ -241,7 +250,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     const char16_t unit = aline[p];
     // "if(" becomes "if (" and ")then" becomes ") then", letters as they are.
     // (Neither can reach into a literal: one would begin with a quote.)
-    if (UpperUnit(unit) == u'I' && MatchesIgnoreCase(aline, p, u"IF(")) {
+    if (UpperUnit(unit) == u'I' && StartsIfBracket(aline, p)) {
       output.Put(unit);
       output.Put(aline[p + 1]);
       output.Put(u' ');
