@@ -70,7 +70,10 @@ Finisher::Finisher(TextView apostrophe)
 // line by line equals removing them from the joined text.
 TextView Finisher::WithoutSignatures(TextView line) {
   // Both lines begin with "//": most lines hold none and are passed at once.
-  if (line.find(u"//") == TextView::npos) return line;
+  size_t slash = FindUnit(line, u'/');
+  while (slash != TextView::npos && (slash + 1 == line.size() || line[slash + 1] != u'/'))
+    slash = FindUnit(line, u'/', slash + 1);
+  if (slash == TextView::npos) return line;
   const bool signature = FindIgnoreCase(line, upperSignature_) != TextView::npos;
   const bool download = FindIgnoreCase(line, upperDownload_) != TextView::npos;
   if (!signature && !download) return line;
@@ -125,6 +128,19 @@ LineFormatter::LineFormatter(FormatterState& state, const FormatOptions& options
   state.InInterface = false;
 }
 
+LineFormatter::LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc,
+                             TextView apostrophe, LineSink& sink, const LineCarry& from)
+    : LineFormatter(state, options, zinc, apostrophe, sink) {
+  Passes& p = *passes_;
+  const auto open = static_cast<LexState>(from.open);
+  p.keywords.set_open(open);
+  p.splitter.set_open(open);
+  p.braces.set_open(open);
+  state.IndentLevel = from.level;
+  state.InInterface = from.inInterface;
+  if (from.started) p.finisher.set_started();
+}
+
 LineFormatter::~LineFormatter() = default;
 
 void LineFormatter::Add(TextView line) {
@@ -146,6 +162,25 @@ void LineFormatter::End() {
   p.finisher.End(out);
 }
 
+void LineFormatter::Flush() {
+  Passes& p = *passes_;
+  auto out = [&](TextView done) { p.sink.Line(done); };
+  if (p.zinc) {
+    p.splitter.Flush([&](TextView piece) { p.Indent(p.braces, piece, out); });
+  }
+  p.finisher.Flush(out);
+}
+
+LineCarry LineFormatter::Carry() const {
+  const Passes& p = *passes_;
+  // Zinc's two passes each track what is open; they agree between lines.
+  const LexState open =
+      p.zinc ? (p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String)
+             : p.keywords.open();
+  return LineCarry{static_cast<std::uint8_t>(open), p.state.IndentLevel, p.state.InInterface,
+                   p.finisher.started()};
+}
+
 void Einrücken(FormatterState& state) {
   state.InInterface = false;
   const auto& lines = state.Lines.Items();
@@ -165,9 +200,10 @@ TextView Indented(const FormatterState& state, TextView body, TextView line, Tex
   for (size_t at = 0; same && at < indent; at += unit)
     same = line.substr(at, unit) == state.IndentUnit;
   if (same) return line;
-  out.clear();
-  for (std::int32_t level = 0; level < state.IndentLevel; ++level) out.append(state.IndentUnit);
-  out.append(body);
+  out.resize(indent + body.size());
+  for (size_t at = 0; at < indent; at += unit)
+    std::copy(state.IndentUnit.begin(), state.IndentUnit.end(), out.begin() + at);
+  std::copy(body.begin(), body.end(), out.begin() + indent);
   return out;
 }
 

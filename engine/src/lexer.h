@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kovrel/text.h"
+#include "unit_ranges.h"
 
 namespace kovrel {
 
@@ -21,10 +22,11 @@ struct LiteralEnd {
 
 // Inside a literal a backslash escapes the next unit.
 inline LiteralEnd SkipLiteral(TextView line, size_t from, char16_t quote) {
-  for (size_t i = from; i < line.size(); ++i) {
+  const UnitRange stops[] = {{u'\\', u'\\'}, {quote, quote}};
+  for (size_t i = from; (i = FindInRanges(line, i, line.size(), stops)) < line.size(); ++i) {
     if (line[i] == u'\\') {
       ++i;
-    } else if (line[i] == quote) {
+    } else {
       return {i + 1, true};
     }
   }
@@ -61,7 +63,9 @@ LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
   auto flushCode = [&](size_t end) {
     if (end > codeStart) onSegment(SegmentKind::Code, codeStart, end);
   };
-  while (pos < size) {
+  // Only quotes and slashes open anything.
+  constexpr UnitRange kOpeners[] = {{u'"', u'"'}, {u'\'', u'\''}, {u'/', u'/'}};
+  while ((pos = FindInRanges(line, pos, size, kOpeners)) < size) {
     const char16_t unit = line[pos];
     if (unit == u'"' || unit == u'\'') {
       flushCode(pos);

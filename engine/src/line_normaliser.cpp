@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "passes.h"
+#include "unit_ranges.h"
 
 namespace kovrel {
 
@@ -67,28 +68,22 @@ class Output {
   size_t size_ = 0;
 };
 
-// Classes of ASCII units. Plain ones no rule looks at: neither space,
-// operator, comma or bracket, nor the letters of "if(" (a shielded operator
-// is made of operator characters only).
-struct UnitClasses {
-  bool plain[128] = {};
-  constexpr UnitClasses() {
-    for (int c = 0; c < 128; ++c) plain[c] = true;
-    for (char c : std::string_view(" +-*/=<>!,()iI")) plain[static_cast<unsigned char>(c)] = false;
+// The units the first look at a line stops at: quotes, and the operator
+// characters that begin the shielded operators or comments.
+constexpr UnitRange kLexStops[] = {{u'!', u'"'}, {u'\'', u'\''}, {u'*', u'+'},
+                                   {u'-', u'-'}, {u'/', u'/'},   {u'<', u'>'}};
+// The units the emitting pass stops at: space, operator characters, comma
+// and brackets; no rule looks at any other.
+constexpr UnitRange kRunStops[] = {{u' ', u'!'}, {u'(', u'-'}, {u'/', u'/'}, {u'<', u'>'}};
+
+// First units of the shielded operators.
+struct PairStarts {
+  bool pairStart[128] = {};
+  constexpr PairStarts() {
     for (char c : std::string_view("=<>!+-*/")) pairStart[static_cast<unsigned char>(c)] = true;
-    for (char c : std::string_view("=<>!+-*/\"'o")) lexed[static_cast<unsigned char>(c)] = true;
   }
-  bool pairStart[128] = {};  // first units of the shielded operators
-  bool lexed[128] = {};      // units the first look at a line must stop at
 };
-constexpr UnitClasses kUnits;
-
-inline bool IsPlain(char16_t unit) { return unit < 128 && kUnits.plain[unit]; }
-
-// Whether "if(" stands at p, letters in any case.
-inline bool StartsIfBracket(TextView aline, size_t p) {
-  return p + 2 < aline.size() && aline[p + 2] == u'(' && UpperUnit(aline[p + 1]) == u'F';
-}
+constexpr PairStarts kUnits;
 
 // The number of the shielded operator that a and b spell, or -1.
 inline int ShieldedOperatorOf(char16_t a, char16_t b) {
@@ -152,7 +147,6 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   literals.clear();
   std::vector<Candidate>& candidates = scratch.candidates;
   candidates.clear();
-  bool operatorWord = false;
   auto code = [&](size_t i) {
     const char16_t unit = aline[i];
     if (i + 1 < n) {
@@ -160,17 +154,14 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
         candidates.push_back({i, static_cast<std::uint8_t>(op)});
       }
     }
-    if (unit == u'o' && i + 1 < n && aline[i + 1] == u'p' && aline.substr(i, 8) == u"operator")
-      operatorWord = true;
   };
   size_t i = 0;
   bool literalsPossible = true;  // false once a line comment began
   size_t commentEnd = start == LexState::BlockComment ? aline.find(u"*/") : 0;
   if (commentEnd != TextView::npos && start == LexState::BlockComment) commentEnd += 2;
-  for (; i < n; ++i) {
+  // Letters, digits, blanks and the like open nothing and start nothing.
+  for (; (i = FindInRanges(aline, i, n, kLexStops)) < n; ++i) {
     const char16_t unit = aline[i];
-    // Letters, digits, blanks and the like open nothing and start nothing.
-    if (unit >= 128 || !kUnits.lexed[unit]) continue;
     if (i < commentEnd || !literalsPossible) {
       code(i);
       continue;
@@ -188,6 +179,16 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
       commentEnd = close == TextView::npos ? n : close + 2;
     }
     code(i);
+  }
+  // The word "operator" outside the literals turns the spacing off.
+  bool operatorWord = false;
+  constexpr UnitRange kP[] = {{u'p', u'p'}};
+  for (size_t at = FindInRanges(aline, 1, n, kP); at < n && !operatorWord;
+       at = FindInRanges(aline, at + 1, n, kP)) {
+    operatorWord = aline.substr(at - 1, 8) == u"operator" &&
+                   std::none_of(literals.begin(), literals.end(), [&](const auto& literal) {
+                     return literal.first < at && at <= literal.second;
+                   });
   }
 
   // Each operator in table order takes its places from the left where both
@@ -223,12 +224,8 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
       p = end;
       continue;
     }
-    // Most units are left as they are: copy them a run at a time. An "i"
-    // only ends the run where "if(" begins.
-    size_t plain = p;
-    while (plain < literalStart && (IsPlain(aline[plain]) || (UpperUnit(aline[plain]) == u'I' &&
-                                                              !StartsIfBracket(aline, plain))))
-      ++plain;
+    // Most units are left as they are: copy them a run at a time.
+    const size_t plain = FindInRanges(aline, p, literalStart, kRunStops);
     if (plain > p) {
       output.Copy(aline.substr(p, plain - p));
       p = plain;
@@ -249,14 +246,10 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     }
     const char16_t unit = aline[p];
     // "if(" becomes "if (" and ")then" becomes ") then", letters as they are.
-    // (Neither can reach into a literal: one would begin with a quote.)
-    if (UpperUnit(unit) == u'I' && StartsIfBracket(aline, p)) {
-      output.Put(unit);
-      output.Put(aline[p + 1]);
+    // (Neither can reach into a literal: one would begin or end with a quote.)
+    if (unit == u'(' && p >= 2 && UpperUnit(aline[p - 1]) == u'F' &&
+        UpperUnit(aline[p - 2]) == u'I')
       output.Put(u' ');
-      p += 2;
-      continue;
-    }
     const bool thenFollows = unit == u')' && MatchesIgnoreCase(aline, p + 1, u"THEN");
     switch (unit) {
       case u'+':

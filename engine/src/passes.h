@@ -38,6 +38,9 @@ class KeywordIndenter {
  public:
   explicit KeywordIndenter(FormatterState& state) : state_(state) {}
   TextView Process(TextView line);
+  // What is open where the next line begins.
+  LexState open() const { return open_; }
+  void set_open(LexState open) { open_ = open; }
 
  private:
   FormatterState& state_;
@@ -58,6 +61,8 @@ class BraceSplitter {
   void Process(TextView line, Emit&& emit);
   template <class Emit>
   void Flush(Emit&& emit);
+  LexState open() const { return open_; }
+  void set_open(LexState open) { open_ = open; }
 
  private:
   LexState open_ = LexState::Code;
@@ -71,6 +76,8 @@ class BraceIndenter {
  public:
   explicit BraceIndenter(FormatterState& state) : state_(state) {}
   TextView Process(TextView line);
+  LexState open() const { return open_; }
+  void set_open(LexState open) { open_ = open; }
 
  private:
   FormatterState& state_;
@@ -90,6 +97,12 @@ class Finisher {
   void Process(TextView line, Emit&& emit);
   template <class Emit>
   void End(Emit&& emit);
+  // Hands out what is held, as a following line that is not blank would.
+  template <class Emit>
+  void Flush(Emit&& emit);
+  // Whether text came out before; a run that continues a script has.
+  bool started() const { return started_; }
+  void set_started() { started_ = true; }
 
  private:
   TextView WithoutSignatures(TextView line);
@@ -100,6 +113,7 @@ class Finisher {
   Text upperDownload_;
   Text scratch_;
   bool started_ = false;
+  bool holding_ = false;
   Text held_;
   Text heldBlanks_;
   std::vector<size_t> heldEnds_;
@@ -222,22 +236,34 @@ void Finisher::Process(TextView line, Emit&& emit) {
   line = WithoutSignatures(line);
   if (!started_) {
     if (IsBlank(line)) return;
-    held_.assign(TrimLeftView(line));
+    line = TrimLeftView(line);
     started_ = true;
-    return;
-  }
-  if (IsBlank(line)) {
+  } else if (IsBlank(line)) {
     HoldLine(line, heldBlanks_, heldEnds_);
     return;
   }
-  emit(TextView(held_));
+  if (holding_) emit(TextView(held_));
   ReleaseLines(heldBlanks_, heldEnds_, emit);
-  held_.assign(line);
+  // Only the last line is trimmed at its end: one that ends in no blank
+  // reads the same either way and goes out at once.
+  holding_ = IsBlankUnit(line.back());
+  if (holding_) {
+    held_.assign(line);
+  } else {
+    emit(line);
+  }
+}
+
+template <class Emit>
+void Finisher::Flush(Emit&& emit) {
+  if (holding_) emit(TextView(held_));
+  ReleaseLines(heldBlanks_, heldEnds_, emit);
+  holding_ = false;
 }
 
 template <class Emit>
 void Finisher::End(Emit&& emit) {
-  if (started_) emit(TrimRightView(held_));
+  if (holding_) emit(TrimRightView(held_));
   heldBlanks_.clear();
   heldEnds_.clear();
   emit(TextView());

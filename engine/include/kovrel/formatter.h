@@ -75,20 +75,46 @@ class LineSink {
   virtual void Line(TextView line) = 0;
 };
 
+// What a run carries from one line to the next, apart from lines it holds
+// back: compared to tell whether a part of a script formatted on its own
+// began the way the lines before it left things.
+struct LineCarry {
+  std::uint8_t open = 0;  // 0, or a string or block comment left open
+  std::int32_t level = 0;
+  bool inInterface = false;
+  bool started = false;  // whether text came out before
+  bool operator==(const LineCarry&) const = default;
+};
+
 // A run fed one input line at a time, for callers that never hold a whole
 // script (the command line): the same output lines as Run, handed to the
 // sink as they are done, with no progress reports and no copy of the input
 // kept. Whether the text is Zinc must be known before the first line: it is
 // if IsZincMarker holds for one of its lines.
+//
+// A large script can be formatted in parts side by side: the first part by a
+// LineFormatter that begins the script, each further one by a LineFormatter
+// that continues it from an assumed LineCarry. Every part but the last ends
+// with Flush instead of End. The parts' output, one after the other, is the
+// whole script's output when each part begins with a line that is neither
+// blank nor a lone brace nor holds "//", and the Carry of each part after
+// its last line equals the carry the next part assumed.
 class LineFormatter {
  public:
   LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
                 LineSink& sink);
+  // Continues a script whose lines so far left from behind.
+  LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
+                LineSink& sink, const LineCarry& from);
   ~LineFormatter();
   // One line without its line end; it holds no CR, LF or NUL.
   void Add(TextView line);
   // After the last line: the rest of the output and the signature block.
   void End();
+  // After the last line of a part that another part follows: hands out the
+  // lines held back, as the next part's first line would.
+  void Flush();
+  LineCarry Carry() const;
 
  private:
   struct Passes;
