@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "code_tokens.h"
 #include "kovrel/formatter.h"
 #include "passes.h"
 #include "script_generator.h"
@@ -67,6 +68,18 @@ void BM_SplitLines(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
 }
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+
+void BM_SafetyCheck(benchmark::State& bench) {
+  const std::string input = kovrel::bench::MakeScript(4 << 20, false);
+  const Text formatted = State().Run(Widen(input), FormatOptions{}, u"'", nullptr);
+  const std::string output(formatted.begin(), formatted.end());  // ASCII
+  for (auto _ : bench) {
+    if (kovrel::cli::FirstCodeChange(input, output)) bench.SkipWithError("code changed");
+  }
+  bench.SetBytesProcessed(
+      static_cast<int64_t>(bench.iterations() * (input.size() + output.size())));
+}
+BENCHMARK(BM_SafetyCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,4 +18,19 @@ std::optional<size_t> FirstCodeChange(TextView before, TextView after);
 // The same on UTF-8 bytes.
 std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after);
 
+// The comparison for a part of a UTF-8 script cut at a line start, whose
+// output ends with a line end; last says that no text follows it. Where the
+// parts before it ended clean, a difference found here is one in the whole
+// script. A part ends clean when no literal or block comment runs on to its
+// end on either side; where one does, the parts cannot be compared on their
+// own.
+struct PartComparison {
+  std::optional<size_t> changedAt;  // byte offset in before
+  bool clean;
+};
+PartComparison ComparePart(std::string_view before, std::string_view after, bool last);
+
+// The 1-based line of text that byte offset at stands on.
+size_t LineOf(std::string_view text, size_t at);
+
 }  // namespace kovrel::cli

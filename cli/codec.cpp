@@ -18,29 +18,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// The position of the first CR or LF at or after pos, or the size.
-size_t LineEnd(std::string_view bytes, size_t pos) {
-  const char* begin = bytes.data() + pos;
-  const size_t rest = bytes.size() - pos;
-  const void* lf = std::memchr(begin, '\n', rest);
-  const size_t untilLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : rest;
-  const void* cr = std::memchr(begin, '\r', untilLf);
-  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : untilLf);
-}
-
-// Calls line for each line of bytes (split at CR LF, lone CR and lone LF; a
-// final line break makes no empty last line) with its byte range.
-template <class Line>
-void ForEachByteLine(std::string_view bytes, Line&& line) {
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = LineEnd(bytes, pos);
-    line(pos, end);
-    if (end == bytes.size()) break;
-    pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
-  }
-}
-
 Text LineEndAt(std::string_view bytes, size_t at) {
   if (at >= bytes.size()) return u"\r\n";
   if (bytes[at] == '\n') return u"\n";
@@ -57,27 +34,24 @@ class Utf8Codec : public Codec {
     if (auto error = ValidateUtf8(bytes))
       return DecodeError{error->problem, error->offset + prefix_.size()};
     facts = FileFacts{};
+    facts.textBegin = prefix_.size();
     facts.firstLineEnd = LineEndAt(bytes, LineEnd(bytes, 0));
-    // The marker line is ASCII, and so is everything TrimText removes.
-    ForEachByteLine(bytes, [&](size_t begin, size_t end) {
-      if (!facts.zinc && end - begin >= 8 &&
-          bytes.substr(begin, end - begin).find("//! zinc") != std::string_view::npos) {
-        Text line;
-        DecodeUtf8(bytes.substr(begin, end - begin), line);
-        facts.zinc = IsZincMarker(line);
-      }
-    });
+    // The marker line is ASCII, and so is everything TrimText removes: look
+    // at the lines that hold the marker text.
+    constexpr std::string_view kMarker = "//! zinc";
+    for (size_t at = bytes.find(kMarker); !facts.zinc && at != std::string_view::npos;
+         at = bytes.find(kMarker, at + 1)) {
+      const size_t begin = bytes.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
+      Text line;
+      DecodeUtf8(bytes.substr(begin, LineEnd(bytes, at) - begin), line);
+      facts.zinc = IsZincMarker(line);
+    }
     return std::nullopt;
   }
 
   void ForEachLine(std::string_view bytes, const std::function<void(TextView)>& line) override {
     bytes.remove_prefix(prefix_.size());
-    Text buffer;
-    ForEachByteLine(bytes, [&](size_t begin, size_t end) {
-      buffer.clear();
-      AppendValidUtf8(bytes.substr(begin, end - begin), buffer);
-      line(buffer);
-    });
+    ForEachUtf8Line(bytes, line);
   }
 
   void Begin(std::string& bytes) override { bytes.assign(prefix_); }
@@ -92,6 +66,7 @@ class Utf8Codec : public Codec {
   std::optional<size_t> FirstCodeChange(std::string_view before, std::string_view after) override {
     return cli::FirstCodeChange(before, after);
   }
+  bool IsUtf8() const override { return true; }
 
  private:
   std::string_view prefix_;

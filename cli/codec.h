@@ -20,6 +20,7 @@ struct DecodeError {
 struct FileFacts {
   bool zinc = false;            // some line reads "//! zinc"
   Text firstLineEnd = u"\r\n";  // the first line break, CR LF when none
+  size_t textBegin = 0;         // bytes before the text (a byte-order mark)
 };
 
 // Turns a file's bytes into lines of Text and back. UTF-8 keeps a byte-order
@@ -47,6 +48,10 @@ class Codec {
   // the 1-based line of `before` where they first differ, or nothing.
   virtual std::optional<size_t> FirstCodeChange(std::string_view before,
                                                 std::string_view after) = 0;
+  // UTF-8 lets a file be cut at any line start and read from there on
+  // (ForEachUtf8Line), and its code tokens compare on the bytes themselves
+  // (cli::FirstCodeChange, cli::ComparePart).
+  virtual bool IsUtf8() const { return false; }
 };
 
 }  // namespace kovrel::cli

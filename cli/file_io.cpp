@@ -98,7 +98,8 @@ bool FileBytes::Load(const fs::path& path, std::string& error) {
   return true;
 }
 
-bool ReplaceFileSafely(const fs::path& path, const std::string& bytes, std::string& error) {
+bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pieces,
+                       std::string& error) {
   std::error_code ec;
   const fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
   if (ec) {
@@ -126,12 +127,14 @@ bool ReplaceFileSafely(const fs::path& path, const std::string& bytes, std::stri
     ::unlink(temp.c_str());
     return false;
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return fail(SystemError());
-    done += static_cast<size_t>(wrote);
+  for (const std::string& bytes : pieces) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) return fail(SystemError());
+      done += static_cast<size_t>(wrote);
+    }
   }
   if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(SystemError());
   if (::fsync(fd) != 0) return fail(SystemError());

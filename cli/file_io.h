@@ -37,7 +37,7 @@ class FileBytes {
 // temporary file in the same folder, flushed to disk, renamed over the
 // original, with the original's permission bits. A link is followed, so the
 // file it points to is the one replaced.
-bool ReplaceFileSafely(const std::filesystem::path& path, const std::string& bytes,
+bool ReplaceFileSafely(const std::filesystem::path& path, const std::vector<std::string>& pieces,
                        std::string& error);
 
 // The script files below a folder (.j, .ai, .zn, .vj, .jass), sorted; hidden

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec.h"
 #include "kovrel/formatter.h"
@@ -18,9 +20,14 @@ struct JobSettings {
   bool fast = false;
 };
 
+// Bytes in pieces, one after the other: a large file is formatted in parts,
+// and joining them would cost a copy of most of the output.
+using Pieces = std::vector<std::string>;
+std::string Joined(const Pieces& pieces);
+
 struct Outcome {
   enum Kind { Unchanged, Changed, Failed } kind = Failed;
-  std::string output;   // the formatted bytes (Unchanged and Changed)
+  Pieces output;        // the formatted bytes (Unchanged and Changed)
   std::string problem;  // what went wrong (Failed)
 };
 
@@ -35,6 +42,16 @@ class FormatJob {
   std::function<void(std::string&)> afterFormat;
 
  private:
+  struct Result {
+    bool encoded = false;
+    std::optional<size_t> changedLine;  // where the safety check found a change
+  };
+  void FormatWhole(std::string_view bytes, const FileFacts& facts, TextView lineEnd,
+                   std::string& output, Result& result);
+  // A large UTF-8 file on several threads; false when it is not cut.
+  bool FormatInParts(std::string_view bytes, const FileFacts& facts, TextView lineEnd,
+                     Pieces& pieces, Result& result);
+
   JobSettings settings_;
   Codec& codec_;
   FormatterState state_;

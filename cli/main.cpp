@@ -184,7 +184,7 @@ class Runner {
 
     switch (args_.mode) {
       case Mode::Print:
-        Write(outcome.output);
+        for (const std::string& piece : outcome.output) Write(piece);
         break;
       case Mode::InPlace:
         if (changed && !ReplaceFileSafely(input.path, outcome.output, problem))
@@ -199,7 +199,8 @@ class Runner {
       case Mode::Diff:
         if (changed) {
           wouldChange_ = true;
-          Write(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(outcome.output), input.name,
+          const std::string formatted = Joined(outcome.output);
+          Write(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted), input.name,
                             input.name + " (formatted)"));
         }
         break;

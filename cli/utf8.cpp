@@ -175,4 +175,26 @@ void AppendUtf8(TextView text, std::string& out) {
   }
 }
 
+size_t LineEnd(std::string_view bytes, size_t pos) {
+  const char* begin = bytes.data() + pos;
+  const size_t rest = bytes.size() - pos;
+  const void* lf = std::memchr(begin, '\n', rest);
+  const size_t untilLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : rest;
+  const void* cr = std::memchr(begin, '\r', untilLf);
+  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : untilLf);
+}
+
+void ForEachUtf8Line(std::string_view bytes, const std::function<void(TextView)>& line) {
+  Text buffer;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t end = LineEnd(bytes, pos);
+    buffer.clear();
+    AppendValidUtf8(bytes.substr(pos, end - pos), buffer);
+    line(buffer);
+    if (end == bytes.size()) break;
+    pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
 }  // namespace kovrel::cli

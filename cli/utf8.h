@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,11 @@ std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out);
 void AppendValidUtf8(std::string_view bytes, Text& out);
 
 void AppendUtf8(TextView text, std::string& out);
+
+// The position of the first CR or LF at or after pos, or the size.
+size_t LineEnd(std::string_view bytes, size_t pos);
+// Hands the lines of valid UTF-8 to line, decoded, one at a time: split at
+// CR LF, lone CR and lone LF; a final line break makes no empty last line.
+void ForEachUtf8Line(std::string_view bytes, const std::function<void(TextView)>& line);
 
 }  // namespace kovrel::cli

@@ -1,0 +1,65 @@
+#include "script_parts.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "utf8.h"
+
+namespace kovrel::cli {
+
+namespace {
+
+size_t Find(std::string_view bytes, std::string_view word, size_t from) {
+  if (from >= bytes.size()) return std::string_view::npos;
+  const void* at = ::memmem(bytes.data() + from, bytes.size() - from, word.data(), word.size());
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
+            : std::string_view::npos;
+}
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the word at starts a line (after blanks) and is followed by a blank
+// or the line end, and the line holds no "//".
+bool StartsCleanLine(std::string_view bytes, size_t at, size_t wordSize) {
+  size_t begin = at;
+  while (begin > 0 && IsLineBlank(bytes[begin - 1])) --begin;
+  if (begin > 0 && bytes[begin - 1] != '\n' && bytes[begin - 1] != '\r') return false;
+  const size_t end = LineEnd(bytes, at);
+  const size_t after = at + wordSize;
+  if (after < end && !IsLineBlank(bytes[after])) return false;
+  return bytes.substr(at, end - at).find("//") == std::string_view::npos;
+}
+
+// The start of the first line at or after from that begins with word.
+size_t NextLineWith(std::string_view bytes, std::string_view word, size_t from) {
+  for (size_t at = Find(bytes, word, from); at != std::string_view::npos;
+       at = Find(bytes, word, at + 1)) {
+    if (StartsCleanLine(bytes, at, word.size())) {
+      while (at > 0 && IsLineBlank(bytes[at - 1])) --at;
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vector<size_t>& near) {
+  // Libraries never nest. Plain JASS has none, and its functions and globals
+  // blocks all stand at the top.
+  std::vector<std::string_view> words = {"library"};
+  if (!zinc && NextLineWith(bytes, "library", 0) == std::string_view::npos)
+    words = {"function", "globals"};
+  std::vector<size_t> starts;
+  for (const size_t from : near) {
+    size_t best = std::string_view::npos;
+    for (std::string_view word : words) best = std::min(best, NextLineWith(bytes, word, from));
+    if (best != std::string_view::npos && best > 0) starts.push_back(best);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace kovrel::cli {
+
+// Where a large UTF-8 script may be cut into parts that are formatted side
+// by side: the starts of lines near each of the given byte offsets (at or
+// after them) that most likely stand outside every block, so that a part
+// begun there with nothing open and level 0 is the whole script's output.
+// The formatter verifies that guess. Such a line begins with "library" (with
+// no library in the script, JASS's "function" and "globals" serve) and holds
+// no "//", as a part's first line must. Offsets with no such line after them
+// give none; the result is sorted and has no duplicates.
+std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vector<size_t>& near);
+
+}  // namespace kovrel::cli
