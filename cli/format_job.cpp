@@ -14,21 +14,23 @@ namespace kovrel::cli {
 
 namespace {
 
-// Encodes the formatter's output lines as they come.
+// Encodes the formatter's output lines as they come. Every piece of text is
+// encoded on its own, so the line end is encoded once.
 class EncodingSink : public LineSink {
  public:
   EncodingSink(Codec& codec, TextView lineEnd, std::string& bytes)
-      : codec_(codec), lineEnd_(lineEnd), bytes_(bytes) {}
+      : codec_(codec), bytes_(bytes), ok_(codec.Append(lineEnd, lineEnd_)) {}
   void Line(TextView line) override {
-    ok_ = ok_ && codec_.Append(line, bytes_) && codec_.Append(lineEnd_, bytes_);
+    ok_ = ok_ && codec_.Append(line, bytes_);
+    bytes_ += lineEnd_;
   }
   bool ok() const { return ok_; }
 
  private:
   Codec& codec_;
-  TextView lineEnd_;
+  std::string lineEnd_;
   std::string& bytes_;
-  bool ok_ = true;
+  bool ok_;
 };
 
 }  // namespace

@@ -94,6 +94,17 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
 void AppendValidUtf8(std::string_view bytes, Text& out) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
+  // Most lines are all ASCII: both loops here are plain enough for the
+  // compiler to do many units per step.
+  unsigned char any = 0;
+  for (size_t i = 0; i < size; ++i) any |= data[i];
+  if (any < 0x80) {
+    const size_t base = out.size();
+    out.resize(base + size);
+    char16_t* target = out.data() + base;
+    for (size_t i = 0; i < size; ++i) target[i] = data[i];
+    return;
+  }
   // Scripts are mostly ASCII: widen straight into place up to the first
   // byte that is not.
   const size_t base = out.size();
@@ -132,6 +143,15 @@ std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
 }
 
 void AppendUtf8(TextView text, std::string& out) {
+  char16_t any = 0;
+  for (char16_t unit : text) any |= unit;
+  if (any < 0x80) {
+    const size_t base = out.size();
+    out.resize(base + text.size());
+    char* target = out.data() + base;
+    for (size_t i = 0; i < text.size(); ++i) target[i] = static_cast<char>(text[i]);
+    return;
+  }
   const size_t base = out.size();
   out.resize(base + text.size());
   char* target = out.data() + base;

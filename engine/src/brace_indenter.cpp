@@ -2,14 +2,16 @@
 
 namespace kovrel {
 
+using namespace std::string_view_literals;
+
 TextView BraceIndenter::Process(TextView line) {
   const auto [t, start] = CodeLineOf(line, open_);
   if (t.empty()) return line;
 
   const TextView body = IsLoneBrace(t) ? t : Normalise(state_, t, start, body_);
-  if (body == u"}") --state_.IndentLevel;
+  if (body == u"}"sv) --state_.IndentLevel;
   const TextView result = Indented(state_, body, line, indented_);
-  if (TrimView(body) == u"{") ++state_.IndentLevel;
+  if (TrimView(body) == u"{"sv) ++state_.IndentLevel;
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "passes.h"
+#include "unit_ranges.h"
 
 #ifndef KOVREL_SITE_ADDRESS
 #define KOVREL_SITE_ADDRESS "https://kovrel.example"
@@ -70,10 +71,11 @@ Finisher::Finisher(TextView apostrophe)
 // line by line equals removing them from the joined text.
 TextView Finisher::WithoutSignatures(TextView line) {
   // Both lines begin with "//": most lines hold none and are passed at once.
-  size_t slash = FindUnit(line, u'/');
-  while (slash != TextView::npos && (slash + 1 == line.size() || line[slash + 1] != u'/'))
-    slash = FindUnit(line, u'/', slash + 1);
-  if (slash == TextView::npos) return line;
+  constexpr UnitRange kSlash[] = {{u'/', u'/'}};
+  size_t slash = FindInRanges(line, 0, line.size(), kSlash);
+  while (slash + 1 < line.size() && line[slash + 1] != u'/')
+    slash = FindInRanges(line, slash + 1, line.size(), kSlash);
+  if (slash + 1 >= line.size()) return line;
   const bool signature = FindIgnoreCase(line, upperSignature_) != TextView::npos;
   const bool download = FindIgnoreCase(line, upperDownload_) != TextView::npos;
   if (!signature && !download) return line;

@@ -4,6 +4,8 @@
 
 namespace kovrel {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr const char16_t* kBlockClosers[] = {
@@ -22,12 +24,12 @@ bool HoldsModifierWord(TextView line) {
     const char16_t unit = line[i];
     const char16_t upper = unit < 0x80 ? (unit & 0xDF) : UpperNonAscii(unit);
     if (upper == u'P') {
-      if (MatchesIgnoreCase(line, i, u"PRIVATE") || MatchesIgnoreCase(line, i, u"PUBLIC"))
+      if (MatchesIgnoreCase(line, i, u"PRIVATE"sv) || MatchesIgnoreCase(line, i, u"PUBLIC"sv))
         return true;
     } else if (upper == u'S') {
-      if (MatchesIgnoreCase(line, i, u"STATIC")) return true;
+      if (MatchesIgnoreCase(line, i, u"STATIC"sv)) return true;
     } else if (upper == u'C') {
-      if (MatchesIgnoreCase(line, i, u"CONSTANT")) return true;
+      if (MatchesIgnoreCase(line, i, u"CONSTANT"sv)) return true;
     }
   }
   return false;
@@ -75,12 +77,14 @@ class LineKeywords {
   }
 
   // The first word, compared as the keyword tables compare.
-  bool FirstIn(const LineList& table) const { return table.IndexOf(first_) >= 0; }
+  bool FirstIn(const KeywordFilter& filter, const LineList& table) const {
+    return filter.MayHold(first_) && table.IndexOf(first_) >= 0;
+  }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
   bool DeclaresInterface() {
     if (!whole_.empty() && HoldsModifierWord(whole_)) Lower(whole_);
-    return AsciiContainsIgnoreCase(stripped_, u"function interface") ||
-           AsciiContainsIgnoreCase(stripped_, u"method interface");
+    return AsciiContainsIgnoreCase(stripped_, u"function interface"sv) ||
+           AsciiContainsIgnoreCase(stripped_, u"method interface"sv);
   }
 
  private:
@@ -101,6 +105,27 @@ class LineKeywords {
 
 }  // namespace
 
+KeywordFilter::KeywordFilter(const LineList& table) {
+  for (const Text& entry : table.Items()) {
+    const char16_t first = entry.empty() ? u'\0' : UpperUnit(entry[0]);
+    if (entry.empty() || entry.size() >= 64 || first >= 128) {
+      any_ = true;
+      continue;
+    }
+    sizes_ |= std::uint64_t{1} << entry.size();
+    firsts_[first] = true;
+  }
+}
+
+// Words of another size cannot equal an entry, nor can words whose first
+// unit upper-cases to none of the entries' first units.
+bool KeywordFilter::MayHold(TextView word) const {
+  if (any_) return true;
+  if (word.empty() || word.size() >= 64 || ((sizes_ >> word.size()) & 1) == 0) return false;
+  const char16_t first = UpperUnit(word[0]);
+  return first < 128 && firsts_[first];
+}
+
 void FillKeywordTables(FormatterState& state) {
   state.BlockClosers.Clear();
   state.BlockOpeners.Clear();
@@ -114,14 +139,14 @@ TextView KeywordIndenter::Process(TextView line) {
 
   const TextView normalised = Normalise(state_, t, start, normalised_);
   LineKeywords keywords(normalised);
-  if (keywords.FirstIn(state_.BlockClosers)) --state_.IndentLevel;
+  if (keywords.FirstIn(closers_, state_.BlockClosers)) --state_.IndentLevel;
   const TextView result = Indented(state_, normalised, line, indented_);
-  if (!state_.InInterface && keywords.FirstIn(state_.BlockOpeners) &&
+  if (!state_.InInterface && keywords.FirstIn(openers_, state_.BlockOpeners) &&
       !keywords.DeclaresInterface()) {
     ++state_.IndentLevel;
   }
-  if (keywords.FirstIs(u"interface")) state_.InInterface = true;
-  if (keywords.FirstIs(u"endinterface")) state_.InInterface = false;
+  if (keywords.FirstIs(u"interface"sv)) state_.InInterface = true;
+  if (keywords.FirstIs(u"endinterface"sv)) state_.InInterface = false;
   return result;
 }
 

@@ -8,6 +8,8 @@
 
 namespace kovrel {
 
+using namespace std::string_view_literals;
+
 // The normaliser in one pass over the line. Its result equals applying the
 // rewriting rules one after the other over the whole line (lift the
 // literals, open up "if(" and ")then", shield the two-character operators,
@@ -185,7 +187,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   constexpr UnitRange kP[] = {{u'p', u'p'}};
   for (size_t at = FindInRanges(aline, 1, n, kP); at < n && !operatorWord;
        at = FindInRanges(aline, at + 1, n, kP)) {
-    operatorWord = aline.substr(at - 1, 8) == u"operator" &&
+    operatorWord = aline.substr(at - 1, 8) == u"operator"sv &&
                    std::none_of(literals.begin(), literals.end(), [&](const auto& literal) {
                      return literal.first < at && at <= literal.second;
                    });
@@ -234,7 +236,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     const std::uint8_t mark = shielding ? marks[p] : std::uint8_t{kFree};
     if (mark >= kShielded) {
       const TextView op = kShieldedOperators[mark - kShielded];
-      if (op == u"//") {
+      if (op == u"//"sv) {
         output.Put(op);
       } else {
         output.Put(u' ');
@@ -250,7 +252,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     if (unit == u'(' && p >= 2 && UpperUnit(aline[p - 1]) == u'F' &&
         UpperUnit(aline[p - 2]) == u'I')
       output.Put(u' ');
-    const bool thenFollows = unit == u')' && MatchesIgnoreCase(aline, p + 1, u"THEN");
+    const bool thenFollows = unit == u')' && MatchesIgnoreCase(aline, p + 1, u"THEN"sv);
     switch (unit) {
       case u'+':
       case u'-':

@@ -29,14 +29,29 @@ inline CodeLine CodeLineOf(TextView line, LexState& open) {
   open = ScanLine(line, start);
   if (start == LexState::String) return {TextView(), start};
   const TextView t = open == LexState::String ? TrimLeftView(line) : TrimView(line);
-  if (t.starts_with(u"//")) return {TextView(), start};
+  if (t.size() >= 2 && t[0] == u'/' && t[1] == u'/') return {TextView(), start};
   return {t, start};
 }
+
+// What the entries of a keyword table have: their sizes and upper-cased
+// first units, so that most words are known to be none of them without a
+// search.
+class KeywordFilter {
+ public:
+  explicit KeywordFilter(const LineList& table);
+  bool MayHold(TextView word) const;
+
+ private:
+  std::uint64_t sizes_ = 0;
+  bool firsts_[128] = {};
+  bool any_ = false;  // an entry the filter cannot describe: let every word through
+};
 
 // Keyword indenter for JASS and vJass: one line in, one line out.
 class KeywordIndenter {
  public:
-  explicit KeywordIndenter(FormatterState& state) : state_(state) {}
+  explicit KeywordIndenter(FormatterState& state)
+      : state_(state), closers_(state.BlockClosers), openers_(state.BlockOpeners) {}
   TextView Process(TextView line);
   // What is open where the next line begins.
   LexState open() const { return open_; }
@@ -44,6 +59,8 @@ class KeywordIndenter {
 
  private:
   FormatterState& state_;
+  KeywordFilter closers_;
+  KeywordFilter openers_;
   LexState open_ = LexState::Code;
   Text normalised_;
   Text indented_;
@@ -174,7 +191,7 @@ void ReleaseLines(Text& held, std::vector<size_t>& ends, Emit&& emit) {
   ends.clear();
 }
 
-inline bool IsLoneBrace(TextView t) { return t == u"{" || t == u"}"; }
+inline bool IsLoneBrace(TextView t) { return t.size() == 1 && (t[0] == u'{' || t[0] == u'}'); }
 
 template <class Emit>
 void BraceSplitter::Process(TextView line, Emit&& emit) {

@@ -3,9 +3,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 namespace kovrel {
 
@@ -17,29 +14,11 @@ char16_t UpperNonAscii(char16_t unit) {
 
 Text TrimText(TextView text) { return Text(TrimView(text)); }
 
-size_t FindUnit(TextView text, char16_t unit, size_t from) {
-  const size_t size = text.size();
-  size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
-    constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
-    const std::uint64_t pattern = kOnes * unit;
-    for (; i + 4 <= size; i += 4) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      const std::uint64_t x = word ^ pattern;
-      // The lowest marked lane is the first that equals unit.
-      const std::uint64_t found = (x - kOnes) & ~x & kHighs;
-      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found) / 16);
-    }
-  }
-  for (; i < size; ++i) {
-    if (text[i] == unit) return i;
-  }
-  return TextView::npos;
+bool IsBlank(TextView text) {
+  // Most lines end in a unit that is not blank.
+  return text.empty() ||
+         (IsBlankUnit(text.back()) && std::all_of(text.begin(), text.end(), IsBlankUnit));
 }
-
-bool IsBlank(TextView text) { return std::all_of(text.begin(), text.end(), IsBlankUnit); }
 
 Text AsciiLower(TextView text) {
   Text result(text);

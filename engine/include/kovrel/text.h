@@ -64,8 +64,5 @@ int CompareIgnoreCase(TextView a, TextView b);
 // 0-based index of the first case-insensitive occurrence of upperPattern
 // (already upper-cased with UpperUnit) at or after from, or npos.
 size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from = 0);
-// The first position of unit at or after from, or npos; faster than find on
-// long lines, which it reads four units at a time.
-size_t FindUnit(TextView text, char16_t unit, size_t from = 0);
 
 }  // namespace kovrel
