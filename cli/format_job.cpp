@@ -33,16 +33,6 @@ class EncodingSink : public LineSink {
   bool ok_;
 };
 
-}  // namespace
-
-std::string Joined(const Pieces& pieces) {
-  std::string joined;
-  for (const std::string& piece : pieces) joined += piece;
-  return joined;
-}
-
-namespace {
-
 bool SameBytes(const Pieces& pieces, std::string_view bytes) {
   for (const std::string& piece : pieces) {
     if (!bytes.starts_with(piece)) return false;
@@ -51,7 +41,32 @@ bool SameBytes(const Pieces& pieces, std::string_view bytes) {
   return bytes.empty();
 }
 
+// One part of a script cut at PartStarts, formatted on a thread of its own
+// into a buffer of its own (the first part straight into the output).
+struct Part {
+  std::string_view input;
+  std::string* output;
+  std::string ownOutput;
+  std::optional<FormatterState> ownState;
+  std::optional<EncodingSink> sink;
+  std::optional<LineFormatter> formatter;
+  LineCarry carry;
+  PartComparison check{std::nullopt, true};
+};
+
+// What a part that is not the first assumes the lines before it left.
+constexpr LineCarry kPartStart{0, 0, false, true};
+
+// Parts smaller than this are not worth a thread.
+constexpr size_t kLeastPart = 512 << 10;
+
 }  // namespace
+
+std::string Joined(const Pieces& pieces) {
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
+}
 
 FormatJob::FormatJob(const JobSettings& settings, Codec& codec)
     : settings_(settings), codec_(codec) {
@@ -77,7 +92,7 @@ Outcome FormatJob::Format(std::string_view bytes) {
   codec_.Begin(first);
   Result result;
   if (!FormatInParts(bytes, facts, lineEnd, outcome.output, result))
-    FormatWhole(bytes, facts, lineEnd, first, result);
+    FormatWhole(bytes, facts, lineEnd, outcome.output.front(), result);
   if (!result.encoded) {
     outcome.output.clear();
     outcome.problem = "the result cannot be written in " + codec_.Name();
@@ -106,35 +121,12 @@ void FormatJob::FormatWhole(std::string_view bytes, const FileFacts& facts, Text
   if (!settings_.fast) result.changedLine = codec_.FirstCodeChange(bytes, output);
 }
 
-namespace {
-
-// One part of a script cut at PartStarts, formatted on a thread of its own
-// into a buffer of its own (the first part straight into the output).
-struct Part {
-  std::string_view input;
-  std::string* output;
-  std::string ownOutput;
-  std::optional<FormatterState> ownState;
-  std::optional<EncodingSink> sink;
-  std::optional<LineFormatter> formatter;
-  LineCarry carry;
-  PartComparison check{std::nullopt, true};
-};
-
-// What a part that is not the first assumes the lines before it left.
-constexpr LineCarry kPartStart{0, 0, false, true};
-
-// Parts smaller than this are not worth a thread.
-constexpr size_t kLeastPart = 512 << 10;
-
-}  // namespace
-
 bool FormatJob::FormatInParts(std::string_view bytes, const FileFacts& facts, TextView lineEnd,
                               Pieces& pieces, Result& result) {
-  if (!codec_.IsUtf8() || afterFormat) return false;
+  if (!codec_.IsUtf8()) return false;
   const std::string_view text = bytes.substr(facts.textBegin);
-  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  const size_t count = std::min(cores, text.size() / kLeastPart);
+  const unsigned most = settings_.parts > 0 ? settings_.parts : std::thread::hardware_concurrency();
+  const size_t count = std::min<size_t>(most, text.size() / kLeastPart);
   if (count < 2) return false;
   std::vector<size_t> near;
   for (size_t k = 1; k < count; ++k) near.push_back(k * text.size() / count);
@@ -174,6 +166,7 @@ bool FormatJob::FormatInParts(std::string_view bytes, const FileFacts& facts, Te
       part.formatter->Flush();
       part.carry = part.formatter->Carry();
     }
+    if (afterFormat) afterFormat(*part.output);
     if (!settings_.fast)
       part.check =
           ComparePart(part.input, std::string_view(*part.output).substr(outputBegin), last);

@@ -18,6 +18,9 @@ struct JobSettings {
   Eol eol = Eol::Keep;
   // Skip the comparison of code tokens before and after.
   bool fast = false;
+  // The most parts a large file is cut into to format them side by side;
+  // 0 for one per core.
+  unsigned parts = 0;
 };
 
 // Bytes in pieces, one after the other: a large file is formatted in parts,
@@ -38,7 +41,8 @@ class FormatJob {
 
   Outcome Format(std::string_view bytes);
 
-  // Called with the formatted bytes before the safety check; a test seam.
+  // Called with the formatted bytes, piece by piece, before the safety
+  // check; a test seam.
   std::function<void(std::string&)> afterFormat;
 
  private:

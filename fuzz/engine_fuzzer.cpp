@@ -4,7 +4,9 @@
 // - the characters above U+0020 of the output before that block are those of
 //   the input, in the same order (the formatter only moves, adds and removes
 //   white space), unless the input already held signature text;
-// - running line by line gives the same output as a whole run.
+// - running line by line gives the same output as a whole run;
+// - cut in two parts before a line that may begin one, the second continuing
+//   from what the first leaves, the parts join to the same output.
 
 #include <cstddef>
 #include <cstdint>
@@ -104,5 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Text& line : lines.Items()) formatter.Add(line);
   formatter.End();
   if (sink.text != output) Fail("line by line differs from a whole run");
+
+  // The first line past the middle that may begin a part.
+  const auto& all = lines.Items();
+  size_t cut = all.size() / 2 + 1;
+  auto mayBegin = [](TextView line) {
+    const TextView t = kovrel::TrimView(line);
+    return !t.empty() && t != u"{" && t != u"}" && t.find(u"//") == TextView::npos;
+  };
+  while (cut < all.size() && !mayBegin(all[cut])) ++cut;
+  if (cut < all.size()) {
+    JoiningSink parts;
+    kovrel::LineFormatter first(state, options, zinc, u"'", parts);
+    for (size_t k = 0; k < cut; ++k) first.Add(all[k]);
+    first.Flush();
+    kovrel::FormatterState other = state;
+    kovrel::LineFormatter second(other, options, zinc, u"'", parts, first.Carry());
+    for (size_t k = cut; k < all.size(); ++k) second.Add(all[k]);
+    second.End();
+    if (parts.text != output) Fail("parts do not join to the whole run");
+  }
   return 0;
 }

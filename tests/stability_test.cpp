@@ -83,6 +83,35 @@ TEST_P(StabilityTest, LineByLineGivesWhatRunGives) {
   }
 }
 
+// A line a part may begin with.
+bool MayBeginPart(TextView line) {
+  const TextView t = TrimView(line);
+  return !t.empty() && t != u"{" && t != u"}" && t.find(u"//") == TextView::npos;
+}
+
+TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
+  const Text input = u"\r\n  " + ReadFixture(GetParam()) + u"\r\n\r\n";
+  LineList lines;
+  lines.SplitLines(input);
+  const auto& all = lines.Items();
+  const bool zinc = std::any_of(all.begin(), all.end(), IsZincMarker);
+  for (const FormatOptions& options : kAllOptions) {
+    const Text whole = FormatLineByLine(input, options);
+    for (size_t cut = 1; cut < all.size(); ++cut) {
+      if (!MayBeginPart(all[cut])) continue;
+      JoiningSink sink;
+      LineFormatter first(SharedState(), options, zinc, u"'", sink);
+      for (size_t k = 0; k < cut; ++k) first.Add(all[k]);
+      first.Flush();
+      FormatterState other = SharedState();
+      LineFormatter second(other, options, zinc, u"'", sink, first.Carry());
+      for (size_t k = cut; k < all.size(); ++k) second.Add(all[k]);
+      second.End();
+      EXPECT_EQ(ToUtf8(sink.text), ToUtf8(whole)) << GetParam() << " cut before line " << cut;
+    }
+  }
+}
+
 TEST(LineByLineTest, EdgesOfTheText) {
   for (const Text& input : {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "),
                             Text(u"//! zinc\r\n\r\n\r\n}"), Text(u"a\r\n\r\nb\r\n  \r\n")}) {
