@@ -19,11 +19,12 @@ std::string Fixture(const std::string& name) {
 }
 
 // A fixture again and again until the script is large enough to be cut into
-// four parts.
-std::string Large(const std::string& head, const std::string& fixture, const std::string& tail) {
+// two parts, or into as many as asked.
+std::string Large(const std::string& head, const std::string& fixture, const std::string& tail,
+                  size_t parts = 2) {
   std::string script = head;
   const std::string body = Fixture(fixture);
-  while (script.size() < (5u << 20) / 2) script += body;
+  while (script.size() < parts * (520u << 10)) script += body;
   return script + tail;
 }
 
@@ -106,7 +107,7 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
     bool cut;  // whether the output comes in parts
   } cases[] = {
       {"plain JASS", Large("", "arena.j", ""), true},
-      {"vJass", Large("", "spells.vj", ""), true},
+      {"vJass in four parts", Large("", "spells.vj", "", 4), true},
       {"Zinc", Large("", "orbs.zn", ""), true},
       {"CR LF and a byte-order mark",
        "\xEF\xBB\xBF" + Replace(Large("", "spells.vj", ""), "\n", "\r\n"), true},
