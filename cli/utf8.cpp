@@ -1,8 +1,13 @@
 #include "utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovrel::cli {
 
@@ -66,6 +71,16 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
   const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
+#if defined(__SSE2__)
+    if (i + 16 <= size) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
+      if (_mm_movemask_epi8(_mm_or_si128(chunk, nul)) == 0) {
+        i += 16;
+        continue;
+      }
+    }
+#endif
     if (i + 8 <= size && PlainAscii8(data + i)) {
       i += 8;
       continue;
@@ -94,23 +109,21 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
 void AppendValidUtf8(std::string_view bytes, Text& out) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  // Most lines are all ASCII: both loops here are plain enough for the
-  // compiler to do many units per step.
-  unsigned char any = 0;
-  for (size_t i = 0; i < size; ++i) any |= data[i];
-  if (any < 0x80) {
-    const size_t base = out.size();
-    out.resize(base + size);
-    char16_t* target = out.data() + base;
-    for (size_t i = 0; i < size; ++i) target[i] = data[i];
-    return;
-  }
   // Scripts are mostly ASCII: widen straight into place up to the first
-  // byte that is not.
+  // byte that is not, sixteen at a time where SSE2 is there.
   const size_t base = out.size();
   out.resize(base + size);
   char16_t* target = out.data() + base;
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    if (_mm_movemask_epi8(chunk) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+#endif
   for (; i + 8 <= size && PlainAscii8(data + i); i += 8) {
     for (size_t k = 0; k < 8; ++k) target[i + k] = data[i + k];
   }
@@ -196,12 +209,21 @@ void AppendUtf8(TextView text, std::string& out) {
 }
 
 size_t LineEnd(std::string_view bytes, size_t pos) {
-  const char* begin = bytes.data() + pos;
-  const size_t rest = bytes.size() - pos;
-  const void* lf = std::memchr(begin, '\n', rest);
-  const size_t untilLf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : rest;
-  const void* cr = std::memchr(begin, '\r', untilLf);
-  return pos + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : untilLf);
+  const size_t size = bytes.size();
+#if defined(__SSE2__)
+  // Lines are short: one pass for both breaks, sixteen bytes at a time,
+  // beats two calls to memchr.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; pos + 16 <= size; pos += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+    if (mask != 0) return pos + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (pos < size && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
+  return pos;
 }
 
 void ForEachUtf8Line(std::string_view bytes, const std::function<void(TextView)>& line) {

@@ -53,6 +53,11 @@ class Output {
   }
   // Literal text goes out untouched.
   void Copy(TextView units) {
+    // Runs between operators are short: a loop beats a call to memmove.
+    if (units.size() <= 16) {
+      for (char16_t unit : units) data_[size_++] = unit;
+      return;
+    }
     std::copy(units.begin(), units.end(), data_ + size_);
     size_ += units.size();
   }
