@@ -134,6 +134,8 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
       {std::string("ab\0cd", 5), "NUL character at byte offset 2"},
       {std::string("abcde\0ghijklmnop", 16), "NUL character at byte offset 5"},
       {"abcdefghij\xFFklmnopqrs", "invalid UTF-8 at byte offset 10"},
+      {"0123456789abcdefghij\xFF", "invalid UTF-8 at byte offset 20"},
+      {std::string("0123456789abcdefghijklmnopqrstu\0v", 33), "NUL character at byte offset 31"},
       {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at byte offset 4"},
   };
   for (const auto& c : cases) {
