@@ -109,6 +109,12 @@ struct LineFormatter::Passes {
     ++state.CurrentLine;
   }
 
+  // The blank lines the Zinc splitter holds back.
+  template <class Out>
+  void ReleaseSplitLines(Out&& out) {
+    if (zinc) splitter.Flush([&](TextView piece) { Indent(braces, piece, out); });
+  }
+
   FormatterState& state;
   bool zinc;
   KeywordIndenter keywords;
@@ -158,24 +164,22 @@ void LineFormatter::Add(TextView line) {
 void LineFormatter::End() {
   Passes& p = *passes_;
   auto out = [&](TextView done) { p.sink.Line(done); };
-  if (p.zinc) {
-    p.splitter.Flush([&](TextView piece) { p.Indent(p.braces, piece, out); });
-  }
+  p.ReleaseSplitLines(out);
   p.finisher.End(out);
 }
 
 void LineFormatter::Flush() {
   Passes& p = *passes_;
   auto out = [&](TextView done) { p.sink.Line(done); };
-  if (p.zinc) {
-    p.splitter.Flush([&](TextView piece) { p.Indent(p.braces, piece, out); });
-  }
+  p.ReleaseSplitLines(out);
   p.finisher.Flush(out);
 }
 
 LineCarry LineFormatter::Carry() const {
   const Passes& p = *passes_;
-  // Zinc's two passes each track what is open; they agree between lines.
+  // Zinc's two passes each track what is open; after Flush both have seen
+  // every line and agree. Should they not, a string left open makes the
+  // next part's assumption fail, which is the safe way.
   const LexState open =
       p.zinc ? (p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String)
              : p.keywords.open();
