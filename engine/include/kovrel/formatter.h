@@ -103,7 +103,7 @@ class LineFormatter {
  public:
   LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
                 LineSink& sink);
-  // Continues a script whose lines so far left from behind.
+  // Continues a script: the lines before this part left things as from says.
   LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
                 LineSink& sink, const LineCarry& from);
   ~LineFormatter();
