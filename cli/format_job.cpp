@@ -1,6 +1,7 @@
 #include "format_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -125,8 +126,11 @@ bool FormatJob::FormatInParts(std::string_view bytes, const FileFacts& facts, Te
                               Pieces& pieces, Result& result) {
   if (!codec_.IsUtf8()) return false;
   const std::string_view text = bytes.substr(facts.textBegin);
-  const unsigned most = settings_.parts > 0 ? settings_.parts : std::thread::hardware_concurrency();
-  const size_t count = std::min<size_t>(most, text.size() / kLeastPart);
+  // Two parts a core: a core that is slower for a while (a shared machine)
+  // then does fewer of them.
+  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t most = settings_.parts > 0 ? settings_.parts : 2 * cores;
+  const size_t count = std::min(most, text.size() / kLeastPart);
   if (count < 2) return false;
   std::vector<size_t> near;
   for (size_t k = 1; k < count; ++k) near.push_back(k * text.size() / count);
@@ -172,9 +176,13 @@ bool FormatJob::FormatInParts(std::string_view bytes, const FileFacts& facts, Te
           ComparePart(part.input, std::string_view(*part.output).substr(outputBegin), last);
   };
   {
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t k = next++; k < parts.size(); k = next++) run(k);
+    };
     std::vector<std::jthread> threads;
-    for (size_t k = 1; k < parts.size(); ++k) threads.emplace_back(run, k);
-    run(0);
+    for (size_t t = 1; t < std::min(cores, parts.size()); ++t) threads.emplace_back(work);
+    work();
   }
 
   // Where a part did not begin as the lines before it left things, the part

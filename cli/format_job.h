@@ -19,7 +19,7 @@ struct JobSettings {
   // Skip the comparison of code tokens before and after.
   bool fast = false;
   // The most parts a large file is cut into to format them side by side;
-  // 0 for one per core.
+  // 0 for two per core.
   unsigned parts = 0;
 };
 
