@@ -9,7 +9,7 @@ tool="$build/bench/kovrel_bench"
 fmt="$build/cli/kovrel-format"
 work="$build/bench/data"
 mb=${BENCH_MB:-40}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 mkdir -p "$work"
 
 measure() { "$tool" measure "$runs" -- "$@"; }
@@ -21,8 +21,16 @@ for kind in jass zinc; do
   file="$work/generated-$kind.j"
   [[ -f "$file" ]] || "$tool" generate "$file" "$mb" "$kind"
   bytes=$(stat -c %s "$file")
-  read -r t mem < <(measure "$fmt" "$file")
-  read -r ts _ < <(measure sed -e 's/^[[:space:]]*//' "$file")
+  # The two take turns, so that both meet the same moods of a shared machine;
+  # the best time of each counts.
+  t=1e9 ts=1e9 mem=0
+  for ((run = 0; run < runs; ++run)); do
+    read -r t1 m1 < <("$tool" measure 1 -- "$fmt" "$file")
+    read -r ts1 _ < <("$tool" measure 1 -- sed -e 's/^[[:space:]]*//' "$file")
+    t=$(awk -v a="$t" -v b="$t1" 'BEGIN { print (b < a ? b : a) }')
+    ts=$(awk -v a="$ts" -v b="$ts1" 'BEGIN { print (b < a ? b : a) }')
+    mem=$((m1 > mem ? m1 : mem))
+  done
   awk -v name="generated $kind" -v b="$bytes" -v t="$t" -v ts="$ts" -v mem="$mem" 'BEGIN {
     mib = b / 1048576;
     printf "%-22s %6.1f MB %10.3f s %10.1f %10.3f s %10.1f %7.2f %9.1f MB %9.1f MB\n",
