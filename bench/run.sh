@@ -20,6 +20,9 @@ printf '%-22s %9s %12s %10s %12s %10s %7s %12s %12s\n' input size kovrel-format 
 for kind in jass zinc; do
   file="$work/generated-$kind.j"
   [[ -f "$file" ]] || "$tool" generate "$file" "$mb" "$kind"
+  # Files just written are still being flushed to disk, which takes a core
+  # from a tool that uses both.
+  sync
   bytes=$(stat -c %s "$file")
   # The two take turns, so that both meet the same moods of a shared machine;
   # the best time of each counts.
@@ -47,6 +50,7 @@ for shape in quotes-line zinc-braces-line blank-lines-brace long-line nested-blo
   esac
   "$tool" shape "$shape" "$work/$shape-1.j" "$size"
   "$tool" shape "$shape" "$work/$shape-2.j" $((2 * size))
+  sync
   read -r t1 _ < <(measure "$fmt" "$work/$shape-1.j")
   read -r t2 _ < <(measure "$fmt" "$work/$shape-2.j")
   awk -v s="$shape" -v n="$size" -v a="$t1" -v b="$t2" 'BEGIN {
