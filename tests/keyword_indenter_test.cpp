@@ -63,9 +63,13 @@ TEST(KeywordIndenterTest, IndentsByKeywordDepth) {
       {"comment and blank lines keep their blanks",
        {u"function f", u"   // note", u"  ", u"x", u"endfunction"},
        {u"function f", u"   // note", u"  ", u"    x", u"endfunction"}},
-      {"lines inside block comments are code",
-       {u"/*", u"function in a comment", u"*/", u"x"},
-       {u"/*", u"function in a comment", u"    */", u"    x"}},
+      {"lines inside block comments are left as they are and open nothing",
+       {u"function f", u"/*", u"  if in a comment", u"*/ endfunction", u"x", u"endfunction"},
+       {u"function f", u"    /*", u"  if in a comment", u"*/ endfunction", u"    x",
+        u"endfunction"}},
+      {"a condition that goes on after a block comment opens one level",
+       {u"if a and /*", u"    */ b then", u"x", u"endif"},
+       {u"if a and /*", u"    */ b then", u"    x", u"endif"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLines(c.in, kNoSpacing), c.out) << c.name << "\n"
@@ -94,7 +98,7 @@ TEST(KeywordIndenterTest, StringsOverSeveralLinesAreLeftAsTheyAre) {
        {u"function f takes nothing returns nothing", u"// say \"hi", u"call a() // \"",
         u"/* \" */ call b()", u"call c()", u"endfunction"},
        {u"function f takes nothing returns nothing", u"// say \"hi", u"    call a() // \"",
-        u"     /* \" */ call b()", u"    call c()", u"endfunction"}},
+        u"    /* \" */ call b()", u"    call c()", u"endfunction"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLines(c.in), c.out) << c.name << "\n" << Show(FormatLines(c.in));

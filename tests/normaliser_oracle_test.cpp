@@ -22,16 +22,14 @@ void ExpectSameAsReference(TextView line) {
        {FormatOptions{true, false, true}, FormatOptions{true, true, false},
         FormatOptions{true, true, true}}) {
     state.Options = options;
-    for (LexState start : {LexState::Code, LexState::BlockComment}) {
-      const Text expected = test::ReferenceNormalise(state, line, start);
-      const Text actual = NormaliseLine(state, line, start);
-      if (actual != expected) {
-        ADD_FAILURE() << "line: " << ToUtf8(line) << "\nreference: " << ToUtf8(expected)
-                      << "\none pass:  " << ToUtf8(actual) << "\nbrackets "
-                      << options.IncludeBrackets << ", comma " << options.IncludeComma;
-        state.Options = FormatOptions{};
-        return;
-      }
+    const Text expected = test::ReferenceNormalise(state, line);
+    const Text actual = ProcessLineGeneral(state, line);
+    if (actual != expected) {
+      ADD_FAILURE() << "line: " << ToUtf8(line) << "\nreference: " << ToUtf8(expected)
+                    << "\none pass:  " << ToUtf8(actual) << "\nbrackets "
+                    << options.IncludeBrackets << ", comma " << options.IncludeComma;
+      state.Options = FormatOptions{};
+      return;
     }
   }
   state.Options = FormatOptions{};

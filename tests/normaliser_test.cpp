@@ -33,13 +33,10 @@ TEST(NormaliserTest, SpacesLinesAsTheOptionsSay) {
       {u"method operator + takes Circle c returns Circle", kDefault,
        u"method operator + takes Circle c returns Circle"},
       {u"method  operator+  takes", kDefault, u"method operator+ takes"},
-      {u"/* start of comment", kDefault, u" /* start of comment"},
-      {u"/*x*/", kDefault, u" /* x */ "},
-      {u"x = a // b+c", kDefault, u"x = a // b + c"},
       {u"a==b", kDefault, u"a == b"},
       {u"x->y", kDefault, u"x -> y"},
       {u"set i+=1", kDefault, u"set i += 1"},
-      {u"a//=b", kDefault, u"a// = b"},
+      {u"a//=b", kDefault, u"a//=b"},
       {u"a<==b", kDefault, u"a < == b"},
       {u"if a!=b and c>=d or e<=f then", kDefault, u"if a != b and c >= d or e <= f then"},
       {u"set x = y\t\t+ 1", kDefault, u"set x = y\t\t + 1"},
@@ -67,7 +64,32 @@ TEST(NormaliserTest, LiteralsComeBackByteForByte) {
       {u"set c = '\\''", u"set c = '\\''"},
       // An unclosed literal runs to the end of the line.
       {u"set c[10]=\"  a+b  ", u"set c[10] = \"  a+b  "},
-      {u"set x=1 // it's a+b", u"set x = 1 // it's a + b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, kDefault), c.out) << ToUtf8(c.in);
+}
+
+// Comments are the writer's: they come back byte for byte, and the code
+// around them is spaced as around a literal.
+TEST(NormaliserTest, CommentsComeBackByteForByte) {
+  const struct {
+    Text in, out;
+  } cases[] = {
+      {u"call f()  // x/y -min/max", u"call f() // x/y -min/max"},
+      {u"set a=b/*c-d*/+1", u"set a = b/*c-d*/ + 1"},
+      {u"set x=1 // it's a+b", u"set x = 1 // it's a+b"},
+      {u"x = a // see http://a.b/c-d?q=1", u"x = a // see http://a.b/c-d?q=1"},
+      {u"/* ------ Breath of Fire v1.5 ------ */", u"/* ------ Breath of Fire v1.5 ------ */"},
+      {u"/*******", u"/*******"},
+      {u"/*x*/", u"/*x*/"},
+      {u"/* start of comment", u"/* start of comment"},
+      // Commented-out code keeps its strings and its "if(".
+      {u"//call f(\"az-blue-lizi.mdl\")", u"//call f(\"az-blue-lizi.mdl\")"},
+      {u"x=1/*if(a)then call f(\"a-b\")*/", u"x = 1/*if(a)then call f(\"a-b\")*/"},
+      // The word "operator" in a comment does not turn the spacing off.
+      {u"set a=b // operator", u"set a = b // operator"},
+      // "*/" needs both units outside a comment.
+      {u"a*//x", u"a * //x"},
+      {u"if a and /*", u"if a and /*"},
   };
   for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, kDefault), c.out) << ToUtf8(c.in);
 }

@@ -116,17 +116,17 @@ bool HoldsReservedWord(const FormatterState& state, TextView aline) {
 
 }  // namespace
 
-Text ReferenceNormalise(FormatterState& state, TextView aline, LexState start) {
+Text ReferenceNormalise(FormatterState& state, TextView aline) {
   if (!state.Options.FormatSpaces || HoldsReservedWord(state, aline)) return Text(aline);
   Buffers& b = buffers;
   const TextView marker = state.LiteralMarker;
 
-  // Lift the literals: every string and rawcode is swapped for the marker
-  // and comes back byte for byte at the end.
+  // Lift the literals and comments: each is swapped for the marker and comes
+  // back byte for byte at the end.
   b.current.clear();
   b.literals.clear();
-  ScanLine(aline, start, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
+  ScanLine(aline, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
       b.current.append(marker);
       b.literals.emplace_back(begin, end);
     } else {

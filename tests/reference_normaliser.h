@@ -6,6 +6,6 @@
 namespace kovrel::test {
 
 // The normalisation of one line by whole-line rewriting steps, one per rule.
-Text ReferenceNormalise(FormatterState& state, TextView aline, LexState start);
+Text ReferenceNormalise(FormatterState& state, TextView aline);
 
 }  // namespace kovrel::test

@@ -5,10 +5,10 @@ namespace kovrel {
 using namespace std::string_view_literals;
 
 TextView BraceIndenter::Process(TextView line) {
-  const auto [t, start] = CodeLineOf(line, open_);
+  const TextView t = CodeLineOf(line, open_);
   if (t.empty()) return line;
 
-  const TextView body = IsLoneBrace(t) ? t : Normalise(state_, t, start, body_);
+  const TextView body = IsLoneBrace(t) ? t : Normalise(state_, t, body_);
   if (body == u"}"sv) --state_.IndentLevel;
   const TextView result = Indented(state_, body, line, indented_);
   if (TrimView(body) == u"{"sv) ++state_.IndentLevel;

@@ -134,10 +134,10 @@ void FillKeywordTables(FormatterState& state) {
 }
 
 TextView KeywordIndenter::Process(TextView line) {
-  const auto [t, start] = CodeLineOf(line, open_);
+  const TextView t = CodeLineOf(line, open_);
   if (t.empty()) return line;
 
-  const TextView normalised = Normalise(state_, t, start, normalised_);
+  const TextView normalised = Normalise(state_, t, normalised_);
   LineKeywords keywords(normalised);
   if (keywords.FirstIn(closers_, state_.BlockClosers)) --state_.IndentLevel;
   const TextView result = Indented(state_, normalised, line, indented_);

@@ -11,13 +11,13 @@ namespace kovrel {
 using namespace std::string_view_literals;
 
 // The normaliser in one pass over the line. Its result equals applying the
-// rewriting rules one after the other over the whole line (lift the
-// literals, open up "if(" and ")then", shield the two-character operators,
-// space the operators, commas and brackets, restore, collapse runs of spaces,
-// join a minus after "=", "(" and ","): every rule only inserts spaces next to
-// the character it looks at, so all of them can be applied while the line is
-// copied once, with runs of spaces collapsed and minus signs joined as the
-// output grows.
+// rewriting rules one after the other over the whole line (lift the literals
+// and comments, open up "if(" and ")then", shield the two-character
+// operators, space the operators, commas and brackets, restore, collapse
+// runs of spaces, join a minus after "=", "(" and ","): every rule only
+// inserts spaces next to the character it looks at, so all of them can be
+// applied while the line is copied once, with runs of spaces collapsed and
+// minus signs joined as the output grows.
 
 namespace {
 
@@ -143,49 +143,43 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-TextView Normalise(const FormatterState& state, TextView aline, LexState start, Text& buffer) {
+TextView Normalise(const FormatterState& state, TextView aline, Text& buffer) {
   if (!state.Options.FormatSpaces) return aline;
   const size_t n = aline.size();
-  // One look at the line, lexing it as ScanLine does: where its literals
-  // stand, whether the word "operator" stands outside them, and whether it
-  // may hold a two-character operator (most lines hold none; only those get
-  // their units marked below).
+  // One look at the line, lexing it as ScanLine does: where its literals and
+  // comments stand (both come back as they were written), whether the word
+  // "operator" stands outside them, and whether it may hold a two-character
+  // operator (most lines hold none; only those get their units marked below).
   std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
   literals.clear();
   std::vector<Candidate>& candidates = scratch.candidates;
   candidates.clear();
-  auto code = [&](size_t i) {
-    const char16_t unit = aline[i];
-    if (i + 1 < n) {
-      if (const int op = ShieldedOperatorOf(unit, aline[i + 1]); op >= 0) {
-        candidates.push_back({i, static_cast<std::uint8_t>(op)});
-      }
-    }
-  };
-  size_t i = 0;
-  bool literalsPossible = true;  // false once a line comment began
-  size_t commentEnd = start == LexState::BlockComment ? aline.find(u"*/") : 0;
-  if (commentEnd != TextView::npos && start == LexState::BlockComment) commentEnd += 2;
   // Letters, digits, blanks and the like open nothing and start nothing.
-  for (; (i = FindInRanges(aline, i, n, kLexStops)) < n; ++i) {
+  for (size_t i = 0; (i = FindInRanges(aline, i, n, kLexStops)) < n; ++i) {
     const char16_t unit = aline[i];
-    if (i < commentEnd || !literalsPossible) {
-      code(i);
-      continue;
-    }
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
       literals.emplace_back(i, end);
       i = end - 1;
       continue;
     }
-    if (unit == u'/' && i + 1 < n && aline[i + 1] == u'/') {
-      literalsPossible = false;
-    } else if (unit == u'/' && i + 1 < n && aline[i + 1] == u'*') {
-      const size_t close = aline.find(u"*/", i + 2);
-      commentEnd = close == TextView::npos ? n : close + 2;
+    if (unit == u'/' && i + 1 < n && (aline[i + 1] == u'/' || aline[i + 1] == u'*')) {
+      size_t end = n;
+      if (aline[i + 1] == u'*') {
+        const size_t close = aline.find(u"*/", i + 2);
+        if (close != TextView::npos) end = close + 2;
+      }
+      // An operator cannot end inside a comment ("*//" is a "*" before one).
+      if (!candidates.empty() && candidates.back().at + 1 == i) candidates.pop_back();
+      literals.emplace_back(i, end);
+      i = end - 1;
+      continue;
     }
-    code(i);
+    if (i + 1 < n) {
+      if (const int op = ShieldedOperatorOf(unit, aline[i + 1]); op >= 0) {
+        candidates.push_back({i, static_cast<std::uint8_t>(op)});
+      }
+    }
   }
   // The word "operator" outside the literals turns the spacing off.
   bool operatorWord = false;
@@ -201,7 +195,7 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   // Each operator in table order takes its places from the left where both
   // units are still free, as swapping each out of the whole line in turn
   // would. A candidate never reaches into a literal: quotes are no operator
-  // units.
+  // units, and one that reaches into a comment was dropped above.
   const bool shielding = !candidates.empty();
   std::vector<std::uint8_t>& marks = scratch.marks;
   if (shielding) {
@@ -253,7 +247,8 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
     }
     const char16_t unit = aline[p];
     // "if(" becomes "if (" and ")then" becomes ") then", letters as they are.
-    // (Neither can reach into a literal: one would begin or end with a quote.)
+    // (Neither can reach into a literal or a comment: one would begin or end
+    // with a quote or a comment mark.)
     if (unit == u'(' && p >= 2 && UpperUnit(aline[p - 1]) == u'F' &&
         UpperUnit(aline[p - 2]) == u'I')
       output.Put(u' ');
@@ -295,13 +290,9 @@ TextView Normalise(const FormatterState& state, TextView aline, LexState start, 
   return output.View();
 }
 
-Text NormaliseLine(FormatterState& state, TextView aline, LexState start) {
-  Text buffer;
-  return Text(Normalise(state, aline, start, buffer));
-}
-
 Text ProcessLineGeneral(FormatterState& state, TextView aline) {
-  return NormaliseLine(state, aline, LexState::Code);
+  Text buffer;
+  return Text(Normalise(state, aline, buffer));
 }
 
 Text CollapseSpaceRuns(TextView text) {

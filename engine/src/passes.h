@@ -15,22 +15,17 @@
 
 namespace kovrel {
 
-// The part of a line an indenter works on, and what is open where the line
-// begins; text is empty for a line it leaves as it is: blank, a comment line,
-// or one that begins inside a string. Blanks at the end of a line that ends
-// inside a string belong to the string and stay. Advances open past the line.
-struct CodeLine {
-  TextView text;
-  LexState start;
-};
-
-inline CodeLine CodeLineOf(TextView line, LexState& open) {
+// The part of a line an indenter works on; empty for a line it leaves
+// exactly as it is: blank, a comment line, or one that begins inside a
+// string or a block comment. Blanks at the end of a line that ends inside a
+// string belong to the string and stay. Advances open past the line.
+inline TextView CodeLineOf(TextView line, LexState& open) {
   const LexState start = open;
   open = ScanLine(line, start);
-  if (start == LexState::String) return {TextView(), start};
+  if (start != LexState::Code) return TextView();
   const TextView t = open == LexState::String ? TrimLeftView(line) : TrimView(line);
-  if (t.size() >= 2 && t[0] == u'/' && t[1] == u'/') return {TextView(), start};
-  return {t, start};
+  if (t.size() >= 2 && t[0] == u'/' && t[1] == u'/') return TextView();
+  return t;
 }
 
 // What the entries of a keyword table have: their sizes and upper-cased
@@ -144,13 +139,11 @@ Text DecryptString(const FormatterState& state, TextView toCrypt, TextView aText
 Text CryptLine(const FormatterState& state, TextView aline);
 Text DecryptLine(const FormatterState& state, TextView aline);
 
-// Line normaliser. start says what is open where aline begins (a block
-// comment carried over from the lines above), so that quotes inside a
-// comment are not taken for literals.
-Text NormaliseLine(FormatterState& state, TextView aline, LexState start);
-// The same without a copy: the result is aline itself when FormatSpaces is
-// off, else it stands in buffer, which is reused from line to line.
-TextView Normalise(const FormatterState& state, TextView aline, LexState start, Text& buffer);
+// Line normaliser: the normalisation of one trimmed code line that begins
+// outside every literal and comment. The result is aline itself when
+// FormatSpaces is off, else it stands in buffer, which is reused from line to
+// line.
+TextView Normalise(const FormatterState& state, TextView aline, Text& buffer);
 Text CollapseSpaceRuns(TextView text);
 
 // Writes body behind IndentLevel copies of IndentUnit (none at level 0 or
@@ -203,8 +196,8 @@ void BraceSplitter::Process(TextView line, Emit&& emit) {
       if (line[i] == u'{' || line[i] == u'}') braces_.push_back(i);
     }
   });
-  // A line that begins inside a string belongs to the string.
-  if (start == LexState::String) {
+  // A line that begins inside a string or a block comment belongs to it.
+  if (start != LexState::Code) {
     ReleaseLines(heldBlanks_, heldEnds_, emit);
     emit(line);
     return;
@@ -221,6 +214,13 @@ void BraceSplitter::Process(TextView line, Emit&& emit) {
     heldEnds_.clear();
     emit(line);
     return;
+  }
+  // A brace cut off the start of the line stands alone, as it will when the
+  // output is formatted again: the blank lines above it go now.
+  const auto wholeStart = static_cast<size_t>(whole.data() - line.data());
+  if (!braces_.empty() && braces_.front() == wholeStart) {
+    heldBlanks_.clear();
+    heldEnds_.clear();
   }
   ReleaseLines(heldBlanks_, heldEnds_, emit);
   // Cut at every brace in code, of either kind, in turn. The piece after a
