@@ -2,27 +2,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include "code_tokens.h"
 #include "kovrel/formatter.h"
-#include "passes.h"
+#include "line_normaliser.h"
+#include "script_check.h"
 #include "script_generator.h"
 
 namespace {
 
 using kovrel::FormatOptions;
-using kovrel::FormatterState;
 using kovrel::Text;
 
 Text Widen(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
-
-FormatterState& State() {
-  static FormatterState state = [] {
-    FormatterState s;
-    s.FillTables();
-    return s;
-  }();
-  return state;
-}
 
 void BM_NormaliseLine(benchmark::State& bench) {
   const Text lines[] = {
@@ -32,12 +22,11 @@ void BM_NormaliseLine(benchmark::State& bench) {
       u"call SaveInteger(HT,'A00B',-1,x) // it's a+b",
       u"local integer i = 0",
   };
-  FormatterState& state = State();
-  state.Options = FormatOptions{};
+  kovrel::LineNormaliser normaliser(FormatOptions{});
   size_t bytes = 0;
   for (auto _ : bench) {
     for (const Text& line : lines) {
-      benchmark::DoNotOptimize(kovrel::ProcessLineGeneral(state, line));
+      benchmark::DoNotOptimize(normaliser.ProcessLineGeneral(line));
       bytes += line.size() * 2;
     }
   }
@@ -45,9 +34,10 @@ void BM_NormaliseLine(benchmark::State& bench) {
 }
 BENCHMARK(BM_NormaliseLine);
 
+// The window's run: the passes, the check and the joined output.
 void RunOn(benchmark::State& bench, bool zinc, bool spaces) {
   const Text input = Widen(kovrel::bench::MakeScript(4 << 20, zinc));
-  FormatterState& state = State();
+  kovrel::FormatterState state;
   for (auto _ : bench) {
     benchmark::DoNotOptimize(state.Run(input, FormatOptions{spaces, false, true}, u"'", nullptr));
   }
@@ -61,20 +51,23 @@ BENCHMARK(BM_RunJass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunJassIndentOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunZinc)->Unit(benchmark::kMillisecond);
 
-void BM_SplitLines(benchmark::State& bench) {
+void BM_SplitScript(benchmark::State& bench) {
   const Text input = Widen(kovrel::bench::MakeScript(4 << 20, false));
-  kovrel::LineList lines;
-  for (auto _ : bench) lines.SplitLines(input);
+  for (auto _ : bench) benchmark::DoNotOptimize(kovrel::SplitScript(input));
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
 }
-BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitScript)->Unit(benchmark::kMillisecond);
 
 void BM_SafetyCheck(benchmark::State& bench) {
   const std::string input = kovrel::bench::MakeScript(4 << 20, false);
-  const Text formatted = State().Run(Widen(input), FormatOptions{}, u"'", nullptr);
-  const std::string output(formatted.begin(), formatted.end());  // ASCII
+  kovrel::RunSettings settings;
+  settings.check = false;
+  settings.parts = 1;
+  const std::string output = kovrel::FormatUtf8(input, settings).output.front();
+  const kovrel::Signature signature(kovrel::SignatureLine(u"'"), kovrel::DownloadLine(),
+                                    settings.lineEnd);
   for (auto _ : bench) {
-    if (kovrel::cli::FirstCodeChange(input, output)) bench.SkipWithError("code changed");
+    if (kovrel::FindDifference(input, output, signature)) bench.SkipWithError("code changed");
   }
   bench.SetBytesProcessed(
       static_cast<int64_t>(bench.iterations() * (input.size() + output.size())));

@@ -9,10 +9,22 @@
 #include <cstdio>
 
 #include "form1.h"
-#include "paint_counter.h"
 #include "qt_platform.h"
 #include "qt_text.h"
 #include "script_generator.h"
+
+namespace {
+
+// Counts the paint events of the widget it watches.
+struct RepaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    paints += event->type() == QEvent::Paint ? 1 : 0;
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -33,7 +45,7 @@ int main(int argc, char** argv) {
   int paints = 0;
   for (int run = 0; run < 3; ++run) {
     QApplication::clipboard()->setText(QString::fromUtf8(script));
-    kovrel::test::PaintCounter counter;
+    RepaintCounter counter;
     Form1.ProgressBar1->setValue(0);
     QApplication::processEvents();
     Form1.ProgressBar1->installEventFilter(&counter);

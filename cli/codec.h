@@ -1,57 +1,46 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "error.h"
 #include "kovrel/text.h"
+
+struct UConverter;
 
 namespace kovrel::cli {
 
-struct DecodeError {
-  std::string problem;  // e.g. "invalid UTF-8", "NUL character"
-  size_t offset;        // byte offset of the first offending byte in the file
-};
-
-// What a first look at a file tells.
-struct FileFacts {
-  bool zinc = false;            // some line reads "//! zinc"
-  Text firstLineEnd = u"\r\n";  // the first line break, CR LF when none
-  size_t textBegin = 0;         // bytes before the text (a byte-order mark)
-};
-
-// Turns a file's bytes into lines of Text and back. UTF-8 keeps a byte-order
-// mark; other encodings go through ICU's converters. A NUL is refused in
-// every encoding, since the engine ends the text there.
+// Reads and writes an encoding other than UTF-8 through ICU's converters.
 class Codec {
  public:
-  virtual ~Codec() = default;
+  // nullptr and an error for a name ICU does not know.
+  static std::unique_ptr<Codec> Open(const std::string& name, Error& error);
+  ~Codec();
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
 
-  // UTF-8 for an empty name; nullptr and a message for an unknown one.
-  static std::unique_ptr<Codec> Open(const std::string& name, std::string& error);
+  const std::string& Name() const { return name_; }
 
-  virtual std::string Name() const = 0;
+  // The text of a file; an error for bytes that are not valid in the
+  // encoding, hold a NUL (the engine ends a text there), or would not be
+  // written back byte for byte, as every line the engine leaves alone must.
+  std::optional<Error> Decode(std::string_view bytes, Text& text);
+  // False when a character has no form in the encoding.
+  bool Encode(TextView text, std::string& bytes);
 
-  // Checks the whole file and reads its facts; call before ForEachLine.
-  virtual std::optional<DecodeError> Examine(std::string_view bytes, FileFacts& facts) = 0;
-  // Hands the lines of the examined file to line, one at a time, split at
-  // CR LF, lone CR and lone LF.
-  virtual void ForEachLine(std::string_view bytes, const std::function<void(TextView)>& line) = 0;
-  // Starts the output (a byte-order mark the input had).
-  virtual void Begin(std::string& bytes) = 0;
-  // Appends text; false when a character has no form in the encoding.
-  virtual bool Append(TextView text, std::string& bytes) = 0;
-  // The comparison of code tokens between two byte texts in this encoding:
-  // the 1-based line of `before` where they first differ, or nothing.
-  virtual std::optional<size_t> FirstCodeChange(std::string_view before,
-                                                std::string_view after) = 0;
-  // UTF-8 lets a file be cut at any line start and read from there on
-  // (ForEachUtf8Line), and its code tokens compare on the bytes themselves
-  // (cli::FirstCodeChange, cli::ComparePart).
-  virtual bool IsUtf8() const { return false; }
+ private:
+  Codec(UConverter* converter, std::string name) : converter_(converter), name_(std::move(name)) {}
+  std::optional<Error> DecodeOnly(std::string_view bytes, Text& text);
+  size_t ByteOffsetOf(std::string_view bytes, size_t unit);
+
+  UConverter* converter_;
+  std::string name_;
 };
+
+// Whether a name given with --encoding means UTF-8, which needs no
+// converter.
+bool IsUtf8Name(std::string name);
 
 }  // namespace kovrel::cli

@@ -32,18 +32,6 @@ bool IsInside(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-void AdviseHugePages(void* data, size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = 2 << 20;
-  if (size < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data, (void)size;
-#endif
-}
-
 FileBytes::~FileBytes() { Release(); }
 
 void FileBytes::Release() {
@@ -58,16 +46,16 @@ void FileBytes::Assign(std::string bytes) {
   read_ = std::move(bytes);
 }
 
-bool FileBytes::Load(const fs::path& path, std::string& error) {
+bool FileBytes::Load(const fs::path& path, Error& error) {
   Release();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read: " + SystemError();
+    error = {"cannot read: " + SystemError()};
     return false;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? "cannot read: is a folder" : "cannot read: " + SystemError();
+    error = {S_ISDIR(info.st_mode) ? "cannot read: is a folder" : "cannot read: " + SystemError()};
     ::close(fd);
     return false;
   }
@@ -87,7 +75,7 @@ bool FileBytes::Load(const fs::path& path, std::string& error) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error = "cannot read: " + SystemError();
+      error = {"cannot read: " + SystemError()};
       ::close(fd);
       return false;
     }
@@ -98,17 +86,16 @@ bool FileBytes::Load(const fs::path& path, std::string& error) {
   return true;
 }
 
-bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pieces,
-                       std::string& error) {
+bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pieces, Error& error) {
   std::error_code ec;
   const fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
   if (ec) {
-    error = "cannot write: " + ec.message();
+    error = {"cannot write: " + ec.message()};
     return false;
   }
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) {
-    error = "cannot write: " + SystemError();
+    error = {"cannot write: " + SystemError()};
     return false;
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -118,11 +105,11 @@ bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pie
   std::string temp = (folder / hidden).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    error = "cannot write: " + SystemError();
+    error = {"cannot write: " + SystemError()};
     return false;
   }
   auto fail = [&](const std::string& what) {
-    error = "cannot write: " + what;
+    error = {"cannot write: " + what};
     ::close(fd);
     ::unlink(temp.c_str());
     return false;
@@ -139,12 +126,12 @@ bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pie
   if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(SystemError());
   if (::fsync(fd) != 0) return fail(SystemError());
   if (::close(fd) != 0) {
-    error = "cannot write: " + SystemError();
+    error = {"cannot write: " + SystemError()};
     ::unlink(temp.c_str());
     return false;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "cannot write: " + SystemError();
+    error = {"cannot write: " + SystemError()};
     ::unlink(temp.c_str());
     return false;
   }
@@ -156,23 +143,23 @@ bool ReplaceFileSafely(const fs::path& path, const std::vector<std::string>& pie
   return true;
 }
 
-std::vector<fs::path> ScriptFilesIn(const fs::path& folder, std::string& error) {
+std::vector<fs::path> ScriptFilesIn(const fs::path& folder, Error& error) {
   std::vector<fs::path> files;
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
   if (ec) {
-    error = "cannot read folder: " + ec.message();
+    error = {"cannot read folder: " + ec.message()};
     return files;
   }
   std::set<fs::path> seen;
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
   if (ec) {
-    error = "cannot read folder: " + ec.message();
+    error = {"cannot read folder: " + ec.message()};
     return files;
   }
   for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
     if (ec) {
-      error = "cannot read folder: " + ec.message();
+      error = {"cannot read folder: " + ec.message()};
       break;
     }
     const fs::directory_entry& entry = *it;

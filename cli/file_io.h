@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace kovrel::cli {
+#include "error.h"
 
-// Asks the kernel to back a large buffer with huge pages where it can: a
-// map script's buffers are touched page by page, and each small page costs a
-// fault.
-void AdviseHugePages(void* data, size_t size);
+namespace kovrel::cli {
 
 // A whole file's bytes: mapped from the page cache where the system allows
 // it (no copy, no fresh memory), read into memory otherwise.
@@ -20,8 +17,8 @@ class FileBytes {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
-  // False and a message on failure.
-  bool Load(const std::filesystem::path& path, std::string& error);
+  // False and an error on failure.
+  bool Load(const std::filesystem::path& path, Error& error);
   void Assign(std::string bytes);
   std::string_view View() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
 
@@ -38,11 +35,10 @@ class FileBytes {
 // original, with the original's permission bits. A link is followed, so the
 // file it points to is the one replaced.
 bool ReplaceFileSafely(const std::filesystem::path& path, const std::vector<std::string>& pieces,
-                       std::string& error);
+                       Error& error);
 
 // The script files below a folder (.j, .ai, .zn, .vj, .jass), sorted; hidden
 // folders are skipped and links that lead out of the folder are not followed.
-std::vector<std::filesystem::path> ScriptFilesIn(const std::filesystem::path& folder,
-                                                 std::string& error);
+std::vector<std::filesystem::path> ScriptFilesIn(const std::filesystem::path& folder, Error& error);
 
 }  // namespace kovrel::cli

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "codec.h"
+#include "error.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel::cli {
@@ -16,7 +16,7 @@ enum class Eol { Keep, CrLf, Lf };
 struct JobSettings {
   FormatOptions options;
   Eol eol = Eol::Keep;
-  // Skip the comparison of code tokens before and after.
+  // Skip the check that code, strings and comments stay the same.
   bool fast = false;
   // The most parts a large file is cut into to format them side by side;
   // 0 for two per core.
@@ -30,35 +30,29 @@ std::string Joined(const Pieces& pieces);
 
 struct Outcome {
   enum Kind { Unchanged, Changed, Failed } kind = Failed;
-  Pieces output;        // the formatted bytes (Unchanged and Changed)
-  std::string problem;  // what went wrong (Failed)
+  Pieces output;  // the formatted bytes (Unchanged and Changed)
+  Error error;    // what went wrong (Failed)
 };
 
-// Formats whole files, one after the other, with one engine state.
+// Formats whole files' bytes, one after the other: UTF-8 (a byte-order mark
+// is kept), or the encoding of codec when one is given.
 class FormatJob {
  public:
-  FormatJob(const JobSettings& settings, Codec& codec);
+  FormatJob(const JobSettings& settings, Codec* codec) : settings_(settings), codec_(codec) {}
 
   Outcome Format(std::string_view bytes);
 
-  // Called with the formatted bytes, piece by piece, before the safety
-  // check; a test seam.
+  // Called with the formatted UTF-8 bytes, piece by piece, before the
+  // safety check; a test seam.
   std::function<void(std::string&)> afterFormat;
 
  private:
-  struct Result {
-    bool encoded = false;
-    std::optional<size_t> changedLine;  // where the safety check found a change
-  };
-  void FormatWhole(std::string_view bytes, const FileFacts& facts, TextView lineEnd,
-                   std::string& output, Result& result);
-  // A large UTF-8 file on several threads; false when it is not cut.
-  bool FormatInParts(std::string_view bytes, const FileFacts& facts, TextView lineEnd,
-                     Pieces& pieces, Result& result);
+  Outcome FormatUtf8Bytes(std::string_view bytes);
+  Outcome FormatEncoded(std::string_view bytes);
+  RunSettings Settings(LineBreak keep) const;
 
   JobSettings settings_;
-  Codec& codec_;
-  FormatterState state_;
+  Codec* codec_;
 };
 
 }  // namespace kovrel::cli

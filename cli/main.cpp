@@ -20,7 +20,7 @@
 #include "unified_diff.h"
 
 #ifndef KOVREL_VERSION
-#define KOVREL_VERSION "3.2"
+#error "KOVREL_VERSION is set by the build"
 #endif
 
 namespace {
@@ -57,20 +57,24 @@ Formatting:
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)
       --eol=keep|crlf|lf  line ends of the output; keep (the default) uses
-                          those of each file's first line break, CR LF if it
-                          has none
+                          the one each file uses most, CR LF if it has none.
+                          A line break inside a string is always kept.
 
 Files:
       --encoding=NAME   read and write NAME instead of UTF-8 (windows-1252,
                         gbk, big5, shift_jis, euc-kr, koi8-r, ...); a UTF-8
                         byte-order mark is always kept
-      --fast            skip the check that the code tokens stay the same
+      --fast            skip the check that code, strings and comments stay
+                        the same
   -q, --quiet           print nothing but errors
       --help            show this help and exit
       --version         show the version and exit
 
-Before anything is written, the code of the result (names, numbers, strings,
-rawcodes, operators) is compared with the input's; if it differs, nothing is
+What is kept: only white space around code changes. Code tokens, strings and
+rawcodes, and the text of every comment come back as written; so do comment
+lines, blank lines inside blocks, and lines inside a block comment or a
+string. Before anything is written, the result is read again and compared
+with the input (code, strings, comments); if anything differs, nothing is
 written for that file. A file that cannot be read, decoded or written is left
 as it was, and the other files are still formatted.
 
@@ -149,7 +153,7 @@ struct Input {
 
 class Runner {
  public:
-  Runner(const Arguments& args, Codec& codec) : args_(args), job_(args.settings, codec) {}
+  Runner(const Arguments& args, Codec* codec) : args_(args), job_(args.settings, codec) {}
 
   int Run(const std::vector<Input>& inputs) {
     progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
@@ -171,15 +175,15 @@ class Runner {
  private:
   void Handle(const Input& input) {
     FileBytes file;
-    std::string problem;
+    kovrel::cli::Error problem;
     if (input.path.empty()) {
       file.Assign(std::string(std::istreambuf_iterator<char>(std::cin), {}));
     } else if (!file.Load(input.path, problem)) {
-      return Error(input.name, problem);
+      return Error(input.name, problem.message);
     }
     const std::string_view bytes = file.View();
     const Outcome outcome = job_.Format(bytes);
-    if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.problem);
+    if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.error.message);
     const bool changed = outcome.kind == Outcome::Changed;
 
     switch (args_.mode) {
@@ -188,7 +192,7 @@ class Runner {
         break;
       case Mode::InPlace:
         if (changed && !ReplaceFileSafely(input.path, outcome.output, problem))
-          Error(input.name, problem);
+          Error(input.name, problem.message);
         break;
       case Mode::Check:
         if (changed) {
@@ -228,9 +232,12 @@ int main(int argc, char** argv) {
   Arguments args;
   if (const int status = Parse(argc, argv, args); status >= 0) return status;
 
-  std::string problem;
-  const std::unique_ptr<Codec> codec = Codec::Open(args.encoding, problem);
-  if (!codec) return UsageError(problem);
+  std::unique_ptr<Codec> codec;
+  if (!IsUtf8Name(args.encoding)) {
+    kovrel::cli::Error problem;
+    codec = Codec::Open(args.encoding, problem);
+    if (!codec) return UsageError(problem.message);
+  }
 
   if (args.paths.empty()) args.paths.emplace_back("-");
   std::vector<Input> inputs;
@@ -243,11 +250,11 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-      std::string error;
+      kovrel::cli::Error error;
       for (const fs::path& file : ScriptFilesIn(path, error))
         inputs.push_back({file.string(), file});
-      if (!error.empty()) {
-        std::cerr << "kovrel-format: " << path << ": " << error << "\n";
+      if (!error.message.empty()) {
+        std::cerr << "kovrel-format: " << path << ": " << error.message << "\n";
         badPath = true;
       }
     } else {
@@ -258,7 +265,7 @@ int main(int argc, char** argv) {
     return UsageError("several inputs need -i, --check or --diff");
   }
 
-  Runner runner(args, *codec);
+  Runner runner(args, codec.get());
   const int status = runner.Run(inputs);
   if (std::fflush(stdout) != 0) {
     runner.Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));

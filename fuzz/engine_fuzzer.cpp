@@ -4,7 +4,10 @@
 // - the characters above U+0020 of the output before that block are those of
 //   the input, in the same order (the formatter only moves, adds and removes
 //   white space), unless the input already held signature text;
-// - running line by line gives the same output as a whole run;
+// - the check, which reads both with a lexer of its own, finds every string
+//   and comment text unchanged;
+// - formatting the output again gives it back unchanged;
+// - the entries for UTF-16 and UTF-8 give the same output as the window;
 // - cut in two parts before a line that may begin one, the second continuing
 //   from what the first leaves, the parts join to the same output.
 
@@ -14,20 +17,15 @@
 #include <cstdlib>
 
 #include "kovrel/formatter.h"
+#include "kovrel/utf8.h"
+#include "line_formatter.h"
+#include "utf8.h"
 
 namespace {
 
+using kovrel::LineBreak;
 using kovrel::Text;
 using kovrel::TextView;
-
-kovrel::FormatterState& State() {
-  static kovrel::FormatterState state = [] {
-    kovrel::FormatterState s;
-    s.FillTables();
-    return s;
-  }();
-  return state;
-}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -50,9 +48,9 @@ bool ContainsIgnoringCase(TextView text, TextView pattern) {
 
 class JoiningSink : public kovrel::LineSink {
  public:
-  void Line(TextView line) override {
+  void Line(TextView line, LineBreak brk) override {
     text.append(line);
-    text.append(u"\r\n");
+    text.append(brk == LineBreak::Usual ? u"\r\n" : kovrel::BreakText(brk));
   }
   Text text;
 };
@@ -78,51 +76,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i + 1 < size; i += 2)
     input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
 
-  kovrel::FormatterState& state = State();
+  kovrel::FormatterState state;
   RangeSink progress;
-  const Text output = state.Run(input, options, u"'", &progress);
-
+  const kovrel::TextResult result = state.Run(input, options, u"'", &progress);
   const Text signature = kovrel::SignatureLine(u"'");
   const Text download = kovrel::DownloadLine();
+  // What the engine takes in ends at a NUL.
+  const TextView taken = TextView(input).substr(0, input.find(u'\0'));
+  const bool signed_ =
+      ContainsIgnoringCase(taken, signature) || ContainsIgnoringCase(taken, download);
+  if (result.change) {
+    // Cutting old signature lines out may leave the rest of a comment as
+    // code, and the spacing rules can join or part operators in lines no
+    // script holds ("*/=", "<=="); the check is right to refuse both. A
+    // string or a comment must never change.
+    if (signed_ || result.change->kind == kovrel::CodeChange::Code) return 0;
+    std::fprintf(stderr, "line %zu, %s\n", result.change->line,
+                 kovrel::Describe(result.change->kind));
+    Fail("the check found a changed string or comment");
+  }
+  const Text& output = result.output;
+
   const Text block = u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n";
   if (output.size() < block.size() ||
       TextView(output).substr(output.size() - block.size()) != block) {
     Fail("the output does not end with the signature block");
   }
-
-  // What the engine takes in ends at a NUL.
-  const TextView taken = TextView(input).substr(0, input.find(u'\0'));
-  if (!ContainsIgnoringCase(taken, signature) && !ContainsIgnoringCase(taken, download)) {
+  if (!signed_) {
     const TextView body = TextView(output).substr(0, output.size() - block.size());
     if (Visible(body) != Visible(taken)) Fail("a character other than white space changed");
   }
 
-  kovrel::LineList lines;
-  lines.SplitLines(input);
-  bool zinc = false;
-  for (const Text& line : lines.Items()) zinc = zinc || kovrel::IsZincMarker(line);
-  JoiningSink sink;
-  kovrel::LineFormatter formatter(state, options, zinc, u"'", sink);
-  for (const Text& line : lines.Items()) formatter.Add(line);
-  formatter.End();
-  if (sink.text != output) Fail("line by line differs from a whole run");
+  kovrel::FormatterState again;
+  if (again.Run(output, options, u"'", nullptr).output != output) Fail("a second run changes it");
+
+  kovrel::RunSettings run;
+  run.options = options;
+  if (kovrel::FormatText(input, run).output != output) Fail("FormatText differs from the window");
+  // Lone surrogates have no UTF-8 form.
+  std::string bytes;
+  kovrel::AppendUtf8(taken, bytes);
+  if (!kovrel::FindInvalidUtf8(bytes)) {
+    Text back;
+    kovrel::AppendValidUtf8(bytes, back);
+    if (back == taken) {
+      std::string expected;
+      kovrel::AppendUtf8(output, expected);
+      run.parts = 1;
+      const kovrel::Utf8Result utf8 = kovrel::FormatUtf8(bytes, run);
+      if (utf8.change || utf8.output.size() != 1 || utf8.output.front() != expected)
+        Fail("FormatUtf8 differs from the window");
+    }
+  }
 
   // The first line past the middle that may begin a part.
-  const auto& all = lines.Items();
-  size_t cut = all.size() / 2 + 1;
+  const std::vector<kovrel::ScriptLine> lines = kovrel::SplitScript(taken);
+  const bool zinc = kovrel::IsZinc(taken);
+  size_t cut = lines.size() / 2 + 1;
   auto mayBegin = [](TextView line) {
     const TextView t = kovrel::TrimView(line);
-    return !t.empty() && t != u"{" && t != u"}" && t.find(u"//") == TextView::npos;
+    return !t.empty() && t[0] != u'{' && t[0] != u'}' && t.find(u"//") == TextView::npos;
   };
-  while (cut < all.size() && !mayBegin(all[cut])) ++cut;
-  if (cut < all.size()) {
+  while (cut < lines.size() && !mayBegin(lines[cut].text)) ++cut;
+  if (cut < lines.size()) {
     JoiningSink parts;
-    kovrel::LineFormatter first(state, options, zinc, u"'", parts);
-    for (size_t k = 0; k < cut; ++k) first.Add(all[k]);
+    kovrel::LineFormatter first(options, zinc, u"'", parts);
+    for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
     first.Flush();
-    kovrel::FormatterState other = state;
-    kovrel::LineFormatter second(other, options, zinc, u"'", parts, first.Carry());
-    for (size_t k = cut; k < all.size(); ++k) second.Add(all[k]);
+    kovrel::LineFormatter second(options, zinc, u"'", parts, first.Carry());
+    for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
     second.End();
     if (parts.text != output) Fail("parts do not join to the whole run");
   }

@@ -4,35 +4,30 @@
 #include <random>
 #include <sstream>
 
-#include "passes.h"
+#include "line_normaliser.h"
 #include "reference_normaliser.h"
 #include "test_support.h"
 
 namespace kovrel {
 namespace {
 
-using test::SharedState;
 using test::ToUtf8;
 
 // The one-pass normaliser must give exactly what the rules give when each is
 // applied to the whole line in turn.
 void ExpectSameAsReference(TextView line) {
-  FormatterState& state = SharedState();
   for (const FormatOptions& options :
        {FormatOptions{true, false, true}, FormatOptions{true, true, false},
         FormatOptions{true, true, true}}) {
-    state.Options = options;
-    const Text expected = test::ReferenceNormalise(state, line);
-    const Text actual = ProcessLineGeneral(state, line);
+    const Text expected = test::ReferenceNormalise(options, line);
+    const Text actual(LineNormaliser(options).ProcessLineGeneral(line));
     if (actual != expected) {
       ADD_FAILURE() << "line: " << ToUtf8(line) << "\nreference: " << ToUtf8(expected)
-                    << "\none pass:  " << ToUtf8(actual) << "\nbrackets "
-                    << options.IncludeBrackets << ", comma " << options.IncludeComma;
-      state.Options = FormatOptions{};
+                    << "\none pass:  " << ToUtf8(actual) << "\nbrackets " << options.IncludeBrackets
+                    << ", comma " << options.IncludeComma;
       return;
     }
   }
-  state.Options = FormatOptions{};
 }
 
 TEST(NormaliserOracleTest, TrickyLines) {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "passes.h"
+#include "operator_shielding.h"
 #include "test_support.h"
 
 namespace kovrel {
 namespace {
 
 using test::Normalise;
-using test::SharedState;
 using test::ToUtf8;
 
 const FormatOptions kDefault{true, false, true};
@@ -106,46 +105,46 @@ TEST(NormaliserTest, IfAndThenAreOpenedUpKeepingTheirLetters) {
   for (const auto& c : cases) EXPECT_EQ(Normalise(c.in, kDefault), c.out) << ToUtf8(c.in);
 }
 
-TEST(NormaliserTest, NoPlaceholderOrMarkerEverShows) {
-  const FormatterState& state = SharedState();
-  const Text line =
-      u"if a==b and c!=d or e>=f and g<=h then // x /* y */ a+=1 b-=2 c*=3 d/=4 p->q \"s\" 'r'";
-  for (const FormatOptions& options : {kDefault, kBrackets, kNoComma}) {
-    const Text out = Normalise(line, options);
-    for (int i = 0; i < state.OperatorPlaceholders.Count(); ++i) {
-      EXPECT_EQ(out.find(state.OperatorPlaceholders.Get(i)), Text::npos) << ToUtf8(out);
-    }
-    EXPECT_EQ(out.find(state.LiteralMarker), Text::npos) << ToUtf8(out);
-  }
-}
-
 TEST(NormaliserTest, MarkerAndPlaceholderWordsInALineAreJustText) {
-  const FormatterState& state = SharedState();
-  const Text& marker = state.LiteralMarker;
-  const Text& placeholder = state.OperatorPlaceholders.Get(0);
+  const test::ShieldingTables& tables = test::Shielding();
+  const Text& marker = tables.LiteralMarker;
+  const Text& placeholder = tables.OperatorPlaceholders.Get(0);
   EXPECT_EQ(Normalise(u"set s=\"a\"+" + marker + u"+\"b\"", kDefault),
             u"set s = \"a\" + " + marker + u" + \"b\"");
   EXPECT_EQ(Normalise(u"set x=" + placeholder + u"+1", kDefault),
             u"set x = " + placeholder + u" + 1");
 }
 
+// The reference normaliser's placeholders and shielding.
 TEST(OperatorShieldingTest, PlaceholdersAreTwentyDistinctLetterWords) {
-  const FormatterState& state = SharedState();
-  ASSERT_EQ(state.OperatorPlaceholders.Count(), 20);
+  const test::SortedLineList& placeholders = test::Shielding().OperatorPlaceholders;
+  ASSERT_EQ(placeholders.Count(), 20);
   for (int i = 0; i < 20; ++i) {
-    const Text& word = state.OperatorPlaceholders.Get(i);
+    const Text& word = placeholders.Get(i);
     ASSERT_EQ(word.size(), 20U);
     for (char16_t unit : word) {
       EXPECT_TRUE((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'));
     }
     if (i > 0) {
-      EXPECT_LT(CompareIgnoreCase(state.OperatorPlaceholders.Get(i - 1), word), 0);
+      EXPECT_LT(test::CompareIgnoreCase(placeholders.Get(i - 1), word), 0);
     }
   }
 }
 
+TEST(OperatorShieldingTest, SortedListIgnoresCaseForOrderAndDuplicates) {
+  test::SortedLineList list;
+  for (const char16_t* word : {u"beta", u"Alpha", u"ALPHA", u"gamma", u"BETA", u"Delta"}) {
+    list.Add(word);
+  }
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Get(0), u"Alpha");
+  EXPECT_EQ(list.Get(1), u"beta");
+  EXPECT_EQ(list.Get(2), u"Delta");
+  EXPECT_EQ(list.Get(3), u"gamma");
+}
+
 TEST(OperatorShieldingTest, CryptAndDecryptRoundTrip) {
-  const FormatterState& state = SharedState();
+  const test::ShieldingTables& tables = test::Shielding();
   const struct {
     Text in, out;
   } cases[] = {
@@ -153,11 +152,11 @@ TEST(OperatorShieldingTest, CryptAndDecryptRoundTrip) {
       {u"/*x*/", u" /* x */ "}, {u"<==", u"< == "},   {u"//=", u"//="},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecryptLine(state, CryptLine(state, c.in)), c.out) << ToUtf8(c.in);
+    EXPECT_EQ(test::DecryptLine(test::CryptLine(c.in)), c.out) << ToUtf8(c.in);
   }
-  EXPECT_EQ(CryptString(state, u"==", u"a==b==c"), u"a" + state.OperatorPlaceholders.Get(0) + u"b" +
-                                                       state.OperatorPlaceholders.Get(0) + u"c");
-  EXPECT_EQ(CollapseSpaceRuns(u"a  b \t  c   "), u"a b \t c ");
+  EXPECT_EQ(test::CryptString(u"==", u"a==b==c"), u"a" + tables.OperatorPlaceholders.Get(0) + u"b" +
+                                                      tables.OperatorPlaceholders.Get(0) + u"c");
+  EXPECT_EQ(test::CollapseSpaceRuns(u"a  b \t  c   "), u"a b \t c ");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "passes.h"
+#include "lexer.h"
+#include "operator_shielding.h"
 
 namespace kovrel::test {
 
@@ -91,9 +92,10 @@ void OpenUp(Buffers& b, TextView upperPattern, size_t keep) {
 
 // A line that already holds the literal marker or a placeholder word could
 // not be told apart from one the normaliser made; it is left as it is.
-bool HoldsReservedWord(const FormatterState& state, TextView aline) {
+bool HoldsReservedWord(TextView aline) {
+  const ShieldingTables& tables = Shielding();
   if (aline.find(u'\u00A7') != TextView::npos) {
-    Text upperMarker(state.LiteralMarker);
+    Text upperMarker(tables.LiteralMarker);
     for (char16_t& unit : upperMarker) unit = UpperUnit(unit);
     if (FindIgnoreCase(aline, upperMarker) != TextView::npos) return true;
   }
@@ -108,18 +110,20 @@ bool HoldsReservedWord(const FormatterState& state, TextView aline) {
     }
   }
   if (!longWord) return false;
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
-    if (aline.find(state.OperatorPlaceholders.Get(i)) != TextView::npos) return true;
+  for (size_t i = 0; i < tables.ShieldedOperators.size(); ++i) {
+    if (aline.find(tables.OperatorPlaceholders.Get(static_cast<int>(i))) != TextView::npos)
+      return true;
   }
   return false;
 }
 
 }  // namespace
 
-Text ReferenceNormalise(FormatterState& state, TextView aline) {
-  if (!state.Options.FormatSpaces || HoldsReservedWord(state, aline)) return Text(aline);
+Text ReferenceNormalise(const FormatOptions& options, TextView aline) {
+  if (!options.FormatSpaces || HoldsReservedWord(aline)) return Text(aline);
+  const ShieldingTables& tables = Shielding();
   Buffers& b = buffers;
-  const TextView marker = state.LiteralMarker;
+  const TextView marker = tables.LiteralMarker;
 
   // Lift the literals and comments: each is swapped for the marker and comes
   // back byte for byte at the end.
@@ -140,10 +144,10 @@ Text ReferenceNormalise(FormatterState& state, TextView aline) {
   if (present.Has(u')')) OpenUp(b, u")THEN", 1);
 
   std::uint32_t shielded = 0;
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
-    const Text& op = state.ShieldedOperators.Get(i);
+  for (int i = 0; i < static_cast<int>(tables.ShieldedOperators.size()); ++i) {
+    const Text& op = tables.ShieldedOperators[static_cast<size_t>(i)];
     if (present.HasAll(op) &&
-        ReplaceAllInto(b.current, op, state.OperatorPlaceholders.Get(i), b.next)) {
+        ReplaceAllInto(b.current, op, tables.OperatorPlaceholders.Get(i), b.next)) {
       b.current.swap(b.next);
       shielded |= 1U << i;
     }
@@ -154,20 +158,20 @@ Text ReferenceNormalise(FormatterState& state, TextView aline) {
         {u"+", u" + "}, {u"-", u" - "}, {u"*", u" * "}, {u"/", u" / "},
         {u"=", u" = "}, {u",", u", "},  {u">", u" > "}, {u"<", u" < "}};
     for (const auto& [op, spaced] : kSpaced) {
-      if (op == u"," && !state.Options.IncludeComma) continue;
+      if (op == u"," && !options.IncludeComma) continue;
       if (present.Has(op[0])) b.Replace(op, spaced);
     }
   }
-  if (state.Options.IncludeBrackets) {
+  if (options.IncludeBrackets) {
     if (present.Has(u'(')) b.Replace(u"(", u"( ");
     if (present.Has(u')')) b.Replace(u")", u" )");
   }
 
-  for (int i = 0; i < state.ShieldedOperators.Count(); ++i) {
+  for (int i = 0; i < static_cast<int>(tables.ShieldedOperators.size()); ++i) {
     if (!(shielded & (1U << i))) continue;
-    const Text& op = state.ShieldedOperators.Get(i);
+    const Text& op = tables.ShieldedOperators[static_cast<size_t>(i)];
     const Text restored = op == u"//" ? op : u" " + op + u" ";
-    b.Replace(state.OperatorPlaceholders.Get(i), restored);
+    b.Replace(tables.OperatorPlaceholders.Get(i), restored);
   }
 
   b.current = CollapseSpaceRuns(b.current);

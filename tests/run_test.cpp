@@ -6,7 +6,6 @@
 namespace kovrel {
 namespace {
 
-using test::SharedState;
 using test::Show;
 using test::ToUtf8;
 
@@ -16,45 +15,58 @@ class RecordingSink : public ProgressSink {
   std::vector<int> reports;
 };
 
+// A window run's output.
+Text WindowRun(TextView input, const FormatOptions& options, TextView apostrophe,
+               ProgressSink* progress) {
+  FormatterState state;
+  return state.Run(input, options, apostrophe, progress).output;
+}
+
 const Text kSignature = u"//Code indented using Morvane's Kovrel";
 const Text kDownload = Text(u"//Download the newest version and report bugs at ") + SiteAddress;
 const Text kBlock = u"\r\n\r\n" + kSignature + u"\r\n" + kDownload + u"\r\n";
 
 TEST(RunTest, EmptyInputGivesOnlyTheBlockAndNoProgress) {
   RecordingSink sink;
-  EXPECT_EQ(SharedState().Run(u"", {}, u"'", &sink), kBlock);
+  EXPECT_EQ(WindowRun(u"", {}, u"'", &sink), kBlock);
   EXPECT_TRUE(sink.reports.empty());
 }
 
 TEST(RunTest, SignatureUsesTheGivenApostrophe) {
-  const Text out = SharedState().Run(u"x", {}, u"\u2019", nullptr);
+  const Text out = WindowRun(u"x", {}, u"\u2019", nullptr);
   EXPECT_NE(out.find(u"Morvane\u2019s Kovrel"), Text::npos);
 }
 
 TEST(RunTest, OutputFedBackHasExactlyOneSignatureBlock) {
-  FormatterState& state = SharedState();
   const Text once =
-      state.Run(u"function f takes nothing returns nothing\r\nendfunction", {}, u"'", nullptr);
-  const Text twice = state.Run(once, {}, u"'", nullptr);
+      WindowRun(u"function f takes nothing returns nothing\r\nendfunction", {}, u"'", nullptr);
+  const Text twice = WindowRun(once, {}, u"'", nullptr);
   EXPECT_EQ(twice, once);
   EXPECT_EQ(once, u"function f takes nothing returns nothing\r\nendfunction\r\n" + kBlock);
 }
 
 TEST(RunTest, SignatureIsCutOutOfLongerLinesIgnoringCase) {
-  const Text input = u"call a() //code INDENTED using morvane's kovrel tail\nset x = 1";
-  EXPECT_EQ(SharedState().Run(input, {false, false, true}, u"'", nullptr),
-            u"call a()  tail\r\nset x = 1\r\n" + kBlock);
+  const Text input = u"call a() // x //code INDENTED using morvane's kovrel tail\nset x = 1";
+  EXPECT_EQ(WindowRun(input, {false, false, true}, u"'", nullptr),
+            u"call a() // x  tail\r\nset x = 1\r\n" + kBlock);
+  // What is left of a comment that began with it would become code.
+  FormatterState state;
+  const TextResult refused =
+      state.Run(u"call a() //code INDENTED using morvane's kovrel tail", {}, u"'", nullptr);
+  ASSERT_TRUE(refused.change);
+  EXPECT_EQ(refused.change->kind, CodeChange::Comment);
+  EXPECT_EQ(refused.output, u"");
 }
 
 TEST(RunTest, TrimsBlankLinesAndBlanksAtBothEnds) {
   // Comment lines keep their own blanks, so only the trim reaches them.
   const Text input = u"\r\n  \t\r\n   // a   \r\n\r\n  // b  \r\n \r\n\t\r\n";
-  EXPECT_EQ(SharedState().Run(input, {}, u"'", nullptr), u"// a   \r\n\r\n  // b\r\n" + kBlock);
+  EXPECT_EQ(WindowRun(input, {}, u"'", nullptr), u"// a   \r\n\r\n  // b\r\n" + kBlock);
 }
 
 TEST(RunTest, LoneLineEndsComeBackAsCrLfAndSoDoesTheRecoveredInput) {
-  FormatterState& state = SharedState();
-  const Text out = state.Run(u"a\rb\nc", {false, false, true}, u"'", nullptr);
+  FormatterState state;
+  const Text out = state.Run(u"a\rb\nc", {false, false, true}, u"'", nullptr).output;
   EXPECT_EQ(out, u"a\r\nb\r\nc\r\n" + kBlock);
   EXPECT_EQ(state.RecoverText(), u"a\r\nb\r\nc\r\n");
 }
@@ -79,14 +91,14 @@ TEST(RunTest, ZincIsChosenOnlyByTheExactMarkerLine) {
 
 TEST(RunTest, ProgressIsReportedAfterEveryLineAndTruncated) {
   RecordingSink sink;
-  SharedState().Run(u"a\nb\nc", {}, u"'", &sink);
+  WindowRun(u"a\nb\nc", {}, u"'", &sink);
   EXPECT_EQ(sink.reports, (std::vector<int>{33, 66, 100}));
 
   // 29 / 100 * 100 is 28.999... in double arithmetic.
   Text hundred;
   for (int i = 0; i < 100; ++i) hundred += u"x\n";
   sink.reports.clear();
-  SharedState().Run(hundred, {}, u"'", &sink);
+  WindowRun(hundred, {}, u"'", &sink);
   ASSERT_EQ(sink.reports.size(), 100U);
   EXPECT_EQ(sink.reports[28], 28);
   EXPECT_EQ(sink.reports[49], 50);
@@ -95,7 +107,7 @@ TEST(RunTest, ProgressIsReportedAfterEveryLineAndTruncated) {
 
 TEST(RunTest, ZincProgressCountsTheSplitLines) {
   RecordingSink sink;
-  SharedState().Run(u"//! zinc\nx { y; }", {}, u"'", &sink);
+  WindowRun(u"//! zinc\nx { y; }", {}, u"'", &sink);
   // Split into '//! zinc', 'x', '{', 'y;', '}'.
   EXPECT_EQ(sink.reports, (std::vector<int>{20, 40, 60, 80, 100}));
 }

@@ -4,21 +4,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "line_formatter.h"
 #include "test_support.h"
 
 namespace kovrel {
 namespace {
 
 using test::FromUtf8;
-using test::SharedState;
 using test::ToUtf8;
 
-Text ReadFixture(const std::string& name) {
+std::string ReadFixtureBytes(const std::string& name) {
   std::ifstream file(std::string(KOVREL_TEST_DATA) + "/" + name, std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
-  return FromUtf8(bytes.str());
+  return bytes.str();
 }
+
+Text ReadFixture(const std::string& name) { return FromUtf8(ReadFixtureBytes(name)); }
 
 Text Visible(TextView text) {
   Text out;
@@ -36,87 +38,82 @@ class StabilityTest : public testing::TestWithParam<const char*> {};
 TEST_P(StabilityTest, FormattingTheOutputAgainChangesNothingAndKeepsEveryCharacter) {
   const Text input = ReadFixture(GetParam());
   ASSERT_FALSE(input.empty());
-  FormatterState& state = SharedState();
+  FormatterState state;
   for (const FormatOptions& options : kAllOptions) {
-    const Text once = state.Run(input, options, u"'", nullptr);
-    const Text twice = state.Run(once, options, u"'", nullptr);
-    EXPECT_EQ(ToUtf8(twice), ToUtf8(once)) << GetParam();
+    const TextResult once = state.Run(input, options, u"'", nullptr);
+    ASSERT_FALSE(once.change) << GetParam() << " line " << once.change->line;
+    const TextResult twice = state.Run(once.output, options, u"'", nullptr);
+    EXPECT_EQ(ToUtf8(twice.output), ToUtf8(once.output)) << GetParam();
 
-    const size_t block = once.rfind(u"\r\n\r\n//Code indented");
+    const size_t block = once.output.rfind(u"\r\n\r\n//Code indented");
     ASSERT_NE(block, Text::npos);
-    EXPECT_EQ(ToUtf8(Visible(TextView(once).substr(0, block))), ToUtf8(Visible(input)));
-    for (int i = 0; i < state.OperatorPlaceholders.Count(); ++i) {
-      EXPECT_EQ(once.find(state.OperatorPlaceholders.Get(i)), Text::npos);
-    }
+    EXPECT_EQ(ToUtf8(Visible(TextView(once.output).substr(0, block))), ToUtf8(Visible(input)));
   }
 }
 
-// Collects a LineFormatter's output as Run joins it.
+// The entries for UTF-16 text, UTF-8 bytes and the window give one output.
+TEST_P(StabilityTest, EveryEntryGivesTheSameOutput) {
+  const std::string bytes = ReadFixtureBytes(GetParam());
+  for (const FormatOptions& options : kAllOptions) {
+    RunSettings settings;
+    settings.options = options;
+    const TextResult text = FormatText(FromUtf8(bytes), settings);
+    const Utf8Result utf8 = FormatUtf8(bytes, settings);
+    ASSERT_FALSE(text.change || utf8.change);
+    ASSERT_EQ(utf8.output.size(), 1U);
+    EXPECT_EQ(utf8.output.front(), ToUtf8(text.output));
+    FormatterState window;
+    EXPECT_EQ(ToUtf8(window.Run(FromUtf8(bytes), options, u"'", nullptr).output),
+              ToUtf8(text.output));
+  }
+}
+
+// Collects a LineFormatter's output as the window joins it.
 class JoiningSink : public LineSink {
  public:
-  void Line(TextView line) override {
+  void Line(TextView line, LineBreak brk) override {
     text.append(line);
-    text.append(u"\r\n");
+    text.append(brk == LineBreak::Usual ? u"\r\n" : BreakText(brk));
   }
   Text text;
 };
 
-Text FormatLineByLine(TextView input, const FormatOptions& options) {
-  LineList lines;
-  lines.SplitLines(input);
-  const bool zinc = std::any_of(lines.Items().begin(), lines.Items().end(),
-                                [](const Text& line) { return IsZincMarker(line); });
-  JoiningSink sink;
-  LineFormatter formatter(SharedState(), options, zinc, u"'", sink);
-  for (const Text& line : lines.Items()) formatter.Add(line);
-  formatter.End();
-  return sink.text;
-}
-
-TEST_P(StabilityTest, LineByLineGivesWhatRunGives) {
-  Text input = ReadFixture(GetParam());
-  // Ends that the trim and the signature removal deal with.
-  input = u"\r\n \r\n  " + input + u"\r\n\r\n//Code indented using Morvane's Kovrel  \r\n \r\n";
-  for (const FormatOptions& options : kAllOptions) {
-    EXPECT_EQ(ToUtf8(FormatLineByLine(input, options)),
-              ToUtf8(SharedState().Run(input, options, u"'", nullptr)));
-  }
-}
-
 // A line a part may begin with.
 bool MayBeginPart(TextView line) {
   const TextView t = TrimView(line);
-  return !t.empty() && t != u"{" && t != u"}" && t.find(u"//") == TextView::npos;
+  return !t.empty() && t[0] != u'{' && t[0] != u'}' && t.find(u"//") == TextView::npos;
 }
 
 TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
   const Text input = u"\r\n  " + ReadFixture(GetParam()) + u"\r\n\r\n";
-  LineList lines;
-  lines.SplitLines(input);
-  const auto& all = lines.Items();
-  const bool zinc = std::any_of(all.begin(), all.end(), IsZincMarker);
+  const std::vector<ScriptLine> lines = SplitScript(input);
+  const bool zinc = IsZinc(TextView(input));
   for (const FormatOptions& options : kAllOptions) {
-    const Text whole = FormatLineByLine(input, options);
-    for (size_t cut = 1; cut < all.size(); ++cut) {
-      if (!MayBeginPart(all[cut])) continue;
+    RunSettings settings;
+    settings.options = options;
+    settings.check = false;
+    const Text whole = FormatText(input, settings).output;
+    for (size_t cut = 1; cut < lines.size(); ++cut) {
+      if (!MayBeginPart(lines[cut].text)) continue;
       JoiningSink sink;
-      LineFormatter first(SharedState(), options, zinc, u"'", sink);
-      for (size_t k = 0; k < cut; ++k) first.Add(all[k]);
+      LineFormatter first(options, zinc, u"'", sink);
+      for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
       first.Flush();
-      FormatterState other = SharedState();
-      LineFormatter second(other, options, zinc, u"'", sink, first.Carry());
-      for (size_t k = cut; k < all.size(); ++k) second.Add(all[k]);
+      LineFormatter second(options, zinc, u"'", sink, first.Carry());
+      for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
       second.End();
       EXPECT_EQ(ToUtf8(sink.text), ToUtf8(whole)) << GetParam() << " cut before line " << cut;
     }
   }
 }
 
-TEST(LineByLineTest, EdgesOfTheText) {
-  for (const Text& input : {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "),
-                            Text(u"//! zinc\r\n\r\n\r\n}"), Text(u"a\r\n\r\nb\r\n  \r\n")}) {
-    EXPECT_EQ(ToUtf8(FormatLineByLine(input, {})),
-              ToUtf8(SharedState().Run(input, {}, u"'", nullptr)));
+TEST(EntriesTest, EdgesOfTheText) {
+  for (const Text& input :
+       {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "), Text(u"//! zinc\r\n\r\n\r\n}"),
+        Text(u"a\r\n\r\nb\r\n  \r\n"), Text(u"//! zinc\r\nx {\r\n\r\n}}\r\n  ")}) {
+    FormatterState window;
+    EXPECT_EQ(ToUtf8(window.Run(input, {}, u"'", nullptr).output),
+              ToUtf8(FormatText(input, RunSettings{}).output));
   }
 }
 

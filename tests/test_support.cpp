@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "line_normaliser.h"
+
 namespace kovrel::test {
 
 std::string ToUtf8(TextView text) {
@@ -50,20 +52,11 @@ std::string Show(const std::vector<Text>& lines) {
   return out;
 }
 
-FormatterState& SharedState() {
-  static FormatterState state = [] {
-    FormatterState s;
-    s.FillTables();
-    return s;
-  }();
-  return state;
-}
-
 std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOptions& options) {
   LineList input;
   for (const Text& line : lines) input.Add(line);
-  FormatterState& state = SharedState();
-  state.Run(input.JoinLines(), options, u"'", nullptr);
+  FormatterState state;
+  state.Indent(input.JoinLines(), options, u"'", nullptr);
   std::vector<Text> out = state.Lines.Items();
   EXPECT_GE(out.size(), 4U);
   out.resize(out.size() >= 4 ? out.size() - 4 : 0);
@@ -71,11 +64,8 @@ std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOption
 }
 
 Text Normalise(TextView line, const FormatOptions& options) {
-  FormatterState& state = SharedState();
-  state.Options = options;
-  Text result = ProcessLineGeneral(state, line);
-  state.Options = FormatOptions{};
-  return result;
+  LineNormaliser normaliser(options);
+  return Text(normaliser.ProcessLineGeneral(line));
 }
 
 }  // namespace kovrel::test

@@ -13,13 +13,11 @@ Text FromUtf8(std::string_view utf8);
 // Lines joined with LF, for readable failure messages.
 std::string Show(const std::vector<Text>& lines);
 
-// A state ready to run, as the window makes it at start.
-FormatterState& SharedState();
-
-// Formats lines and returns the output lines without the signature block.
+// Formats lines as the window does and returns the output lines without the
+// signature block.
 std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOptions& options = {});
 
-// Formats one line with the normaliser alone.
+// Formats one trimmed code line with the normaliser alone.
 Text Normalise(TextView line, const FormatOptions& options = {});
 
 }  // namespace kovrel::test

@@ -26,25 +26,6 @@ TEST(TextTest, AsciiLowerKeepsOtherLetters) {
   EXPECT_EQ(AsciiLower(u"IF \u00C4 Endif"), u"if \u00C4 endif");
 }
 
-TEST(TextTest, FindTextIsOneBasedAndExact) {
-  EXPECT_EQ(FindText(u"b", u"abc"), 2U);
-  EXPECT_EQ(FindText(u"B", u"abc"), 0U);
-  EXPECT_EQ(FindText(u"", u"abc"), 0U);
-  EXPECT_EQ(FindText(u"a", u""), 0U);
-}
-
-TEST(TextTest, CopyTextClampsItsBounds) {
-  const struct {
-    long long index, count;
-    Text out;
-  } cases[] = {
-      {0, 2, u"ab"}, {2, 999, u"bc"}, {1, -1, u""}, {4, 1, u""}, {-5, 1, u"a"}, {3, 0, u""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CopyText(u"abc", c.index, c.count), c.out) << c.index << "," << c.count;
-  }
-}
-
 TEST(TextTest, ReplaceTextNeverOverlapsAndInsertsAsWritten) {
   const struct {
     Text text, old, replacement;
@@ -67,64 +48,79 @@ TEST(TextTest, ReplaceTextNeverOverlapsAndInsertsAsWritten) {
   }
 }
 
-TEST(TextTest, StuffTextReplacesASpan) {
-  EXPECT_EQ(StuffText(u"abcdef", 2, 3, u"XY"), u"aXYef");
-  EXPECT_EQ(StuffText(u"abc", 1, 0, u">"), u">abc");
-  EXPECT_EQ(StuffText(u"abc", 3, 10, u""), u"ab");
+struct Split {
+  std::vector<Text> lines;
+  std::vector<LineBreak> breaks;
+  bool operator==(const Split&) const = default;
+};
+
+Split SplitOf(TextView text) {
+  Split split;
+  for (const ScriptLine& line : SplitScript(text)) {
+    split.lines.emplace_back(line.text);
+    split.breaks.push_back(line.brk);
+  }
+  return split;
 }
 
-TEST(LineListTest, SplitLinesRecognisesEveryLineEnd) {
+TEST(SplitScriptTest, EveryLineEndsAtItsBreakAndKeepsIt) {
+  using enum LineBreak;
   const struct {
     Text text;
-    std::vector<Text> lines;
+    Split split;
   } cases[] = {
-      {u"a\r\nb\r\n", {u"a", u"b"}},
-      {u"a\n\nb", {u"a", u"", u"b"}},
-      {u"a\rb", {u"a", u"b"}},
-      {u"a\r\r\nb", {u"a", u"", u"b"}},
-      {Text(u"a\r\nb\0c\r\nd", 9), {u"a", u"b"}},
+      {u"a\r\nb\r\n", {{u"a", u"b"}, {CrLf, CrLf}}},
+      {u"a\n\nb", {{u"a", u"", u"b"}, {Lf, Lf, Usual}}},
+      {u"a\rb", {{u"a", u"b"}, {Cr, Usual}}},
+      {u"a\r\r\nb", {{u"a", u"", u"b"}, {Cr, CrLf, Usual}}},
+      {Text(u"a\r\nb\0c\r\nd", 9), {{u"a", u"b"}, {CrLf, Usual}}},
       {Text(u"\0a", 2), {}},
       {u"", {}},
-      {u"\r\n", {u""}},
+      {u"\r\n", {{u""}, {CrLf}}},
+      // Where the text has an LF, a lone CR inside a "//" comment is text.
+      {u"call f() // note\rcall g()\nx", {{u"call f() // note\rcall g()", u"x"}, {Lf, Usual}}},
+      {u"// a\r\r\nb", {{u"// a\r", u"b"}, {CrLf, Usual}}},
+      // ... but not inside a string, a rawcode or a block comment, nor in a
+      // text without an LF.
+      {u"s = \"//\rx\"\ny", {{u"s = \"//", u"x\"", u"y"}, {Cr, Lf, Usual}}},
+      {u"/* // \r */\n", {{u"/* // ", u" */"}, {Cr, Lf}}},
+      {u"a // b\rc", {{u"a // b", u"c"}, {Cr, Usual}}},
+      // A comment that begins on a line cut at a lone CR.
+      {u"x\ry // z\rw\n", {{u"x", u"y // z\rw"}, {Cr, Lf}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitOf(c.text), c.split) << ToUtf8(c.text);
+}
+
+TEST(SplitScriptTest, KeepUsesTheMostCommonLineBreak) {
+  using enum LineBreak;
+  const struct {
+    std::string text;
+    LineBreak most;
+  } cases[] = {
+      {"a", CrLf},
+      {"a\rb\nc\nd", Lf},
+      {"a\r\nb\nc\r\nd\ne", CrLf},  // a tie goes to the one met first
+      {"a\nb\r\nc\r\nd\ne", Lf},
+      {"a\rb\rc", Cr},
+      {"a\rb\rc\nd", Cr},
+      // A lone CR would end the comment when the output is read again.
+      {"a\rb\rc // x\ry\nz", Lf},
   };
   for (const auto& c : cases) {
-    LineList list;
-    list.Add(u"old");
-    list.SplitLines(c.text);
-    EXPECT_EQ(list.Items(), c.lines) << ToUtf8(c.text);
+    EXPECT_EQ(MostCommonBreak(std::string_view(c.text)), c.most) << c.text;
+    EXPECT_EQ(MostCommonBreak(TextView(test::FromUtf8(c.text))), c.most) << c.text;
   }
 }
 
-TEST(LineListTest, JoinLinesEndsEveryLineWithCrLf) {
+TEST(LineListTest, JoinLinesEndsEveryLineWithItsBreakOrCrLf) {
   LineList list;
   EXPECT_EQ(list.JoinLines(), u"");
   list.Add(u"a");
-  list.Add(u"b");
-  EXPECT_EQ(list.JoinLines(), u"a\r\nb\r\n");
-}
-
-TEST(LineListTest, InsertDeleteAndIndexOfIgnoringCase) {
-  LineList list;
-  list.Add(u"endif");
-  list.Add(u"loop");
-  list.Insert(2, u"else");
-  list.Insert(0, u"if");
-  list.Delete(1);
-  EXPECT_EQ(list.Items(), (std::vector<Text>{u"if", u"loop", u"else"}));
-  EXPECT_EQ(list.IndexOf(u"LOOP"), 1);
-  EXPECT_EQ(list.IndexOf(u"endloop"), -1);
-}
-
-TEST(LineListTest, SortedListIgnoresCaseForOrderAndDuplicates) {
-  SortedLineList list;
-  for (const char16_t* word : {u"beta", u"Alpha", u"ALPHA", u"gamma", u"BETA", u"Delta"}) {
-    list.Add(word);
-  }
-  ASSERT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.Get(0), u"Alpha");
-  EXPECT_EQ(list.Get(1), u"beta");
-  EXPECT_EQ(list.Get(2), u"Delta");
-  EXPECT_EQ(list.Get(3), u"gamma");
+  list.Add(u"s = \"b", LineBreak::Lf);
+  list.Add(u"c\"", LineBreak::Cr);
+  list.Add(u"d");
+  EXPECT_EQ(list.JoinLines(), u"a\r\ns = \"b\nc\"\rd\r\n");
+  EXPECT_EQ(list.JoinLines(u"\n"), u"a\ns = \"b\nc\"\rd\n");
 }
 
 }  // namespace

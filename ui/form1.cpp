@@ -33,6 +33,7 @@ struct WindowTexts {
   const char16_t* restored;
   const char16_t* readFailed;
   const char16_t* writeFailed;
+  const char16_t* refused;
   const char16_t* checkBox1;
   const char16_t* checkBox1Hint;
   const char16_t* checkBox2;
@@ -49,6 +50,7 @@ const WindowTexts kGerman = {
     u"Alter Code ist in der Zwischenablage!",
     u"Zwischenablage nicht lesbar, bitte erneut versuchen",
     u"Zwischenablage nicht beschreibbar, bitte erneut versuchen",
+    u"Nicht kopiert: Code in Zeile %1 würde sich ändern",
     u"Leerzeichen formatieren",
     u"Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)",
     u"Inklusive Klammern",
@@ -65,6 +67,7 @@ const WindowTexts kEnglish = {
     u"Recovered old code to clipboard",
     u"Could not read the clipboard, please try again",
     u"Could not write the clipboard, please try again",
+    u"Not copied: the code at line %1 would change",
     u"Format Spaces",
     u"This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)",
     u"Include Brackets",
@@ -224,6 +227,7 @@ void TForm1::FormCreate() {
   RestoredText = ToQString(texts.restored);
   ReadFailedText = ToQString(texts.readFailed);
   WriteFailedText = ToQString(texts.writeFailed);
+  RefusedText = ToQString(texts.refused);
   CheckBox1->setText(ToQString(texts.checkBox1));
   CheckBox2->setText(ToQString(texts.checkBox2));
   CheckBox3->setText(ToQString(texts.checkBox3));
@@ -234,8 +238,6 @@ void TForm1::FormCreate() {
   CheckBox1->setToolTip(TooltipOf(CheckBox1Hint));
   CheckBox2->setToolTip(TooltipOf(CheckBox2Hint));
   CheckBox3->setToolTip(TooltipOf(CheckBox3Hint));
-
-  state_->FillTables();
 }
 
 void TForm1::FormDestroy() { state_.reset(); }
@@ -259,16 +261,24 @@ void TForm1::Button1Click() {
     SetStatus(ReadFailedText);
     return;
   }
-  // Kept aside so that a failed write leaves the recover text as it was.
+  // Kept aside so that a run that hands nothing out leaves the recover text
+  // as it was.
   LineList previousInput = std::move(state_->InputLines);
   ProgressBarSink sink(ProgressBar1);
-  state_->Indent(*input, CurrentOptions(), &sink);
+  state_->Indent(*input, CurrentOptions(), FromQString(Label1->text()), &sink);
 
   Button1->setEnabled(true);
   Button1->repaint();
 
-  state_->Finish(FromQString(Label1->text()));
-  if (!platform_.WriteClipboard(state_->Lines.JoinLines())) {
+  // The check compares the output with the input; when it finds a change,
+  // the clipboard keeps the user's text.
+  const TextResult result = state_->Finish();
+  if (result.change) {
+    state_->InputLines = std::move(previousInput);
+    SetStatus(RefusedText.arg(result.change->line));
+    return;
+  }
+  if (!platform_.WriteClipboard(result.output)) {
     state_->InputLines = std::move(previousInput);
     SetStatus(WriteFailedText);
     return;

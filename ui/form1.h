@@ -57,8 +57,11 @@ class TForm1 : public QWidget {
   QString RestoredText;
   QString ReadFailedText;
   QString WriteFailedText;
+  // Shown when the check finds that the output would change the code; %1
+  // is the line.
+  QString RefusedText;
   const QString CreditText = QStringLiteral("Coded by Morvane");
-  const QString VersionText = QStringLiteral("3.2");
+  const QString VersionText = QStringLiteral(KOVREL_VERSION);
 
   // The tooltips as the window keeps them: four lines separated by CR.
   Text CheckBox1Hint;
@@ -68,7 +71,7 @@ class TForm1 : public QWidget {
   QString StatusText() const { return StatusPanel->text(); }
   // The nine lines of the info box, joined by CR LF.
   Text InfoText() const;
-  const FormatterState& State() const { return *state_; }
+  FormatterState& State() { return *state_; }
 
  public slots:
   void Button1Click();

@@ -1,12 +1,17 @@
 #include "kovrel/formatter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
-#include "passes.h"
-#include "unit_ranges.h"
+#include "buffers.h"
+#include "line_formatter.h"
+#include "script_check.h"
+#include "script_parts.h"
+#include "utf8.h"
 
 #ifndef KOVREL_SITE_ADDRESS
-#define KOVREL_SITE_ADDRESS "https://kovrel.example"
+#error "KOVREL_SITE_ADDRESS is set by the build"
 #endif
 
 namespace kovrel {
@@ -24,201 +29,328 @@ Text DownloadLine() {
   return Text(u"//Download the newest version and report bugs at ") + SiteAddress;
 }
 
-FormatterState::FormatterState()
-    : IndentUnit(u"    "), LiteralMarker(u"SDEW\u00A7NJ08DFHUIEIRHD65765FGUISEHFUIO") {}
-
-void FormatterState::FillTables() {
-  FillOperatorTables(*this);
-  FillKeywordTables(*this);
-}
-
-void FormatterState::Indent(TextView input, const FormatOptions& options, ProgressSink* progress) {
-  Options = options;
-  Progress = progress;
-  Lines.SplitLines(input);
-  // Lines hold no line breaks, so the copy equals splitting the joined lines.
-  InputLines = Lines;
-  IndentLevel = 0;
-  CurrentLine = 0;
-  Einrücken(*this);
-  Progress = nullptr;
-}
-
-void FormatterState::Finish(TextView apostrophe) {
-  std::vector<Text> finished;
-  finished.reserve(Lines.Items().size() + 4);
-  Finisher finisher(apostrophe);
-  auto keep = [&](TextView line) { finished.emplace_back(line); };
-  for (Text& line : Lines.Items()) {
-    finisher.Process(line, keep);
-    Text().swap(line);
-  }
-  finisher.End(keep);
-  Lines.Items().swap(finished);
-}
-
-Finisher::Finisher(TextView apostrophe)
-    : signature_(SignatureLine(apostrophe)), download_(DownloadLine()) {
-  for (const auto& [text, upper] :
-       {std::pair{&signature_, &upperSignature_}, std::pair{&download_, &upperDownload_}}) {
-    upper->resize(text->size());
-    std::transform(text->begin(), text->end(), upper->begin(), UpperUnit);
-  }
-}
-
-// Every occurrence, ignoring case, first of the signature line and then of
-// the download line. No occurrence can span a line break, so removing them
-// line by line equals removing them from the joined text.
-TextView Finisher::WithoutSignatures(TextView line) {
-  // Both lines begin with "//": most lines hold none and are passed at once.
-  constexpr UnitRange kSlash[] = {{u'/', u'/'}};
-  size_t slash = FindInRanges(line, 0, line.size(), kSlash);
-  while (slash + 1 < line.size() && line[slash + 1] != u'/')
-    slash = FindInRanges(line, slash + 1, line.size(), kSlash);
-  if (slash + 1 >= line.size()) return line;
-  const bool signature = FindIgnoreCase(line, upperSignature_) != TextView::npos;
-  const bool download = FindIgnoreCase(line, upperDownload_) != TextView::npos;
-  if (!signature && !download) return line;
-  scratch_ = ReplaceText(line, signature_, u"", true, true);
-  scratch_ = ReplaceText(scratch_, download_, u"", true, true);
-  return scratch_;
-}
-
-Text FormatterState::Run(TextView input, const FormatOptions& options, TextView apostrophe,
-                         ProgressSink* progress) {
-  Indent(input, options, progress);
-  Finish(apostrophe);
-  return Lines.JoinLines();
-}
-
 bool IsZincMarker(TextView line) { return TrimView(line) == u"//! zinc"; }
 
-struct LineFormatter::Passes {
-  Passes(FormatterState& state, bool zinc, TextView apostrophe, LineSink& sink)
-      : state(state),
-        zinc(zinc),
-        keywords(state),
-        splitter(),
-        braces(state),
-        finisher(apostrophe),
-        sink(sink) {}
+namespace {
 
-  template <class Indenter, class Out>
-  void Indent(Indenter& indenter, TextView line, Out&& out) {
-    finisher.Process(indenter.Process(line), out);
-    ++state.CurrentLine;
+bool HoldsZincMarker(const std::vector<ScriptLine>& lines) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [](const ScriptLine& line) { return IsZincMarker(line.text); });
+}
+
+// Where the text has an LF and a lone CR, a CR may stand inside a comment,
+// and only lexing tells where its lines end.
+bool NeedsLexedLines(std::string_view bytes) {
+  if (bytes.find('\n') == std::string_view::npos) return false;
+  for (size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
+    if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') return true;
+  }
+  return false;
+}
+
+Text Decoded(std::string_view bytes) {
+  Text text;
+  text.reserve(bytes.size());
+  AppendValidUtf8(bytes, text);
+  return text;
+}
+
+}  // namespace
+
+bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
+
+bool IsZinc(std::string_view utf8) {
+  if (NeedsLexedLines(utf8)) return IsZinc(Decoded(utf8));
+  // The marker line is ASCII, and so is everything a trim removes: look at
+  // the lines that hold the marker text.
+  constexpr std::string_view kMarker = "//! zinc";
+  for (size_t at = utf8.find(kMarker); at != std::string_view::npos;
+       at = utf8.find(kMarker, at + 1)) {
+    const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
+    if (IsZincMarker(Decoded(utf8.substr(begin, LineEnd(utf8, at) - begin)))) return true;
+  }
+  return false;
+}
+
+const char* Describe(CodeChange::Kind kind) {
+  switch (kind) {
+    case CodeChange::String:
+      return "a string";
+    case CodeChange::Comment:
+      return "a comment";
+    default:
+      return "the code";
+  }
+}
+
+namespace {
+
+class TextSink : public LineSink {
+ public:
+  TextSink(Text& out, LineBreak usual) : out_(out), usual_(BreakText(usual)) {}
+  void Line(TextView line, LineBreak brk) override {
+    out_.append(line);
+    out_.append(brk == LineBreak::Usual ? usual_ : BreakText(brk));
   }
 
-  // The blank lines the Zinc splitter holds back.
-  template <class Out>
-  void ReleaseSplitLines(Out&& out) {
-    if (zinc) splitter.Flush([&](TextView piece) { Indent(braces, piece, out); });
-  }
-
-  FormatterState& state;
-  bool zinc;
-  KeywordIndenter keywords;
-  BraceSplitter splitter;
-  BraceIndenter braces;
-  Finisher finisher;
-  LineSink& sink;
+ private:
+  Text& out_;
+  TextView usual_;
 };
 
-LineFormatter::LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc,
-                             TextView apostrophe, LineSink& sink)
-    : passes_(std::make_unique<Passes>(state, zinc, apostrophe, sink)) {
-  state.Options = options;
-  state.Progress = nullptr;
-  state.Lines.Clear();
-  state.InputLines.Clear();
-  state.IndentLevel = 0;
-  state.CurrentLine = 0;
-  state.InInterface = false;
+class ListSink : public LineSink {
+ public:
+  explicit ListSink(LineList& lines) : lines_(lines) {}
+  void Line(TextView line, LineBreak brk) override { lines_.Add(Text(line), brk); }
+
+ private:
+  LineList& lines_;
+};
+
+class Utf8Sink : public LineSink {
+ public:
+  Utf8Sink(std::string& out, LineBreak usual) : out_(out) {
+    AppendUtf8(BreakText(usual), usual_);
+    for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr})
+      AppendUtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
+  }
+  void Line(TextView line, LineBreak brk) override {
+    AppendUtf8(line, out_);
+    out_ += brk == LineBreak::Usual ? usual_ : kept_[static_cast<size_t>(brk)];
+  }
+
+ private:
+  std::string& out_;
+  std::string usual_;
+  std::string kept_[4];
+};
+
+template <class View>
+std::optional<CodeChange> ChangeIn(View before, const std::optional<Difference>& difference) {
+  if (!difference) return std::nullopt;
+  return CodeChange{difference->kind, LineOf(before, difference->at)};
 }
 
-LineFormatter::LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc,
-                             TextView apostrophe, LineSink& sink, const LineCarry& from)
-    : LineFormatter(state, options, zinc, apostrophe, sink) {
-  Passes& p = *passes_;
-  const auto open = static_cast<LexState>(from.open);
-  p.keywords.set_open(open);
-  p.splitter.set_open(open);
-  p.braces.set_open(open);
-  state.IndentLevel = from.level;
-  state.InInterface = from.inInterface;
-  if (from.started) p.finisher.set_started();
+Signature SignatureOf(TextView apostrophe, LineBreak lineEnd) {
+  return Signature(SignatureLine(apostrophe), DownloadLine(), lineEnd);
 }
 
-LineFormatter::~LineFormatter() = default;
+}  // namespace
 
-void LineFormatter::Add(TextView line) {
-  Passes& p = *passes_;
-  auto out = [&](TextView done) { p.sink.Line(done); };
-  if (p.zinc) {
-    p.splitter.Process(line, [&](TextView piece) { p.Indent(p.braces, piece, out); });
-  } else {
-    p.Indent(p.keywords, line, out);
+TextResult FormatText(TextView input, const RunSettings& settings) {
+  input = input.substr(0, input.find(u'\0'));
+  const std::vector<ScriptLine> lines = SplitScript(input);
+  TextResult result;
+  TextSink sink(result.output, settings.lineEnd);
+  LineFormatter formatter(settings.options, HoldsZincMarker(lines), settings.apostrophe, sink);
+  for (const ScriptLine& line : lines) formatter.Add(line.text, line.brk);
+  formatter.End();
+  if (settings.check) {
+    const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+    result.change = ChangeIn(input, FindDifference(input, TextView(result.output), signature));
+    if (result.change) result.output.clear();
+  }
+  return result;
+}
+
+void FormatterState::Indent(TextView input, const FormatOptions& options, TextView apostrophe,
+                            ProgressSink* progress) {
+  input_.assign(input.substr(0, input.find(u'\0')));
+  apostrophe_.assign(apostrophe);
+  const std::vector<ScriptLine> lines = SplitScript(input_);
+  Lines.Clear();
+  InputLines.Clear();
+  ListSink sink(Lines);
+  LineFormatter formatter(options, HoldsZincMarker(lines), apostrophe, sink);
+  formatter.AddAll(lines, progress, &InputLines);
+  formatter.End();
+}
+
+TextResult FormatterState::Finish() const {
+  TextResult result{Lines.JoinLines(), std::nullopt};
+  if (afterFormat) afterFormat(result.output);
+  const Signature signature = SignatureOf(apostrophe_, LineBreak::CrLf);
+  result.change = ChangeIn(TextView(input_), FindDifference(input_, result.output, signature));
+  if (result.change) result.output.clear();
+  return result;
+}
+
+TextResult FormatterState::Run(TextView input, const FormatOptions& options, TextView apostrophe,
+                               ProgressSink* progress) {
+  Indent(input, options, apostrophe, progress);
+  return Finish();
+}
+
+namespace {
+
+// Hands the lines of valid UTF-8 to onLine(TextView line, LineBreak brk),
+// decoded, one at a time: split at CR LF, lone CR and lone LF.
+template <class OnLine>
+void ForEachUtf8Line(std::string_view bytes, OnLine&& onLine) {
+  Text buffer;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t end = LineEnd(bytes, pos);
+    buffer.clear();
+    AppendValidUtf8(bytes.substr(pos, end - pos), buffer);
+    if (end == bytes.size()) {
+      onLine(TextView(buffer), LineBreak::Usual);
+      break;
+    }
+    const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    onLine(TextView(buffer),
+           crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
+    pos = end + (crLf ? 2 : 1);
   }
 }
 
-void LineFormatter::End() {
-  Passes& p = *passes_;
-  auto out = [&](TextView done) { p.sink.Line(done); };
-  p.ReleaseSplitLines(out);
-  p.finisher.End(out);
+// One part of a script cut at PartStarts, formatted on a thread of its own
+// into a buffer of its own (the first part straight into the output).
+struct Part {
+  std::string_view input;
+  std::string* output;
+  std::string ownOutput;
+  std::optional<Utf8Sink> sink;
+  std::optional<LineFormatter> formatter;
+  LineCarry carry;
+  PartComparison check{std::nullopt, true};
+};
+
+// What a part that is not the first assumes the lines before it left.
+constexpr LineCarry kPartStart{LexState::Code, 0, false, true};
+
+// Parts smaller than this are not worth a thread.
+constexpr size_t kLeastPart = 512 << 10;
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
 }
 
-void LineFormatter::Flush() {
-  Passes& p = *passes_;
-  auto out = [&](TextView done) { p.sink.Line(done); };
-  p.ReleaseSplitLines(out);
-  p.finisher.Flush(out);
-}
+// A large script on several threads; false when it is not cut.
+bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings,
+                   const Signature& signature, const std::function<void(std::string&)>& afterFormat,
+                   std::vector<std::string>& pieces, std::optional<Difference>& difference) {
+  // Two parts a core: a core that is slower for a while (a shared machine)
+  // then does fewer of them.
+  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t most = settings.parts > 0 ? settings.parts : 2 * cores;
+  const size_t count = std::min(most, text.size() / kLeastPart);
+  if (count < 2) return false;
+  std::vector<size_t> near;
+  for (size_t k = 1; k < count; ++k) near.push_back(k * text.size() / count);
+  std::vector<size_t> cuts = PartStarts(text, zinc, near);
+  if (cuts.empty()) return false;
 
-LineCarry LineFormatter::Carry() const {
-  const Passes& p = *passes_;
-  // Zinc's two passes each track what is open; after Flush both have seen
-  // every line and agree. Should they not, a string left open makes the
-  // next part's assumption fail, which is the safe way.
-  const LexState open =
-      p.zinc ? (p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String)
-             : p.keywords.open();
-  return LineCarry{static_cast<std::uint8_t>(open), p.state.IndentLevel, p.state.InInterface,
-                   p.finisher.started()};
-}
-
-void Einrücken(FormatterState& state) {
-  state.InInterface = false;
-  const auto& lines = state.Lines.Items();
-  const bool zinc =
-      std::any_of(lines.begin(), lines.end(), [](const Text& line) { return IsZincMarker(line); });
-  if (zinc) {
-    AlignZinc(state);
-  } else {
-    AlignJass(state);
+  cuts.insert(cuts.begin(), 0);
+  cuts.push_back(text.size());
+  std::vector<Part> parts(cuts.size() - 1);
+  pieces.reserve(parts.size());  // the first piece stays where the first part writes
+  for (size_t k = 0; k < parts.size(); ++k) {
+    Part& part = parts[k];
+    part.input = text.substr(cuts[k], cuts[k + 1] - cuts[k]);
+    part.output = &pieces.front();
+    if (k > 0) {
+      ReserveOutput(part.ownOutput, part.input.size());
+      part.output = &part.ownOutput;
+    }
   }
+  auto run = [&](size_t k) {
+    Part& part = parts[k];
+    part.sink.emplace(*part.output, settings.lineEnd);
+    if (k == 0) {
+      part.formatter.emplace(settings.options, zinc, settings.apostrophe, *part.sink);
+    } else {
+      part.formatter.emplace(settings.options, zinc, settings.apostrophe, *part.sink, kPartStart);
+    }
+    ForEachUtf8Line(part.input,
+                    [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
+    const bool last = k + 1 == parts.size();
+    if (last) {
+      part.formatter->End();
+    } else {
+      part.formatter->Flush();
+      part.carry = part.formatter->Carry();
+    }
+    if (afterFormat) afterFormat(*part.output);
+    if (settings.check) part.check = ComparePart(part.input, *part.output, last, signature);
+  };
+  {
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t k = next++; k < parts.size(); k = next++) run(k);
+    };
+    std::vector<std::jthread> threads;
+    for (size_t t = 1; t < std::min(cores, parts.size()); ++t) threads.emplace_back(work);
+    work();
+  }
+
+  // Where a part did not begin as the lines before it left things, the part
+  // before it formats the rest, and the check looks at the whole output.
+  size_t used = parts.size();
+  for (size_t k = 1; k < parts.size(); ++k) {
+    if (parts[k - 1].carry == kPartStart) continue;
+    Part& before = parts[k - 1];
+    for (size_t j = k; j < parts.size(); ++j) {
+      ForEachUtf8Line(parts[j].input,
+                      [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
+    }
+    before.formatter->End();
+    used = k;
+    break;
+  }
+  for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
+  if (!settings.check) return true;
+  bool whole = used < parts.size();
+  for (size_t k = 0; k < used && !whole; ++k) {
+    if (!parts[k].check.clean) whole = true;
+  }
+  if (whole) {
+    difference = FindDifference(text, std::string_view(Joined(pieces)), signature);
+    return true;
+  }
+  for (size_t k = 0; k < used; ++k) {
+    if (const auto& found = parts[k].check.difference) {
+      difference = Difference{cuts[k] + found->at, found->kind};
+      break;
+    }
+  }
+  return true;
 }
 
-TextView Indented(const FormatterState& state, TextView body, TextView line, Text& out) {
-  const size_t unit = state.IndentUnit.size();
-  const size_t indent = unit * static_cast<size_t>(std::max(state.IndentLevel, 0));
-  bool same = line.size() == indent + body.size() && line.substr(indent) == body;
-  for (size_t at = 0; same && at < indent; at += unit)
-    same = line.substr(at, unit) == state.IndentUnit;
-  if (same) return line;
-  out.resize(indent + body.size());
-  for (size_t at = 0; at < indent; at += unit)
-    std::copy(state.IndentUnit.begin(), state.IndentUnit.end(), out.begin() + at);
-  std::copy(body.begin(), body.end(), out.begin() + indent);
-  return out;
+}  // namespace
+
+Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings) {
+  return FormatUtf8(bytes, settings, {});
 }
 
-void LineDone(FormatterState& state) {
-  ++state.CurrentLine;
-  if (state.Progress == nullptr) return;
-  const double share =
-      static_cast<double>(state.CurrentLine) / static_cast<double>(state.Lines.Count());
-  state.Progress->Report(static_cast<int>(share * 100.0));
+Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
+                      const std::function<void(std::string&)>& afterFormat) {
+  Utf8Result result;
+  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+  std::string& first = result.output.emplace_back();
+  ReserveOutput(first, bytes.size());
+  std::optional<Difference> difference;
+  const bool lexed = NeedsLexedLines(bytes);
+  const bool zinc = IsZinc(bytes);
+  if (lexed ||
+      !FormatInParts(bytes, zinc, settings, signature, afterFormat, result.output, difference)) {
+    Utf8Sink sink(first, settings.lineEnd);
+    LineFormatter formatter(settings.options, zinc, settings.apostrophe, sink);
+    if (lexed) {
+      const Text text = Decoded(bytes);
+      for (const ScriptLine& line : SplitScript(text)) formatter.Add(line.text, line.brk);
+    } else {
+      ForEachUtf8Line(bytes, [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
+    }
+    formatter.End();
+    if (afterFormat) afterFormat(first);
+    if (settings.check) difference = FindDifference(bytes, std::string_view(first), signature);
+  }
+  result.change = ChangeIn(bytes, difference);
+  if (result.change) result.output.clear();
+  return result;
 }
 
 }  // namespace kovrel

@@ -1,6 +1,7 @@
-#include <algorithm>
+#include "keyword_indenter.h"
 
-#include "passes.h"
+#include "code_line.h"
+#include "indentation.h"
 
 namespace kovrel {
 
@@ -8,12 +9,15 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr const char16_t* kBlockClosers[] = {
-    u"endinterface", u"endfunction", u"endlibrary", u"endglobals", u"endstruct", u"endmethod",
-    u"endmodule",    u"endscope",    u"endloop",    u"elseif",     u"endif",     u"else"};
-constexpr const char16_t* kBlockOpeners[] = {u"interface", u"function", u"globals", u"library",
-                                             u"struct",    u"method",   u"elseif",  u"module",
-                                             u"scope",     u"else",     u"loop",    u"if"};
+// The keywords that lower the level before their line and those that raise
+// it after; "elseif" and "else" do both. Compared with the first word
+// without regard to letter case.
+constexpr TextView BlockClosers[] = {u"endinterface", u"endfunction", u"endlibrary", u"endglobals",
+                                     u"endstruct",    u"endmethod",   u"endmodule",  u"endscope",
+                                     u"endloop",      u"elseif",      u"endif",      u"else"};
+constexpr TextView BlockOpeners[] = {u"interface", u"function", u"globals", u"library",
+                                     u"struct",    u"method",   u"elseif",  u"module",
+                                     u"scope",     u"else",     u"loop",    u"if"};
 // Removed wherever they stand, inside longer words too.
 constexpr const char16_t* kModifierWords[] = {u"private", u"static", u"constant", u"public"};
 
@@ -52,6 +56,43 @@ bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
   return false;
 }
 
+// What the entries of a keyword table have: their sizes and upper-cased
+// first units, so that most words are known to be none of them without a
+// search.
+class KeywordFilter {
+ public:
+  template <size_t N>
+  constexpr explicit KeywordFilter(const TextView (&table)[N]) {
+    for (TextView entry : table) {
+      sizes_ |= std::uint64_t{1} << entry.size();
+      firsts_[entry[0] - 32] = true;  // all entries are lower-case ASCII
+    }
+  }
+  // Words of another size cannot equal an entry, nor can words whose first
+  // unit upper-cases to none of the entries' first units.
+  bool MayHold(TextView word) const {
+    if (word.empty() || word.size() >= 64 || ((sizes_ >> word.size()) & 1) == 0) return false;
+    const char16_t first = UpperUnit(word[0]);
+    return first < 128 && firsts_[first];
+  }
+
+ private:
+  std::uint64_t sizes_ = 0;
+  bool firsts_[128] = {};
+};
+
+constexpr KeywordFilter kClosers(BlockClosers);
+constexpr KeywordFilter kOpeners(BlockOpeners);
+
+template <size_t N>
+bool Holds(const KeywordFilter& filter, const TextView (&table)[N], TextView word) {
+  if (!filter.MayHold(word)) return false;
+  for (TextView entry : table) {
+    if (EqualsIgnoreCase(entry, word)) return true;
+  }
+  return false;
+}
+
 // What a code line does to the level is decided on its lower-cased text
 // without the modifier words: its first word (up to the first space) and
 // whether it declares a function or method interface. Without modifier words
@@ -77,8 +118,9 @@ class LineKeywords {
   }
 
   // The first word, compared as the keyword tables compare.
-  bool FirstIn(const KeywordFilter& filter, const LineList& table) const {
-    return filter.MayHold(first_) && table.IndexOf(first_) >= 0;
+  template <size_t N>
+  bool FirstIn(const KeywordFilter& filter, const TextView (&table)[N]) const {
+    return Holds(filter, table, first_);
   }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
   bool DeclaresInterface() {
@@ -105,54 +147,19 @@ class LineKeywords {
 
 }  // namespace
 
-KeywordFilter::KeywordFilter(const LineList& table) {
-  for (const Text& entry : table.Items()) {
-    const char16_t first = entry.empty() ? u'\0' : UpperUnit(entry[0]);
-    if (entry.empty() || entry.size() >= 64 || first >= 128) {
-      any_ = true;
-      continue;
-    }
-    sizes_ |= std::uint64_t{1} << entry.size();
-    firsts_[first] = true;
-  }
-}
-
-// Words of another size cannot equal an entry, nor can words whose first
-// unit upper-cases to none of the entries' first units.
-bool KeywordFilter::MayHold(TextView word) const {
-  if (any_) return true;
-  if (word.empty() || word.size() >= 64 || ((sizes_ >> word.size()) & 1) == 0) return false;
-  const char16_t first = UpperUnit(word[0]);
-  return first < 128 && firsts_[first];
-}
-
-void FillKeywordTables(FormatterState& state) {
-  state.BlockClosers.Clear();
-  state.BlockOpeners.Clear();
-  for (const char16_t* word : kBlockClosers) state.BlockClosers.Add(word);
-  for (const char16_t* word : kBlockOpeners) state.BlockOpeners.Add(word);
-}
-
 TextView KeywordIndenter::Process(TextView line) {
   const TextView t = CodeLineOf(line, open_);
   if (t.empty()) return line;
 
-  const TextView normalised = Normalise(state_, t, normalised_);
+  const TextView normalised = normaliser_.ProcessLineGeneral(t);
   LineKeywords keywords(normalised);
-  if (keywords.FirstIn(closers_, state_.BlockClosers)) --state_.IndentLevel;
-  const TextView result = Indented(state_, normalised, line, indented_);
-  if (!state_.InInterface && keywords.FirstIn(openers_, state_.BlockOpeners) &&
-      !keywords.DeclaresInterface()) {
-    ++state_.IndentLevel;
-  }
-  if (keywords.FirstIs(u"interface"sv)) state_.InInterface = true;
-  if (keywords.FirstIs(u"endinterface"sv)) state_.InInterface = false;
+  if (keywords.FirstIn(kClosers, BlockClosers)) --level_;
+  const TextView result = Indented(level_, normalised, line, indented_);
+  if (!inInterface_ && keywords.FirstIn(kOpeners, BlockOpeners) && !keywords.DeclaresInterface())
+    ++level_;
+  if (keywords.FirstIs(u"interface"sv)) inInterface_ = true;
+  if (keywords.FirstIs(u"endinterface"sv)) inInterface_ = false;
   return result;
-}
-
-void AlignJass(FormatterState& state) {
-  KeywordIndenter indenter(state);
-  IndentEveryLine(state, indenter);
 }
 
 }  // namespace kovrel

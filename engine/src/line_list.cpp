@@ -1,60 +1,151 @@
 #include "kovrel/line_list.h"
 
 #include <algorithm>
+#include <array>
+
+#include "lexer.h"
+#include "utf8.h"
 
 namespace kovrel {
 
-void LineList::Insert(int i, Text text) { items_.insert(items_.begin() + i, std::move(text)); }
-
-void LineList::Delete(int i) { items_.erase(items_.begin() + i); }
-
-int LineList::IndexOf(TextView text) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].size() == text.size() && EqualsIgnoreCase(items_[i], text))
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void LineList::SplitLines(TextView text) {
-  items_.clear();
-  size_t pos = 0;
-  while (pos < text.size() && text[pos] != u'\0') {
-    size_t end = pos;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != u'\0') {
-      ++end;
-    }
-    items_.emplace_back(text.substr(pos, end - pos));
-    pos = end;
-    if (pos < text.size() && text[pos] == u'\r') ++pos;
-    if (pos < text.size() && text[pos] == u'\n') ++pos;
+TextView BreakText(LineBreak brk) {
+  switch (brk) {
+    case LineBreak::Lf:
+      return u"\n";
+    case LineBreak::Cr:
+      return u"\r";
+    default:
+      return u"\r\n";
   }
 }
 
-Text LineList::JoinLines() const {
+Text LineList::JoinLines(TextView usual) const {
   size_t size = 0;
   for (const Text& line : items_) size += line.size() + 2;
   Text result;
   result.reserve(size);
-  for (const Text& line : items_) {
-    result.append(line);
-    result.append(u"\r\n");
+  for (size_t i = 0; i < items_.size(); ++i) {
+    result.append(items_[i]);
+    result.append(breaks_[i] == LineBreak::Usual ? usual : BreakText(breaks_[i]));
   }
   return result;
 }
 
-void SortedLineList::Add(Text text) {
-  auto less = [](const Text& a, const Text& b) { return CompareIgnoreCase(a, b) < 0; };
-  auto at = std::lower_bound(items_.begin(), items_.end(), text, less);
-  if (at != items_.end() && CompareIgnoreCase(*at, text) == 0) return;
-  items_.insert(at, std::move(text));
+namespace {
+
+bool IsLoneCr(TextView text, size_t at) {
+  return text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n');
 }
 
-int SortedLineList::IndexOf(TextView text) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (EqualsIgnoreCase(items_[i], text)) return static_cast<int>(i);
+LineBreak BreakAt(TextView text, size_t at) {
+  if (at == text.size()) return LineBreak::Usual;
+  if (text[at] == u'\n') return LineBreak::Lf;
+  return at + 1 < text.size() && text[at + 1] == u'\n' ? LineBreak::CrLf : LineBreak::Cr;
+}
+
+// Calls onLine(TextView line, LineBreak brk) for every line of text and
+// returns whether a "//" comment holds a lone CR.
+template <class OnLine>
+bool ForEachScriptLine(TextView text, OnLine&& onLine) {
+  text = text.substr(0, text.find(u'\0'));
+  const size_t size = text.size();
+  // Only where the text has an LF and a lone CR must the lines be lexed.
+  bool lexed = false;
+  if (text.find(u'\n') != TextView::npos) {
+    for (size_t cr = text.find(u'\r'); cr != TextView::npos && !lexed;
+         cr = text.find(u'\r', cr + 1))
+      lexed = IsLoneCr(text, cr);
   }
-  return -1;
+  bool commentCr = false;
+  LexState open = LexState::Code;
+  size_t pos = 0;
+  while (pos < size) {
+    size_t end = std::min(text.find_first_of(u"\r\n", pos), size);
+    if (lexed && end < size && IsLoneCr(text, end)) {
+      // The line runs on to the first CR outside a "//" comment, at the
+      // latest to the LF (or CR LF) that ends the comment.
+      const size_t lf = text.find(u'\n', end);
+      const size_t stop = lf == TextView::npos ? size : (text[lf - 1] == u'\r' ? lf - 1 : lf);
+      const TextView candidate = text.substr(pos, stop - pos);
+      size_t cut = candidate.size();
+      ScanLine(candidate, open, [&](SegmentKind kind, size_t begin, size_t segmentEnd) {
+        if (kind == SegmentKind::LineComment || cut < candidate.size()) return;
+        const size_t cr = candidate.find(u'\r', begin);
+        if (cr < segmentEnd) cut = cr;
+      });
+      if (pos + cut > end) commentCr = true;
+      end = pos + cut;
+    }
+    const TextView line = text.substr(pos, end - pos);
+    if (lexed) open = ScanLine(line, open);
+    const LineBreak brk = BreakAt(text, end);
+    onLine(line, brk);
+    pos = end + (brk == LineBreak::CrLf ? 2 : 1);
+  }
+  return commentCr;
+}
+
+// The most common of the counted breaks; a tie goes to the one met first.
+struct BreakCount {
+  std::array<size_t, 4> count{};
+  std::array<size_t, 4> first{SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+  size_t met = 0;
+
+  void Add(LineBreak brk) {
+    const auto k = static_cast<size_t>(brk);
+    if (count[k]++ == 0) first[k] = met++;
+  }
+  LineBreak Most(bool crAllowed) const {
+    LineBreak best = LineBreak::CrLf;
+    for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr}) {
+      const auto k = static_cast<size_t>(brk);
+      const auto b = static_cast<size_t>(best);
+      if (brk == LineBreak::Cr && !crAllowed) continue;
+      if (count[k] > count[b] || (count[k] == count[b] && count[k] > 0 && first[k] < first[b]))
+        best = brk;
+    }
+    return best;
+  }
+};
+
+}  // namespace
+
+std::vector<ScriptLine> SplitScript(TextView text) {
+  std::vector<ScriptLine> lines;
+  ForEachScriptLine(text, [&](TextView line, LineBreak brk) { lines.push_back({line, brk}); });
+  return lines;
+}
+
+LineBreak MostCommonBreak(TextView text) {
+  BreakCount breaks;
+  const bool commentCr = ForEachScriptLine(text, [&](TextView, LineBreak brk) {
+    if (brk != LineBreak::Usual) breaks.Add(brk);
+  });
+  return breaks.Most(!commentCr);
+}
+
+LineBreak MostCommonBreak(std::string_view utf8) {
+  BreakCount breaks;
+  bool lf = false;
+  bool loneCr = false;
+  for (size_t at = LineEnd(utf8, 0); at < utf8.size(); at = LineEnd(utf8, at + 1)) {
+    if (utf8[at] == '\n') {
+      lf = true;
+      breaks.Add(LineBreak::Lf);
+    } else if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
+      lf = true;
+      breaks.Add(LineBreak::CrLf);
+      ++at;
+    } else {
+      loneCr = true;
+      breaks.Add(LineBreak::Cr);
+    }
+  }
+  if (!lf || !loneCr) return breaks.Most(true);
+  // Lone CRs beside LFs: some may stand inside comments. Rare; read it as text.
+  Text text;
+  AppendValidUtf8(utf8, text);
+  return MostCommonBreak(text);
 }
 
 }  // namespace kovrel

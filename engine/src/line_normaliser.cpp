@@ -1,9 +1,12 @@
+#include "line_normaliser.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "passes.h"
+#include "lexer.h"
 #include "unit_ranges.h"
 
 namespace kovrel {
@@ -143,8 +146,8 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-TextView Normalise(const FormatterState& state, TextView aline, Text& buffer) {
-  if (!state.Options.FormatSpaces) return aline;
+TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
+  if (!options_.FormatSpaces) return aline;
   const size_t n = aline.size();
   // One look at the line, lexing it as ScanLine does: where its literals and
   // comments stand (both come back as they were written), whether the word
@@ -213,9 +216,9 @@ TextView Normalise(const FormatterState& state, TextView aline, Text& buffer) {
   }
 
   const bool spacing = !operatorWord;
-  const bool comma = spacing && state.Options.IncludeComma;
-  const bool brackets = state.Options.IncludeBrackets;
-  Output output(buffer, 3 * n + 8);
+  const bool comma = spacing && options_.IncludeComma;
+  const bool brackets = options_.IncludeBrackets;
+  Output output(buffer_, 3 * n + 8);
   size_t nextLiteral = 0;
   for (size_t p = 0; p < n;) {
     const size_t literalStart = nextLiteral < literals.size() ? literals[nextLiteral].first : n;
@@ -288,22 +291,6 @@ TextView Normalise(const FormatterState& state, TextView aline, Text& buffer) {
     ++p;
   }
   return output.View();
-}
-
-Text ProcessLineGeneral(FormatterState& state, TextView aline) {
-  Text buffer;
-  return Text(Normalise(state, aline, buffer));
-}
-
-Text CollapseSpaceRuns(TextView text) {
-  Text result;
-  bool afterSpace = false;
-  for (char16_t unit : text) {
-    if (unit == u' ' && afterSpace) continue;
-    afterSpace = unit == u' ';
-    result.push_back(unit);
-  }
-  return result;
 }
 
 }  // namespace kovrel

@@ -28,20 +28,6 @@ Text AsciiLower(TextView text) {
   return result;
 }
 
-size_t FindText(TextView pattern, TextView text) {
-  if (pattern.empty() || text.empty()) return 0;
-  const size_t at = text.find(pattern);
-  return at == TextView::npos ? 0 : at + 1;
-}
-
-Text CopyText(TextView text, long long index, long long count) {
-  if (index < 1) index = 1;
-  const auto size = static_cast<long long>(text.size());
-  if (index > size || count < 0) return Text();
-  count = std::min(count, size - index + 1);
-  return Text(text.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count)));
-}
-
 size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from) {
   if (upperPattern.empty() || upperPattern.size() > text.size()) return TextView::npos;
   const char16_t head = upperPattern[0];
@@ -89,33 +75,12 @@ Text ReplaceText(TextView text, TextView old, TextView replacement, bool all, bo
   return result;
 }
 
-Text StuffText(TextView text, long long start, long long length, TextView sub) {
-  const auto size = static_cast<long long>(text.size());
-  const long long head = std::clamp(start - 1, 0LL, size);
-  const long long tail = std::clamp(start + length - 1, head, size);
-  Text result(text.substr(0, static_cast<size_t>(head)));
-  result.append(sub);
-  result.append(text.substr(static_cast<size_t>(tail)));
-  return result;
-}
-
 bool EqualsIgnoreCase(TextView a, TextView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
   }
   return true;
-}
-
-int CompareIgnoreCase(TextView a, TextView b) {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const char16_t x = UpperUnit(a[i]);
-    const char16_t y = UpperUnit(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace kovrel

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kovrel/line_list.h"
 #include "kovrel/text.h"
@@ -25,114 +29,89 @@ class ProgressSink {
 // Where the tool is offered and bugs are reported; fixed at build time.
 extern const char16_t* const SiteAddress;
 
-// The engine's state for the program's life. Construct it, call FillTables
-// once, then run as often as needed. Runs never overlap.
+// The two lines of the signature block that ends every output.
+Text SignatureLine(TextView apostrophe);
+Text DownloadLine();
+
+// Whether a line, trimmed, reads exactly "//! zinc"; a script holding such a
+// line is Zinc, indented by braces.
+bool IsZincMarker(TextView line);
+bool IsZinc(TextView text);
+bool IsZinc(std::string_view utf8);
+
+// Where formatting would change what the writer wrote: a code token, a
+// string or rawcode, or the text of a comment. Found by a check that reads
+// input and output with a lexer of its own; a run that finds one hands out
+// nothing.
+struct CodeChange {
+  enum Kind : std::uint8_t { Code, String, Comment };
+  Kind kind;
+  size_t line;  // 1-based, in the input
+};
+// "the code", "a string", "a comment".
+const char* Describe(CodeChange::Kind kind);
+
+struct RunSettings {
+  FormatOptions options;
+  // The line end written after every line but those inside a string.
+  LineBreak lineEnd = LineBreak::CrLf;
+  Text apostrophe = u"'";
+  // Compare the output with the input before handing it out.
+  bool check = true;
+  // The most parts a large UTF-8 script is cut into to format them side by
+  // side; 0 for two per core, 1 for none.
+  unsigned parts = 0;
+};
+
+struct TextResult {
+  Text output;                       // empty when change is set
+  std::optional<CodeChange> change;  // what the check found
+};
+
+// Formats a whole script and checks the result.
+TextResult FormatText(TextView input, const RunSettings& settings);
+
+struct Utf8Result {
+  // The output in pieces, one after the other (a large script comes in
+  // parts, and joining them would copy most of it); empty when change is set.
+  std::vector<std::string> output;
+  std::optional<CodeChange> change;
+};
+
+// The same for UTF-8 bytes, which must be valid UTF-8 without a NUL or a
+// byte-order mark (see FindInvalidUtf8). A large script is formatted in
+// parts side by side; the output is always the one a single pass gives.
+Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings);
+// A test seam: called with every piece of output before the check.
+Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
+                      const std::function<void(std::string&)>& afterFormat);
+
+// The window's record of its last run. A run is Indent, then Finish.
 class FormatterState {
  public:
-  FormatterState();
-
-  // Draws the operator placeholders and fills the operator and keyword
-  // tables. Call once, before the first run.
-  void FillTables();
-
-  // A whole run: Indent, then Finish. Returns the output text, every line
-  // followed by CR LF. progress may be null.
-  Text Run(TextView input, const FormatOptions& options, TextView apostrophe,
-           ProgressSink* progress);
-
-  // The run in its two halves, for callers that act in between (the window
-  // re-enables its run button there). Indent splits input into Lines, keeps a
-  // copy in InputLines and indents; Finish strips old signature lines, trims
-  // and appends the signature block to Lines.
-  void Indent(TextView input, const FormatOptions& options, ProgressSink* progress);
-  void Finish(TextView apostrophe);
-
-  // The last run's input lines, each followed by CR LF.
+  // Formats input into Lines and keeps its lines in InputLines, reporting
+  // progress after every line the indenter passes (for Zinc, after every
+  // line of the split text). Text after a NUL is not taken.
+  void Indent(TextView input, const FormatOptions& options, TextView apostrophe,
+              ProgressSink* progress);
+  // The output of the last Indent, its lines joined by CR LF (breaks inside
+  // strings kept), and what the check found; no output when it found a change.
+  TextResult Finish() const;
+  // Indent and Finish in one go.
+  TextResult Run(TextView input, const FormatOptions& options, TextView apostrophe,
+                 ProgressSink* progress);
+  // The last input's lines joined by CR LF, breaks inside strings kept.
   Text RecoverText() const { return InputLines.JoinLines(); }
 
   LineList Lines;
   LineList InputLines;
-  LineList SavedLiterals;
-  LineList BlockClosers;
-  LineList BlockOpeners;
-  SortedLineList OperatorPlaceholders;
-  LineList ShieldedOperators;
-  std::int32_t IndentLevel = 0;
-  std::int32_t CurrentLine = 0;
-  bool InInterface = false;
-  Text IndentUnit;
-  Text LiteralMarker;
 
-  // The running run's options and progress sink.
-  FormatOptions Options;
-  ProgressSink* Progress = nullptr;
-};
-
-// Receives output lines, without their line ends.
-class LineSink {
- public:
-  virtual ~LineSink() = default;
-  virtual void Line(TextView line) = 0;
-};
-
-// What a run carries from one line to the next, apart from lines it holds
-// back: compared to tell whether a part of a script formatted on its own
-// began the way the lines before it left things.
-struct LineCarry {
-  std::uint8_t open = 0;  // 0, or a string or block comment left open
-  std::int32_t level = 0;
-  bool inInterface = false;
-  bool started = false;  // whether text came out before
-  bool operator==(const LineCarry&) const = default;
-};
-
-// A run fed one input line at a time, for callers that never hold a whole
-// script (the command line): the same output lines as Run, handed to the
-// sink as they are done, with no progress reports and no copy of the input
-// kept. Whether the text is Zinc must be known before the first line: it is
-// if IsZincMarker holds for one of its lines.
-//
-// A large script can be formatted in parts side by side: the first part by a
-// LineFormatter that begins the script, each further one by a LineFormatter
-// that continues it from an assumed LineCarry. Every part but the last ends
-// with Flush instead of End. The parts' output, one after the other, is the
-// whole script's output when each part begins with a line that is neither
-// blank nor a lone brace nor holds "//", and the Carry of each part after
-// its last line equals the carry the next part assumed.
-class LineFormatter {
- public:
-  LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
-                LineSink& sink);
-  // Continues a script: the lines before this part left things as from says.
-  LineFormatter(FormatterState& state, const FormatOptions& options, bool zinc, TextView apostrophe,
-                LineSink& sink, const LineCarry& from);
-  ~LineFormatter();
-  // One line without its line end; it holds no CR, LF or NUL.
-  void Add(TextView line);
-  // After the last line: the rest of the output and the signature block.
-  void End();
-  // After the last line of a part that another part follows: hands out the
-  // lines held back, as the next part's first line would.
-  void Flush();
-  LineCarry Carry() const;
+  // A test seam: called with the joined output before the check.
+  std::function<void(Text&)> afterFormat;
 
  private:
-  struct Passes;
-  std::unique_ptr<Passes> passes_;
+  Text input_;
+  Text apostrophe_;
 };
-
-// Whether a line, trimmed, reads exactly "//! zinc".
-bool IsZincMarker(TextView line);
-
-// Chooses the dialect of Lines and hands them to AlignZinc or AlignJass.
-void Einrücken(FormatterState& state);
-
-// The normalisation of one trimmed code line; returns aline unchanged when
-// FormatSpaces is off.
-Text ProcessLineGeneral(FormatterState& state, TextView aline);
-
-// The two lines of the signature block.
-Text SignatureLine(TextView apostrophe);
-Text DownloadLine();
 
 }  // namespace kovrel

@@ -53,14 +53,10 @@ Text TrimText(TextView text);
 bool IsBlank(TextView text);
 
 Text AsciiLower(TextView text);
-size_t FindText(TextView pattern, TextView text);
-Text CopyText(TextView text, long long index, long long count);
 Text ReplaceText(TextView text, TextView old, TextView replacement, bool all, bool ignoreCase);
-Text StuffText(TextView text, long long start, long long length, TextView sub);
 
 // Case-insensitive helpers with the same mapping as ReplaceText.
 bool EqualsIgnoreCase(TextView a, TextView b);
-int CompareIgnoreCase(TextView a, TextView b);
 // 0-based index of the first case-insensitive occurrence of upperPattern
 // (already upper-cased with UpperUnit) at or after from, or npos.
 size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from = 0);

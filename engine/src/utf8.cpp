@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace kovrel::cli {
+namespace kovrel {
 
 namespace {
 
@@ -66,7 +67,7 @@ inline bool Ascii4(const char16_t* units) {
 
 }  // namespace
 
-std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
+std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t i = 0;
@@ -86,20 +87,20 @@ std::optional<DecodeError> ValidateUtf8(std::string_view bytes) {
       continue;
     }
     if (data[i] < 0x80) {
-      if (data[i] == 0) return DecodeError{"NUL character", i};
+      if (data[i] == 0) return Utf8Problem{"NUL character", i};
       ++i;
       continue;
     }
     const Lead lead = LeadOf(data[i]);
     if (lead.length == 0 || size - i < static_cast<size_t>(lead.length)) {
-      return DecodeError{"invalid UTF-8", i};
+      return Utf8Problem{"invalid UTF-8", i};
     }
     for (int k = 1; k < lead.length; ++k) {
-      if ((data[i + static_cast<size_t>(k)] & 0xC0) != 0x80) return DecodeError{"invalid UTF-8", i};
+      if ((data[i + static_cast<size_t>(k)] & 0xC0) != 0x80) return Utf8Problem{"invalid UTF-8", i};
     }
     const char32_t cp = CodePointAt(data, i, lead.length);
     if (cp < lead.min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return DecodeError{"invalid UTF-8", i};
+      return Utf8Problem{"invalid UTF-8", i};
     }
     i += static_cast<size_t>(lead.length);
   }
@@ -145,14 +146,6 @@ void AppendValidUtf8(std::string_view bytes, Text& out) {
     AppendCodePoint(CodePointAt(data, i, length), out);
     i += static_cast<size_t>(length);
   }
-}
-
-std::optional<DecodeError> DecodeUtf8(std::string_view bytes, Text& out) {
-  out.clear();
-  if (auto error = ValidateUtf8(bytes)) return error;
-  out.reserve(bytes.size());
-  AppendValidUtf8(bytes, out);
-  return std::nullopt;
 }
 
 void AppendUtf8(TextView text, std::string& out) {
@@ -226,17 +219,4 @@ size_t LineEnd(std::string_view bytes, size_t pos) {
   return pos;
 }
 
-void ForEachUtf8Line(std::string_view bytes, const std::function<void(TextView)>& line) {
-  Text buffer;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = LineEnd(bytes, pos);
-    buffer.clear();
-    AppendValidUtf8(bytes.substr(pos, end - pos), buffer);
-    line(buffer);
-    if (end == bytes.size()) break;
-    pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
-  }
-}
-
-}  // namespace kovrel::cli
+}  // namespace kovrel

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kovrel::cli {
+namespace kovrel {
 
 // Where a large UTF-8 script may be cut into parts that are formatted side
 // by side: the starts of lines near each of the given byte offsets (at or
@@ -15,4 +15,4 @@ namespace kovrel::cli {
 // give none; the result is sorted and has no duplicates.
 std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vector<size_t>& near);
 
-}  // namespace kovrel::cli
+}  // namespace kovrel

@@ -6,7 +6,7 @@
 
 #include "utf8.h"
 
-namespace kovrel::cli {
+namespace kovrel {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vec
   return starts;
 }
 
-}  // namespace kovrel::cli
+}  // namespace kovrel

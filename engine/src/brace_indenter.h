@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "held_lines.h"
+#include "lexer.h"
+#include "line_normaliser.h"
+
+namespace kovrel {
+
+// AlignZinc's first pass: moves every brace that stands in code onto a line
+// of its own and drops the blank lines directly above a brace that stands
+// alone once the line is cut. Blank lines are held back until the next line
+// shows whether they go. Lines that begin inside a string or a block comment
+// are left whole.
+class BraceSplitter {
+ public:
+  // Hands the pieces of line, and held lines before them, to
+  // emit(TextView piece, LineBreak brk). Every piece of the line comes with
+  // brk, the break that followed it; only the last can end inside a string.
+  template <class Emit>
+  void Process(TextView line, LineBreak brk, Emit&& emit);
+  // After the last line: hands on the held lines.
+  template <class Emit>
+  void Flush(Emit&& emit) {
+    held_.Release(emit);
+  }
+  LexState open() const { return open_; }
+  void Continue(LexState open) { open_ = open; }
+
+ private:
+  LexState open_ = LexState::Code;
+  std::vector<size_t> braces_;
+  HeldLines held_;
+};
+
+// AlignZinc's second pass: indents the split lines by brace depth, one line
+// in, one line out; code lines other than a lone brace are normalised first.
+class BraceIndenter {
+ public:
+  explicit BraceIndenter(const FormatOptions& options) : normaliser_(options) {}
+
+  // The view returned stays valid until the next call.
+  TextView Process(TextView line);
+  LexState open() const { return open_; }
+  std::int32_t level() const { return level_; }
+  void Continue(LexState open, std::int32_t level) {
+    open_ = open;
+    level_ = level;
+  }
+
+ private:
+  LineNormaliser normaliser_;
+  LexState open_ = LexState::Code;
+  std::int32_t level_ = 0;
+  Text indented_;
+};
+
+inline bool IsLoneBrace(TextView t) { return t.size() == 1 && (t[0] == u'{' || t[0] == u'}'); }
+
+template <class Emit>
+void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
+  const LexState start = open_;
+  braces_.clear();
+  open_ = ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) return;
+    for (size_t i = begin; i < end; ++i) {
+      if (line[i] == u'{' || line[i] == u'}') braces_.push_back(i);
+    }
+  });
+  if (start != LexState::Code) {
+    held_.Release(emit);
+    emit(line, brk);
+    return;
+  }
+  // Blanks at the end of a line that ends inside a string belong to it.
+  const bool endsInString = open_ == LexState::String;
+  const TextView whole = endsInString ? TrimLeftView(line) : TrimView(line);
+  if (whole.empty()) {
+    held_.Hold(line, brk);
+    return;
+  }
+  // A brace that stands alone, or is cut off the start of the line and will
+  // stand alone when the output is formatted again, has no blank lines above.
+  const auto wholeStart = static_cast<size_t>(whole.data() - line.data());
+  if (!braces_.empty() && braces_.front() == wholeStart) {
+    held_.Drop();
+  } else {
+    held_.Release(emit);
+  }
+  if (IsLoneBrace(whole)) {
+    emit(line, brk);
+    return;
+  }
+  // Cut at every brace in code, of either kind, in turn. The piece after a
+  // cut is looked at again as a line of its own; it is never blank.
+  TextView piece = line;
+  size_t next = 0;
+  for (;;) {
+    const TextView t = endsInString ? TrimLeftView(piece) : TrimView(piece);
+    const auto tStart = static_cast<size_t>(t.data() - line.data());
+    while (next < braces_.size() && braces_[next] < tStart) ++next;
+    if (t.empty() || IsLoneBrace(t) || next == braces_.size() ||
+        braces_[next] >= tStart + t.size()) {
+      emit(piece, brk);
+      return;
+    }
+    const size_t cut = braces_[next] - tStart;
+    const size_t headSize = cut == 0 ? 1 : cut;
+    emit(t.substr(0, headSize), brk);
+    piece = t.substr(headSize);
+  }
+}
+
+}  // namespace kovrel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "lexer.h"
+
+namespace kovrel {
+
+// The part of a line an indenter works on; empty for a line it leaves
+// exactly as it is: blank, a comment line, or one that begins inside a
+// string or a block comment. Blanks at the end of a line that ends inside a
+// string belong to the string and stay. Advances open past the line.
+inline TextView CodeLineOf(TextView line, LexState& open) {
+  const LexState start = open;
+  open = ScanLine(line, start);
+  if (start != LexState::Code) return TextView();
+  const TextView t = open == LexState::String ? TrimLeftView(line) : TrimView(line);
+  if (t.size() >= 2 && t[0] == u'/' && t[1] == u'/') return TextView();
+  return t;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "held_lines.h"
+
+namespace kovrel {
+
+// The end of a run: removes old signature lines, trims the text and appends
+// the signature block. Holds back the last line and any blank lines after it
+// until it is known whether more text follows. Lines go on to
+// emit(TextView line, LineBreak brk).
+class Finisher {
+ public:
+  explicit Finisher(TextView apostrophe);
+  template <class Emit>
+  void Process(TextView line, LineBreak brk, Emit&& emit);
+  template <class Emit>
+  void End(Emit&& emit);
+  // Hands out what is held, as a following line that is not blank would.
+  template <class Emit>
+  void Flush(Emit&& emit);
+  // Whether text came out before; a run that continues a script has.
+  bool started() const { return started_; }
+  void Continue(bool started) { started_ = started; }
+
+ private:
+  TextView WithoutSignatures(TextView line);
+
+  Text signature_;
+  Text download_;
+  Text upperSignature_;
+  Text upperDownload_;
+  Text scratch_;
+  bool started_ = false;
+  bool holding_ = false;
+  Text held_;
+  LineBreak heldBreak_ = LineBreak::Usual;
+  HeldLines heldBlanks_;
+};
+
+template <class Emit>
+void Finisher::Process(TextView line, LineBreak brk, Emit&& emit) {
+  line = WithoutSignatures(line);
+  if (!started_) {
+    if (IsBlank(line)) return;
+    line = TrimLeftView(line);
+    started_ = true;
+  } else if (IsBlank(line)) {
+    heldBlanks_.Hold(line, brk);
+    return;
+  }
+  if (holding_) emit(TextView(held_), heldBreak_);
+  heldBlanks_.Release(emit);
+  // Only the last line is trimmed at its end: one that ends in no blank
+  // reads the same either way and goes out at once.
+  holding_ = IsBlankUnit(line.back());
+  if (holding_) {
+    held_.assign(line);
+    heldBreak_ = brk;
+  } else {
+    emit(line, brk);
+  }
+}
+
+template <class Emit>
+void Finisher::Flush(Emit&& emit) {
+  if (holding_) emit(TextView(held_), heldBreak_);
+  heldBlanks_.Release(emit);
+  holding_ = false;
+}
+
+template <class Emit>
+void Finisher::End(Emit&& emit) {
+  // The trim of the whole text reaches into a string left open at its end:
+  // the last line's break goes too.
+  if (holding_) emit(TrimRightView(held_), LineBreak::Usual);
+  heldBlanks_.Drop();
+  emit(TextView(), LineBreak::Usual);
+  emit(TextView(), LineBreak::Usual);
+  emit(TextView(signature_), LineBreak::Usual);
+  emit(TextView(download_), LineBreak::Usual);
+}
+
+}  // namespace kovrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "lexer.h"
+#include "line_normaliser.h"
+
+namespace kovrel {
+
+// AlignJass: indents JASS and vJass by keyword depth, one line in, one line
+// out. Code lines are normalised first; blank lines, comment lines and lines
+// that begin inside a string or a block comment are left as they are.
+class KeywordIndenter {
+ public:
+  explicit KeywordIndenter(const FormatOptions& options) : normaliser_(options) {}
+
+  // The view returned stays valid until the next call.
+  TextView Process(TextView line);
+
+  // What the indenter carries from one line to the next.
+  LexState open() const { return open_; }
+  std::int32_t level() const { return level_; }
+  bool inInterface() const { return inInterface_; }
+  void Continue(LexState open, std::int32_t level, bool inInterface) {
+    open_ = open;
+    level_ = level;
+    inInterface_ = inInterface;
+  }
+
+ private:
+  LineNormaliser normaliser_;
+  LexState open_ = LexState::Code;
+  std::int32_t level_ = 0;
+  bool inInterface_ = false;
+  Text indented_;
+};
+
+}  // namespace kovrel

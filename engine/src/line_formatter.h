@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kovrel/formatter.h"
+#include "lexer.h"
+
+namespace kovrel {
+
+// Receives output lines, each with the break that follows it.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void Line(TextView line, LineBreak brk) = 0;
+};
+
+// What a run carries from one line to the next, apart from lines it holds
+// back: compared to tell whether a part of a script formatted on its own
+// began the way the lines before it left things.
+struct LineCarry {
+  LexState open = LexState::Code;  // a string or block comment left open
+  std::int32_t level = 0;
+  bool inInterface = false;
+  bool started = false;  // whether text came out before
+  bool operator==(const LineCarry&) const = default;
+};
+
+// The passes in their order, over a script fed one line at a time: for Zinc
+// the brace splitter, then the indenter (keyword or brace), then the
+// finisher, which trims the text and appends the signature block. Whether
+// the text is Zinc must be known before the first line.
+//
+// A large script can be formatted in parts side by side: the first part by
+// a LineFormatter that begins the script, each further one by one that
+// continues it from an assumed LineCarry. Every part but the last ends with
+// Flush instead of End. The parts' output, one after the other, is the whole
+// script's output when each part begins with a line that is not blank, does
+// not begin with a brace and holds no "//", and the Carry of each part after its last
+// line equals the carry the next part assumed.
+class LineFormatter {
+ public:
+  LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe, LineSink& sink);
+  // Continues a script: the lines before this part left things as from says.
+  LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe, LineSink& sink,
+                const LineCarry& from);
+  ~LineFormatter();
+
+  // One line without its line end, and the break that followed it (Usual
+  // when none did). The line holds no LF, and a CR only inside a comment.
+  void Add(TextView line, LineBreak brk);
+  // All lines of a whole script, with progress after every line the
+  // indenter passes; for Zinc the whole text is split first, so that the
+  // progress counts the split lines. inputLines, when given, receives each
+  // input line with its break where that stands inside a string.
+  void AddAll(const std::vector<ScriptLine>& lines, ProgressSink* progress, LineList* inputLines);
+  // After the last line: the rest of the output and the signature block.
+  void End();
+  // After the last line of a part that another part follows: hands out the
+  // lines held back, as the next part's first line would.
+  void Flush();
+  LineCarry Carry() const;
+
+ private:
+  struct Passes;
+  std::unique_ptr<Passes> passes_;
+};
+
+}  // namespace kovrel

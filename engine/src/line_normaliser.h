@@ -1,0 +1,25 @@
+#pragma once
+
+#include "kovrel/formatter.h"
+
+namespace kovrel {
+
+// Rewrites the spacing of code lines: "if(" and ")then" opened up, one space
+// around operators, after commas and inside parentheses as the options say,
+// runs of spaces collapsed, a minus after "=", "(" or "," joined to what
+// follows. String literals, rawcodes and comments come back as written.
+class LineNormaliser {
+ public:
+  explicit LineNormaliser(const FormatOptions& options) : options_(options) {}
+
+  // aline is a trimmed code line that begins outside every literal and
+  // comment. The result is aline itself when FormatSpaces is off, else it
+  // stands in a buffer that the next call reuses.
+  TextView ProcessLineGeneral(TextView aline);
+
+ private:
+  FormatOptions options_;
+  Text buffer_;
+};
+
+}  // namespace kovrel

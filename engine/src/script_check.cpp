@@ -1,0 +1,373 @@
+#include "script_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "utf8.h"
+
+namespace kovrel {
+
+Signature::Signature(TextView signature, TextView download, LineBreak lineEnd)
+    : lines{Text(signature), Text(download)} {
+  const TextView end = BreakText(lineEnd);
+  block = Text(end) + Text(end) + lines[0] + Text(end) + lines[1] + Text(end);
+  AppendUtf8(block, blockUtf8);
+  AppendUtf8(lines[0], linesUtf8[0]);
+  AppendUtf8(lines[1], linesUtf8[1]);
+}
+
+namespace {
+
+template <class Unit>
+using View = std::basic_string_view<Unit>;
+
+// Units past ASCII only occur in names, strings and comments; in UTF-8 every
+// byte of such a character is past ASCII too.
+struct UnitClasses {
+  bool word[256] = {};
+  constexpr UnitClasses() {
+    for (int c = 'a'; c <= 'z'; ++c) word[c] = word[c - 32] = true;
+    for (int c = '0'; c <= '9'; ++c) word[c] = true;
+    word[int{'_'}] = word[int{'.'}] = word[int{'$'}] = true;
+    for (int c = 0x80; c < 256; ++c) word[c] = true;
+  }
+};
+constexpr UnitClasses kClasses;
+
+template <class Unit>
+std::uint32_t Code(Unit unit) {
+  return static_cast<std::make_unsigned_t<Unit>>(unit);
+}
+
+template <class Unit>
+bool IsBlank(Unit unit) {
+  return Code(unit) <= ' ';
+}
+
+template <class Unit>
+bool IsWordUnit(Unit unit) {
+  const std::uint32_t u = Code(unit);
+  return u >= 0x100 || kClasses.word[u];
+}
+
+template <class Unit>
+bool IsTwoUnitOperator(Unit a, Unit b) {
+  if (b == '=')
+    return a == '=' || a == '!' || a == '<' || a == '>' || a == '+' || a == '-' || a == '*' ||
+           a == '/';
+  return a == '-' && b == '>';
+}
+
+template <class Unit>
+View<Unit> TrimEnd(View<Unit> text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Eight spaces at once: indentation makes long runs of them.
+inline bool EightSpaces(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word == 0x2020202020202020ULL;
+}
+inline bool EightSpaces(const char16_t* at) {
+  std::uint64_t words[2];
+  std::memcpy(words, at, sizeof words);
+  return words[0] == 0x0020002000200020ULL && words[1] == 0x0020002000200020ULL;
+}
+
+// The form of a text for the unit type of the texts compared.
+template <class Unit>
+const std::basic_string<Unit>& Form(const Text& utf16, const std::string& utf8) {
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    return utf16;
+  } else {
+    return utf8;
+  }
+}
+
+template <class Unit>
+constexpr View<Unit> kLineBreaks{};
+template <>
+constexpr View<char> kLineBreaks<char> = "\r\n";
+template <>
+constexpr View<char16_t> kLineBreaks<char16_t> = u"\r\n";
+
+struct Token {
+  size_t begin;
+  size_t end;
+  CodeChange::Kind kind;
+};
+
+// Walks a text from token to token: names, numbers, operators and
+// punctuation; strings and rawcodes; comments. White space is skipped.
+template <class Unit>
+class Tokenizer {
+ public:
+  // lf says whether the whole text holds an LF.
+  Tokenizer(View<Unit> text, bool lf) : text_(text), lf_(lf) {}
+
+  // The next token; false at the end of the text.
+  bool Next(Token& token) {
+    const size_t size = text_.size();
+    while (pos_ < size && IsBlank(text_[pos_])) {
+      ++pos_;
+      while (pos_ + 8 <= size && EightSpaces(text_.data() + pos_)) pos_ += 8;
+    }
+    if (pos_ >= size) return false;
+    const size_t begin = pos_;
+    const Unit unit = text_[pos_];
+    if (unit == '"' || unit == '\'') {
+      token = {begin, LiteralEnd(begin), CodeChange::String};
+    } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '/') {
+      token = {begin, LineCommentEnd(begin), CodeChange::Comment};
+    } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '*') {
+      token = {begin, BlockCommentEnd(begin), CodeChange::Comment};
+    } else {
+      size_t end = begin + 1;
+      if (IsWordUnit(unit)) {
+        while (end < size && IsWordUnit(text_[end])) ++end;
+      } else if (end < size && IsTwoUnitOperator(unit, text_[end])) {
+        ++end;
+      }
+      token = {begin, end, CodeChange::Code};
+    }
+    pos_ = token.end;
+    return true;
+  }
+
+  View<Unit> text() const { return text_; }
+  // Whether a string or a block comment ran on to the end of the text, so
+  // that text after it would have continued it.
+  bool ranIntoEnd() const { return ranIntoEnd_; }
+
+ private:
+  // A string may span lines and runs on to the end when it is not closed;
+  // a backslash escapes the next unit. A rawcode ends with its line: a
+  // backslash cannot carry it over, and when it is not closed the blanks at
+  // the end of its line are no part of it.
+  size_t LiteralEnd(size_t begin) {
+    const size_t size = text_.size();
+    const Unit quote = text_[begin];
+    for (size_t i = begin + 1; i < size; ++i) {
+      const Unit unit = text_[i];
+      if (quote == '\'' && IsLineBreak(unit)) {
+        return begin + TrimEnd(text_.substr(begin, i - begin)).size();
+      }
+      if (unit == '\\' && i + 1 < size && !(quote == '\'' && IsLineBreak(text_[i + 1]))) {
+        ++i;
+      } else if (unit == quote) {
+        return i + 1;
+      }
+    }
+    if (quote == '"') ranIntoEnd_ = true;
+    return quote == '"' ? size : begin + TrimEnd(text_.substr(begin)).size();
+  }
+
+  // JASS runs a "//" comment to the LF; where the text has no LF, a CR ends
+  // it.
+  size_t LineCommentEnd(size_t begin) const {
+    const size_t size = text_.size();
+    if (!lf_) return std::min(text_.find_first_of(kLineBreaks<Unit>, begin), size);
+    const size_t lf = std::min(text_.find('\n', begin), size);
+    return lf < size && lf > begin && text_[lf - 1] == '\r' ? lf - 1 : lf;
+  }
+
+  size_t BlockCommentEnd(size_t begin) {
+    const size_t size = text_.size();
+    for (size_t i = begin + 2; i + 1 < size; ++i) {
+      if (text_[i] == '*' && text_[i + 1] == '/') return i + 2;
+    }
+    ranIntoEnd_ = true;
+    return size;
+  }
+
+  static bool IsLineBreak(Unit unit) { return unit == '\r' || unit == '\n'; }
+
+  View<Unit> text_;
+  bool lf_;
+  size_t pos_ = 0;
+  bool ranIntoEnd_ = false;
+};
+
+// Letters compared without regard to ASCII case, everything else exactly.
+template <class Unit>
+bool MatchesAt(View<Unit> text, size_t at, View<Unit> pattern) {
+  if (pattern.size() > text.size() - at) return false;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    const std::uint32_t a = Code(text[at + k]);
+    const std::uint32_t b = Code(pattern[k]);
+    if (a != b && !((a | 0x20) == (b | 0x20) && (b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+      return false;
+  }
+  return true;
+}
+
+template <class Unit>
+View<Unit> Line(const Signature& signature, int k) {
+  return Form<Unit>(signature.lines[k], signature.linesUtf8[k]);
+}
+
+// A comment as the formatter hands it on: every signature line cut out of
+// it, as out of every line of the input. Copies only a comment that holds
+// one.
+template <class Unit>
+View<Unit> WithoutSignatures(View<Unit> comment, const Signature& signature,
+                             std::basic_string<Unit>& buffer) {
+  // Both lines begin with "//".
+  bool holds = false;
+  for (size_t at = comment.find('/'); at != View<Unit>::npos && !holds;
+       at = comment.find('/', at + 1)) {
+    for (int k = 0; k < 2 && !holds; ++k) holds = MatchesAt(comment, at, Line<Unit>(signature, k));
+  }
+  if (!holds) return comment;
+  buffer.assign(comment);
+  for (int k = 0; k < 2; ++k) {
+    const View<Unit> line = Line<Unit>(signature, k);
+    std::basic_string<Unit> rest;
+    size_t from = 0;
+    for (size_t at = 0; at + line.size() <= buffer.size();) {
+      if (MatchesAt(View<Unit>(buffer), at, line)) {
+        rest.append(buffer, from, at - from);
+        at += line.size();
+        from = at;
+      } else {
+        ++at;
+      }
+    }
+    rest.append(buffer, from);
+    buffer.swap(rest);
+  }
+  return buffer;
+}
+
+// The same comment text, line by line, white space at line ends aside; any
+// line break equals any other.
+template <class Unit>
+bool SameComment(View<Unit> a, View<Unit> b) {
+  a = TrimEnd(a);
+  b = TrimEnd(b);
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    const size_t endA = std::min(a.find_first_of(kLineBreaks<Unit>, i), a.size());
+    const size_t endB = std::min(b.find_first_of(kLineBreaks<Unit>, j), b.size());
+    if (TrimEnd(a.substr(i, endA - i)) != TrimEnd(b.substr(j, endB - j))) return false;
+    if ((endA == a.size()) != (endB == b.size())) return false;
+    if (endA == a.size()) return true;
+    i = endA + (a[endA] == '\r' && endA + 1 < a.size() && a[endA + 1] == '\n' ? 2 : 1);
+    j = endB + (b[endB] == '\r' && endB + 1 < b.size() && b[endB + 1] == '\n' ? 2 : 1);
+  }
+}
+
+template <class Unit>
+class Side {
+ public:
+  Side(View<Unit> text, bool lf, const Signature& signature)
+      : tokens_(text, lf), signature_(signature) {}
+
+  // The next token that the formatter keeps: comments made only of
+  // signature lines are passed over.
+  bool Next() {
+    while (tokens_.Next(token_)) {
+      text_ = Span();
+      // A string left open at the end of the text runs on into the
+      // signature block, old or new.
+      const bool openString =
+          token_.kind == CodeChange::String && ranIntoEnd() && token_.end == tokens_.text().size();
+      if (token_.kind != CodeChange::Comment && !openString) return true;
+      text_ = TrimEnd(WithoutSignatures(text_, signature_, buffer_));
+      if (!text_.empty()) return true;
+    }
+    return false;
+  }
+  const Token& token() const { return token_; }
+  // The token as compared.
+  View<Unit> text() const { return text_; }
+  bool ranIntoEnd() const { return tokens_.ranIntoEnd(); }
+
+ private:
+  View<Unit> Span() const { return tokens_.text().substr(token_.begin, token_.end - token_.begin); }
+
+  Tokenizer<Unit> tokens_;
+  const Signature& signature_;
+  Token token_{};
+  View<Unit> text_;
+  std::basic_string<Unit> buffer_;
+};
+
+template <class Unit>
+bool SameToken(const Side<Unit>& left, const Side<Unit>& right) {
+  if (left.token().kind != right.token().kind) return false;
+  if (left.token().kind == CodeChange::Comment) return SameComment(left.text(), right.text());
+  return left.text() == right.text();
+}
+
+struct Comparison {
+  std::optional<Difference> difference;
+  bool ranIntoEnd;
+};
+
+// The output without its closing block, and both texts without the white
+// space at their ends, which the formatter trims.
+template <class Unit>
+Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signature, bool last) {
+  const bool lfBefore = before.find('\n') != View<Unit>::npos;
+  const bool lfAfter = after.find('\n') != View<Unit>::npos;
+  if (last) {
+    const View<Unit> block(Form<Unit>(signature.block, signature.blockUtf8));
+    if (after.size() >= block.size() && after.substr(after.size() - block.size()) == block)
+      after.remove_suffix(block.size());
+    before = TrimEnd(before);
+    after = TrimEnd(after);
+  }
+  Side<Unit> left(before, lfBefore, signature);
+  Side<Unit> right(after, lfAfter, signature);
+  for (;;) {
+    const bool moreLeft = left.Next();
+    const bool moreRight = right.Next();
+    const bool ran = left.ranIntoEnd() || right.ranIntoEnd();
+    if (!moreLeft && !moreRight) return {std::nullopt, ran};
+    if (!moreLeft) return {Difference{before.size(), right.token().kind}, ran};
+    if (!moreRight || !SameToken(left, right))
+      return {Difference{left.token().begin, left.token().kind}, ran};
+  }
+}
+
+// CR LF, a lone CR and a lone LF each end a line.
+template <class Unit>
+size_t LineAt(View<Unit> text, size_t at) {
+  size_t line = 1;
+  for (size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::optional<Difference> FindDifference(TextView before, TextView after,
+                                         const Signature& signature) {
+  return Compare(before, after, signature, true).difference;
+}
+
+std::optional<Difference> FindDifference(std::string_view before, std::string_view after,
+                                         const Signature& signature) {
+  return Compare(before, after, signature, true).difference;
+}
+
+PartComparison ComparePart(std::string_view before, std::string_view after, bool last,
+                           const Signature& signature) {
+  const Comparison comparison = Compare(before, after, signature, last);
+  // A part that more text follows ends with a line end on both sides; there
+  // only a string or a block comment can run on into the next part.
+  return {comparison.difference, last || !comparison.ranIntoEnd};
+}
+
+size_t LineOf(TextView text, size_t at) { return LineAt(text, at); }
+size_t LineOf(std::string_view text, size_t at) { return LineAt(text, at); }
+
+}  // namespace kovrel

@@ -1,0 +1,226 @@
+#include "script_check.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "script_parts.h"
+
+namespace kovrel {
+namespace {
+
+const Signature kSignature(SignatureLine(u"'"), DownloadLine(), LineBreak::Lf);
+
+std::optional<size_t> ChangedLine(const std::string& before, const std::string& after) {
+  const auto difference = FindDifference(before, after, kSignature);
+  if (!difference) return std::nullopt;
+  return LineOf(std::string_view(before), difference->at);
+}
+
+TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
+  const std::string block =
+      "\n\n" + std::string(kSignature.linesUtf8[0]) + "\n" + kSignature.linesUtf8[1] + "\n";
+  const struct {
+    const char* name;
+    std::string before, after;
+    std::optional<size_t> line;
+  } cases[] = {
+      {"white space only", "set x=1+2\r\nif(a)then", "  set x = 1 + 2\n\nif (a) then\n",
+       std::nullopt},
+      {"string contents count", "a\ncall f(\"a b\")", "a\ncall f(\"a  b\")", 2},
+      {"letter case counts", "call StunTargetIF(u)", "call StunTargetif (u)", 1},
+      {"two-character operators stay whole", "a\nb\nif a==b then", "a\nb\nif a = = b then", 3},
+      {"rawcodes count", "set c = '='", "set c = ' = '", 1},
+      {"strings over several lines, breaks included", "s = \"a\n  b\"\nx", "s = \"a\r\n  b\"\nx",
+       1},
+      {"code lost at the end", "a\nb\nc", "a\nb", 3},
+      {"code added", "a", "a b", 1},
+      // Comments: their text counts, white space at line ends and the kind
+      // of line break inside a block comment do not.
+      {"comment text counts", "x // a+b\ny", "x // a + b\ny", 1},
+      {"white space at the end of a comment does not", "x // a  \n/* c  \r\nd */y",
+       "x // a\n/* c\nd */ y", std::nullopt},
+      {"a comment that goes", "a\n// note\nb", "a\nb", 2},
+      {"a comment's line breaks count", "/* a\nb */", "/* a b */", 1},
+      {"a block comment's inner lines keep their blanks", "/* a\n  b */", "/* a\nb */", 1},
+      // What the formatter adds and removes around the code.
+      {"the signature block", "x\n", "x" + block, std::nullopt},
+      {"old signature lines go, even inside a comment",
+       "x // a " + kSignature.linesUtf8[0] + "\n" + kSignature.linesUtf8[1] + "\n",
+       "x // a\n" + block.substr(1), std::nullopt},
+      {"white space at the end of the text", "x = \"a  \n  ", "x = \"a" + block, std::nullopt},
+      {"a string left open runs into the block", "x = \"a", "x = \"a\n" + block, std::nullopt},
+      {"an open rawcode ends with its line, blanks at the end aside", "set c = 'A  \nx",
+       "set c = 'A\nx", std::nullopt},
+      {"a backslash does not carry a rawcode over", "set c = '\\\nx", "set c = '\\\n x",
+       std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChangedLine(c.before, c.after), c.line) << c.name;
+}
+
+TEST(ScriptCheckTest, NamesWhatChanged) {
+  const struct {
+    std::string before, after;
+    CodeChange::Kind kind;
+  } cases[] = {
+      {"f(a)", "f(b)", CodeChange::Code},
+      {"f(\"a\")", "f(\"b\")", CodeChange::String},
+      {"f() // a", "f() // b", CodeChange::Comment},
+  };
+  for (const auto& c : cases) {
+    const auto difference = FindDifference(c.before, c.after, kSignature);
+    ASSERT_TRUE(difference) << c.before;
+    EXPECT_EQ(difference->kind, c.kind) << c.before;
+    // The same in UTF-16.
+    const Text before(c.before.begin(), c.before.end());
+    const Text after(c.after.begin(), c.after.end());
+    EXPECT_EQ(FindDifference(before, after, kSignature)->kind, c.kind);
+  }
+}
+
+TEST(ScriptCheckTest, ALoneCrInAComment) {
+  // Where the text has an LF, JASS runs a "//" comment to it.
+  EXPECT_EQ(ChangedLine("f() // a\rcall g()\nx", "f() // a\rcall g()\nx"), std::nullopt);
+  EXPECT_EQ(ChangedLine("f() // a\rcall g()\nx", "f() // a\ncall g()\nx"), 1U);
+  EXPECT_EQ(ChangedLine("f() // a\rcall g()", "f() // a\ncall g()"), std::nullopt);
+  // The LF that tells may stand in white space the comparison leaves out.
+  EXPECT_EQ(ChangedLine("\n// a\rb", "// a\rb\n"), std::nullopt);
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream file(std::string(KOVREL_TEST_DATA) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// A fixture again and again until the script is large enough to be cut into
+// two parts, or into as many as asked.
+std::string Large(const std::string& head, const std::string& fixture, const std::string& tail,
+                  size_t parts = 2) {
+  std::string script = head;
+  const std::string body = Fixture(fixture);
+  while (script.size() < parts * (520u << 10)) script += body;
+  return script + tail;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+Utf8Result FormatWith(unsigned parts, const std::string& script,
+                      const std::function<void(std::string&)>& afterFormat = {}) {
+  RunSettings settings;
+  settings.parts = parts;
+  settings.lineEnd = MostCommonBreak(std::string_view(script));
+  return FormatUtf8(script, settings, afterFormat);
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
+}
+
+TEST(PartStartsTest, FindsLinesOutsideEveryBlock) {
+  const std::string vjass =
+      "library A\nendlibrary\n  library B // x\nendlibrary\n\tlibrary C\nendlibrary\n";
+  const struct {
+    const char* name;
+    std::string script;
+    bool zinc;
+    std::vector<size_t> near, starts;
+  } cases[] = {
+      {"next library line, blanks before it kept", vjass, false, {1}, {49}},
+      {"endlibrary and a line with // are passed over", vjass, false, {1, 12}, {49}},
+      {"nothing after the offset", vjass, false, {51}, {}},
+      {"the first line never", vjass, false, {0}, {}},
+      {"plain JASS: functions and globals",
+       "function f\nendfunction\nglobals\nendglobals\n",
+       false,
+       {1, 12},
+       {23}},
+      {"functions do not count beside libraries",
+       "library A\nfunction f\nendfunction\nendlibrary\nlibrary B\n",
+       false,
+       {1},
+       {44}},
+      {"Zinc: libraries only", "//! zinc\nfunction f() {}\nlibrary L {\n}\n", true, {1}, {25}},
+      {"whole words only", "library A\nlibraryB\nlibrary\n", false, {1}, {19}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PartStarts(c.script, c.zinc, c.near), c.starts) << c.name;
+  }
+}
+
+TEST(ComparePartTest, TellsWhetherAPartCanBeComparedOnItsOwn) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    bool last;
+    std::optional<size_t> changedAt;
+    bool clean;
+  } cases[] = {
+      {"same code", "set x=1\n", "    set x = 1\n", false, std::nullopt, true},
+      {"a change", "set x=1\ncall f(a)\n", "set x = 1\ncall f(b)\n", false, 15, true},
+      {"a string runs on", "set s=\"a\n", "set s = \"a\n", false, std::nullopt, false},
+      {"a block comment runs on", "x /* a\n", "x /* a\n", false, std::nullopt, false},
+      {"a rawcode ends with its line", "set c='\\\n", "set c = '\\\n", false, std::nullopt, true},
+      {"the last part may end anyhow", "set s=\"a", "set s = \"a", true, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    const PartComparison result = ComparePart(c.before, c.after, c.last, kSignature);
+    EXPECT_EQ(result.difference ? std::optional(result.difference->at) : std::nullopt, c.changedAt)
+        << c.name;
+    EXPECT_EQ(result.clean, c.clean) << c.name;
+  }
+}
+
+TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
+  const std::string unclosed = "function outer takes nothing returns nothing\n";
+  const struct {
+    const char* name;
+    std::string script;
+    bool cut;  // whether the output comes in parts
+  } cases[] = {
+      {"plain JASS", Large("", "arena.j", ""), true},
+      {"vJass in four parts", Large("", "spells.vj", "", 4), true},
+      {"Zinc", Large("", "orbs.zn", ""), true},
+      {"CR LF", Replace(Large("", "spells.vj", ""), "\n", "\r\n"), true},
+      // Cuts whose guess fails: every library stands one level deep, or
+      // inside a string; the first part goes on with the rest.
+      {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), false},
+      {"a string left open before", Large("set s = \"\n", "spells.vj", "\"\n"), false},
+  };
+  for (const auto& c : cases) {
+    const Utf8Result whole = FormatWith(1, c.script);
+    const Utf8Result parts = FormatWith(4, c.script);
+    ASSERT_FALSE(whole.change) << c.name << ": line " << whole.change->line;
+    EXPECT_FALSE(parts.change) << c.name;
+    EXPECT_EQ(parts.output.size() > 1, c.cut) << c.name;
+    EXPECT_TRUE(Joined(parts.output) == Joined(whole.output)) << c.name;
+  }
+}
+
+TEST(FormatInPartsTest, TheCheckNamesTheLineInTheWholeScript) {
+  const std::string script = Large("", "spells.vj",
+                                   "function Last takes nothing returns nothing\n"
+                                   "call Unique(\"x\")\nendfunction\n");
+  const size_t line = static_cast<size_t>(std::count(script.begin(), script.end(), '\n')) - 1;
+  for (unsigned parts : {1U, 4U}) {
+    const Utf8Result result = FormatWith(parts, script, [](std::string& piece) {
+      if (const size_t at = piece.find("Unique(\"x\")"); at != std::string::npos)
+        piece[at + 8] = 'y';
+    });
+    ASSERT_TRUE(result.change);
+    EXPECT_EQ(result.change->line, line);
+    EXPECT_EQ(result.change->kind, CodeChange::String);
+    EXPECT_TRUE(result.output.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kovrel
