@@ -9,6 +9,6 @@ xvfb-run -a -s "-screen 0 480x360x24" bash -c '
   LC_ALL=C LANG=C LANGUAGE= QT_QPA_PLATFORM=xcb "$1/app/kovrel" &
   pid=$!
   trap "kill $pid 2>/dev/null" EXIT
-  QT_QPA_PLATFORM=xcb "$1/tests/kovrel_screenshot" "$2"
+  QT_QPA_PLATFORM=xcb "$1/docs/kovrel_screenshot" "$2"
 ' _ "$build" "$out"
 echo "saved $out"

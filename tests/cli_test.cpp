@@ -100,6 +100,8 @@ TEST(CliTest, LineEndsFollowTheInputOrTheOption) {
   } cases[] = {
       {"", "a\r\nb\n", "\r\n"}, {"", "a\nb\r\n", "\n"},       {"", "a\rb", "\r"},
       {"", "a", "\r\n"},        {"--eol=lf", "a\r\nb", "\n"}, {"--eol=crlf", "a\nb", "\r\n"},
+      // keep: the break used most, not the first one.
+      {"", "a\rb\nc\nd", "\n"},
   };
   for (const auto& c : cases) {
     const Result r = RunFormat(c.args, c.input);
@@ -111,6 +113,33 @@ TEST(CliTest, LineEndsFollowTheInputOrTheOption) {
     if (!other.empty()) {
       EXPECT_EQ(r.out.find(other), std::string::npos) << c.args;
     }
+  }
+}
+
+TEST(CliTest, WhatPeopleWroteAroundTheCodeComesBackAsTheyWroteIt) {
+  const struct {
+    const char* args;
+    std::string input, output;
+  } cases[] = {
+      // A line break inside a string is the string's, whatever --eol says.
+      {"", "call f(\"a\nb\")\r\nset x=1\r\n", "call f(\"a\nb\")\r\nset x = 1\r\n"},
+      {"--eol=crlf", "call f(\"a\nb\")\r\nset x=1\r\n", "call f(\"a\nb\")\r\nset x = 1\r\n"},
+      {"--eol=lf", "call f(\"a\r\nb\")\r\nset x=1\r\n", "call f(\"a\r\nb\")\nset x = 1\n"},
+      // Where the text has an LF, a lone CR inside a "//" comment is text.
+      {"", "call f() // note\rcall g()\nset x=1\n", "call f() // note\rcall g()\nset x = 1\n"},
+      // Comments come back byte for byte.
+      {"", "/* ------ Banner v1.5 ------ */\ncall f()  // see http://a.b/c-d?q=1\n",
+       "/* ------ Banner v1.5 ------ */\ncall f() // see http://a.b/c-d?q=1\n"},
+      // An open rawcode loses the blanks at the end of its line, as a line does.
+      {"", "set c = 'A \nset x=1\n", "set c = 'A\nset x = 1\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunFormat(c.args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.output.size()), c.output) << c.args << " " << c.input;
+    // It settles: the output formats to itself.
+    const Result again = RunFormat(c.args, r.out);
+    EXPECT_EQ(again.out, r.out) << c.input;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -136,17 +135,55 @@ class Form1Test : public QObject {
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("a\r\nb\r\nc\r\n"));
   }
 
+  void lineBreaksInsideStringsComeBackAsTheyCame() {
+    // An LF inside a string in an LF script; every other break becomes CR LF.
+    platform->clipboard = u"set s=\"a\nb\"\ncall f()\n";
+    Click(Form1->Button1);
+    QCOMPARE(ToQString(platform->clipboard),
+             ToQString(u"set s = \"a\nb\"\r\ncall f()\r\n" + Block()));
+    platform->clipboard = u"something else";
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("set s=\"a\nb\"\r\ncall f()\r\n"));
+  }
+
+  void aResultWhoseCodeWouldChangeIsNotCopied_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("English") << "English" << "Not copied: the code at line 2 would change";
+    QTest::newRow("German") << "German" << "Nicht kopiert: Code in Zeile 2 würde sich ändern";
+  }
+  void aResultWhoseCodeWouldChangeIsNotCopied() {
+    QFETCH(QString, language);
+    QFETCH(QString, status);
+    MakeWindow(kovrel::FromQString(language));
+    platform->clipboard = u"first";
+    Click(Form1->Button1);
+    const int writes = platform->writes;
+
+    Form1->State().afterFormat = [](Text& output) { output.replace(output.find(u"g("), 1, u"h"); };
+    platform->clipboard = u"call f()\ncall g()";
+    Click(Form1->Button1);
+    QCOMPARE(platform->writes, writes);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("call f()\ncall g()"));
+    QCOMPARE(Form1->StatusText(), status);
+    QVERIFY(Form1->Button1->isEnabled());
+    // The last input that went through is still the one to recover.
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
+  }
+
   void creditLineReturnsTwoSecondsAfterTheFirstOfTwoRuns() {
     QSignalSpy ticks(Form1->Timer1, &QTimer::timeout);
-    QElapsedTimer sinceFirst;
     Click(Form1->Button1);
-    sinceFirst.start();
     QTest::qWait(700);  // the gap between the two runs is what is tested
+    const int left = Form1->Timer1->remainingTime();
     Click(Form1->Button1);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+    // The second run does not restart the interval: on the timer's own
+    // clock, less time is left than before it.
+    QVERIFY(Form1->Timer1->remainingTime() <= left);
     QVERIFY(ticks.wait(5000));
-    const qint64 elapsed = sinceFirst.elapsed();
-    QVERIFY2(elapsed < 2600, qPrintable(QString::number(elapsed)));
+    QCOMPARE(ticks.count(), 1);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
     QVERIFY(!Form1->Timer1->isActive());
   }
