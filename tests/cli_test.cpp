@@ -98,8 +98,12 @@ TEST(CliTest, LineEndsFollowTheInputOrTheOption) {
     std::string input;
     std::string eol;
   } cases[] = {
-      {"", "a\r\nb\n", "\r\n"}, {"", "a\nb\r\n", "\n"},       {"", "a\rb", "\r"},
-      {"", "a", "\r\n"},        {"--eol=lf", "a\r\nb", "\n"}, {"--eol=crlf", "a\nb", "\r\n"},
+      {"", "a\r\nb\n", "\r\n"},
+      {"", "a\nb\r\n", "\n"},
+      {"", "a\rb", "\r"},
+      {"", "a", "\r\n"},
+      {"--eol=lf", "a\r\nb", "\n"},
+      {"--eol=crlf", "a\nb", "\r\n"},
       // keep: the break used most, not the first one.
       {"", "a\rb\nc\nd", "\n"},
   };

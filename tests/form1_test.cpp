@@ -149,8 +149,10 @@ class Form1Test : public QObject {
   void aResultWhoseCodeWouldChangeIsNotCopied_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("status");
-    QTest::newRow("English") << "English" << "Not copied: the code at line 2 would change";
-    QTest::newRow("German") << "German" << "Nicht kopiert: Code in Zeile 2 würde sich ändern";
+    QTest::newRow("English") << "English"
+                             << "Not copied: the code at line 2 would change";
+    QTest::newRow("German") << "German"
+                            << "Nicht kopiert: Code in Zeile 2 würde sich ändern";
   }
   void aResultWhoseCodeWouldChangeIsNotCopied() {
     QFETCH(QString, language);

@@ -56,7 +56,7 @@ std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOption
   LineList input;
   for (const Text& line : lines) input.Add(line);
   FormatterState state;
-  state.Indent(input.JoinLines(), options, u"'", nullptr);
+  state.Einrücken(input.JoinLines(), options, u"'", nullptr);
   std::vector<Text> out = state.Lines.Items();
   EXPECT_GE(out.size(), 4U);
   out.resize(out.size() >= 4 ? out.size() - 4 : 0);

@@ -153,8 +153,8 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
   return result;
 }
 
-void FormatterState::Indent(TextView input, const FormatOptions& options, TextView apostrophe,
-                            ProgressSink* progress) {
+void FormatterState::Einrücken(TextView input, const FormatOptions& options, TextView apostrophe,
+                               ProgressSink* progress) {
   input_.assign(input.substr(0, input.find(u'\0')));
   apostrophe_.assign(apostrophe);
   const std::vector<ScriptLine> lines = SplitScript(input_);
@@ -177,7 +177,7 @@ TextResult FormatterState::Finish() const {
 
 TextResult FormatterState::Run(TextView input, const FormatOptions& options, TextView apostrophe,
                                ProgressSink* progress) {
-  Indent(input, options, apostrophe, progress);
+  Einrücken(input, options, apostrophe, progress);
   return Finish();
 }
 

@@ -86,18 +86,18 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings);
 Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
                       const std::function<void(std::string&)>& afterFormat);
 
-// The window's record of its last run. A run is Indent, then Finish.
+// The window's record of its last run. A run is Einrücken, then Finish.
 class FormatterState {
  public:
   // Formats input into Lines and keeps its lines in InputLines, reporting
   // progress after every line the indenter passes (for Zinc, after every
   // line of the split text). Text after a NUL is not taken.
-  void Indent(TextView input, const FormatOptions& options, TextView apostrophe,
-              ProgressSink* progress);
-  // The output of the last Indent, its lines joined by CR LF (breaks inside
+  void Einrücken(TextView input, const FormatOptions& options, TextView apostrophe,
+                 ProgressSink* progress);
+  // The output of the last Einrücken, its lines joined by CR LF (breaks inside
   // strings kept), and what the check found; no output when it found a change.
   TextResult Finish() const;
-  // Indent and Finish in one go.
+  // Einrücken and Finish in one go.
   TextResult Run(TextView input, const FormatOptions& options, TextView apostrophe,
                  ProgressSink* progress);
   // The last input's lines joined by CR LF, breaks inside strings kept.
