@@ -109,7 +109,9 @@ class Tokenizer {
   // lf says whether the whole text holds an LF.
   Tokenizer(View<Unit> text, bool lf) : text_(text), lf_(lf) {}
 
-  // The next token; false at the end of the text.
+  // The next token; false at the end of the text. A code token is only
+  // found, not read: its end is left at its start, and the caller moves on
+  // past it with Skip.
   bool Next(Token& token) {
     const size_t size = text_.size();
     while (pos_ < size && IsBlank(text_[pos_])) {
@@ -126,17 +128,12 @@ class Tokenizer {
     } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '*') {
       token = {begin, BlockCommentEnd(begin), CodeChange::Comment};
     } else {
-      size_t end = begin + 1;
-      if (IsWordUnit(unit)) {
-        while (end < size && IsWordUnit(text_[end])) ++end;
-      } else if (end < size && IsTwoUnitOperator(unit, text_[end])) {
-        ++end;
-      }
-      token = {begin, end, CodeChange::Code};
+      token = {begin, begin, CodeChange::Code};
     }
     pos_ = token.end;
     return true;
   }
+  void Skip(size_t end) { pos_ = end; }
 
   View<Unit> text() const { return text_; }
   // Whether a string or a block comment ran on to the end of the text, so
@@ -249,6 +246,7 @@ template <class Unit>
 bool SameComment(View<Unit> a, View<Unit> b) {
   a = TrimEnd(a);
   b = TrimEnd(b);
+  if (a == b) return true;  // most comments come back as they were
   size_t i = 0;
   size_t j = 0;
   for (;;) {
@@ -284,8 +282,10 @@ class Side {
     return false;
   }
   const Token& token() const { return token_; }
-  // The token as compared.
+  // The token as compared, but for a code token.
   View<Unit> text() const { return text_; }
+  View<Unit> whole() const { return tokens_.text(); }
+  void Skip(size_t end) { tokens_.Skip(end); }
   bool ranIntoEnd() const { return tokens_.ranIntoEnd(); }
 
  private:
@@ -298,9 +298,38 @@ class Side {
   std::basic_string<Unit> buffer_;
 };
 
+// Reads the code token at the left's position and checks that the right has
+// the same one, both in one go: names and numbers, or an operator of one or
+// two units.
 template <class Unit>
-bool SameToken(const Side<Unit>& left, const Side<Unit>& right) {
+bool SameCode(Side<Unit>& left, Side<Unit>& right) {
+  const View<Unit> x = left.whole();
+  const View<Unit> y = right.whole();
+  size_t i = left.token().begin;
+  size_t j = right.token().begin;
+  const Unit unit = x[i];
+  if (y[j] != unit) return false;
+  ++i, ++j;
+  if (IsWordUnit(unit)) {
+    for (; i < x.size() && IsWordUnit(x[i]); ++i, ++j) {
+      if (j == y.size() || y[j] != x[i]) return false;
+    }
+    if (j < y.size() && IsWordUnit(y[j])) return false;
+  } else {
+    const bool leftPair = i < x.size() && IsTwoUnitOperator(unit, x[i]);
+    const bool rightPair = j < y.size() && IsTwoUnitOperator(unit, y[j]);
+    if (leftPair != rightPair || (leftPair && x[i] != y[j])) return false;
+    if (leftPair) ++i, ++j;
+  }
+  left.Skip(i);
+  right.Skip(j);
+  return true;
+}
+
+template <class Unit>
+bool SameToken(Side<Unit>& left, Side<Unit>& right) {
   if (left.token().kind != right.token().kind) return false;
+  if (left.token().kind == CodeChange::Code) return SameCode(left, right);
   if (left.token().kind == CodeChange::Comment) return SameComment(left.text(), right.text());
   return left.text() == right.text();
 }
