@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lexer.h"
+#include "unit_ranges.h"
 #include "utf8.h"
 
 namespace kovrel {
@@ -47,20 +48,24 @@ LineBreak BreakAt(TextView text, size_t at) {
 // returns whether a "//" comment holds a lone CR.
 template <class OnLine>
 bool ForEachScriptLine(TextView text, OnLine&& onLine) {
-  text = text.substr(0, text.find(u'\0'));
+  constexpr UnitRange kNul[] = {{u'\0', u'\0'}};
+  constexpr UnitRange kLf[] = {{u'\n', u'\n'}};
+  constexpr UnitRange kCr[] = {{u'\r', u'\r'}};
+  constexpr UnitRange kBreaks[] = {{u'\n', u'\n'}, {u'\r', u'\r'}};
+  text = text.substr(0, FindInRanges(text, 0, text.size(), kNul));
   const size_t size = text.size();
   // Only where the text has an LF and a lone CR must the lines be lexed.
   bool lexed = false;
-  if (text.find(u'\n') != TextView::npos) {
-    for (size_t cr = text.find(u'\r'); cr != TextView::npos && !lexed;
-         cr = text.find(u'\r', cr + 1))
+  if (FindInRanges(text, 0, size, kLf) < size) {
+    for (size_t cr = FindInRanges(text, 0, size, kCr); cr < size && !lexed;
+         cr = FindInRanges(text, cr + 1, size, kCr))
       lexed = IsLoneCr(text, cr);
   }
   bool commentCr = false;
   LexState open = LexState::Code;
   size_t pos = 0;
   while (pos < size) {
-    size_t end = std::min(text.find_first_of(u"\r\n", pos), size);
+    size_t end = FindInRanges(text, pos, size, kBreaks);
     if (lexed && end < size && IsLoneCr(text, end)) {
       // The line runs on to the first CR outside a "//" comment, at the
       // latest to the LF (or CR LF) that ends the comment.
