@@ -113,6 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kovrel::RunSettings run;
   run.options = options;
   if (kovrel::FormatText(input, run).output != output) Fail("FormatText differs from the window");
+  // With the other line ends a run may write.
+  for (LineBreak lineEnd : {LineBreak::Lf, kovrel::MostCommonBreak(taken)}) {
+    kovrel::RunSettings other = run;
+    other.lineEnd = lineEnd;
+    const kovrel::TextResult once = kovrel::FormatText(input, other);
+    if (once.change && !signed_ && once.change->kind != kovrel::CodeChange::Code)
+      Fail("the check found a changed string or comment");
+    if (!once.change && kovrel::FormatText(once.output, other).output != once.output)
+      Fail("a second run with other line ends changes it");
+  }
   // Lone surrogates have no UTF-8 form.
   std::string bytes;
   kovrel::AppendUtf8(taken, bytes);

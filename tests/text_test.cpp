@@ -102,9 +102,9 @@ TEST(SplitScriptTest, KeepUsesTheMostCommonLineBreak) {
       {"a\r\nb\nc\r\nd\ne", CrLf},  // a tie goes to the one met first
       {"a\nb\r\nc\r\nd\ne", Lf},
       {"a\rb\rc", Cr},
-      {"a\rb\rc\nd", Cr},
-      // A lone CR would end the comment when the output is read again.
-      {"a\rb\rc // x\ry\nz", Lf},
+      // Beside an LF a lone CR could be read as comment text.
+      {"a\rb\rc\nd", Lf},
+      {"a\rb\rc\r\nd\ne\r\n", CrLf},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MostCommonBreak(std::string_view(c.text)), c.most) << c.text;

@@ -40,6 +40,9 @@ class Finisher {
 template <class Emit>
 void Finisher::Process(TextView line, LineBreak brk, Emit&& emit) {
   line = WithoutSignatures(line);
+  // A CR at the end of a line (comment text, where a "//" comment runs to
+  // the LF) would join the LF after it into one line break.
+  while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
   if (!started_) {
     if (IsBlank(line)) return;
     line = TrimLeftView(line);
@@ -50,9 +53,10 @@ void Finisher::Process(TextView line, LineBreak brk, Emit&& emit) {
   }
   if (holding_) emit(TextView(held_), heldBreak_);
   heldBlanks_.Release(emit);
-  // Only the last line is trimmed at its end: one that ends in no blank
-  // reads the same either way and goes out at once.
-  holding_ = IsBlankUnit(line.back());
+  // Only the last line is trimmed at its end, its break too where that is
+  // a string's: one that ends in no blank and a usual break reads the same
+  // either way and goes out at once.
+  holding_ = IsBlankUnit(line.back()) || brk != LineBreak::Usual;
   if (holding_) {
     held_.assign(line);
     heldBreak_ = brk;
@@ -71,7 +75,8 @@ void Finisher::Flush(Emit&& emit) {
 template <class Emit>
 void Finisher::End(Emit&& emit) {
   // The trim of the whole text reaches into a string left open at its end:
-  // the last line's break goes too.
+  // the last line's break goes too. (A lone CR kept there would join the LF
+  // after it into one break.)
   if (holding_) emit(TrimRightView(held_), LineBreak::Usual);
   heldBlanks_.Drop();
   emit(TextView(), LineBreak::Usual);

@@ -44,10 +44,9 @@ LineBreak BreakAt(TextView text, size_t at) {
   return at + 1 < text.size() && text[at + 1] == u'\n' ? LineBreak::CrLf : LineBreak::Cr;
 }
 
-// Calls onLine(TextView line, LineBreak brk) for every line of text and
-// returns whether a "//" comment holds a lone CR.
+// Calls onLine(TextView line, LineBreak brk) for every line of text.
 template <class OnLine>
-bool ForEachScriptLine(TextView text, OnLine&& onLine) {
+void ForEachScriptLine(TextView text, OnLine&& onLine) {
   constexpr UnitRange kNul[] = {{u'\0', u'\0'}};
   constexpr UnitRange kLf[] = {{u'\n', u'\n'}};
   constexpr UnitRange kCr[] = {{u'\r', u'\r'}};
@@ -61,7 +60,6 @@ bool ForEachScriptLine(TextView text, OnLine&& onLine) {
          cr = FindInRanges(text, cr + 1, size, kCr))
       lexed = IsLoneCr(text, cr);
   }
-  bool commentCr = false;
   LexState open = LexState::Code;
   size_t pos = 0;
   while (pos < size) {
@@ -78,7 +76,6 @@ bool ForEachScriptLine(TextView text, OnLine&& onLine) {
         const size_t cr = candidate.find(u'\r', begin);
         if (cr < segmentEnd) cut = cr;
       });
-      if (pos + cut > end) commentCr = true;
       end = pos + cut;
     }
     const TextView line = text.substr(pos, end - pos);
@@ -87,7 +84,6 @@ bool ForEachScriptLine(TextView text, OnLine&& onLine) {
     onLine(line, brk);
     pos = end + (brk == LineBreak::CrLf ? 2 : 1);
   }
-  return commentCr;
 }
 
 // The most common of the counted breaks; a tie goes to the one met first.
@@ -121,36 +117,39 @@ std::vector<ScriptLine> SplitScript(TextView text) {
   return lines;
 }
 
-LineBreak MostCommonBreak(TextView text) {
-  BreakCount breaks;
-  const bool commentCr = ForEachScriptLine(text, [&](TextView, LineBreak brk) {
-    if (brk != LineBreak::Usual) breaks.Add(brk);
-  });
-  return breaks.Most(!commentCr);
-}
+namespace {
 
-LineBreak MostCommonBreak(std::string_view utf8) {
+// findBreak(from) gives the first CR or LF at or after from, or the size.
+template <class Unit, class FindBreak>
+LineBreak MostCommon(std::basic_string_view<Unit> text, FindBreak&& findBreak) {
   BreakCount breaks;
   bool lf = false;
-  bool loneCr = false;
-  for (size_t at = LineEnd(utf8, 0); at < utf8.size(); at = LineEnd(utf8, at + 1)) {
-    if (utf8[at] == '\n') {
+  for (size_t at = findBreak(0); at < text.size(); at = findBreak(at + 1)) {
+    if (text[at] == '\n') {
       lf = true;
       breaks.Add(LineBreak::Lf);
-    } else if (at + 1 < utf8.size() && utf8[at + 1] == '\n') {
+    } else if (at + 1 < text.size() && text[at + 1] == '\n') {
       lf = true;
       breaks.Add(LineBreak::CrLf);
       ++at;
     } else {
-      loneCr = true;
       breaks.Add(LineBreak::Cr);
     }
   }
-  if (!lf || !loneCr) return breaks.Most(true);
-  // Lone CRs beside LFs: some may stand inside comments. Rare; read it as text.
-  Text text;
-  AppendValidUtf8(utf8, text);
-  return MostCommonBreak(text);
+  return breaks.Most(!lf);
+}
+
+}  // namespace
+
+LineBreak MostCommonBreak(TextView text) {
+  constexpr UnitRange kBreaks[] = {{u'\n', u'\n'}, {u'\r', u'\r'}};
+  text = text.substr(0, text.find(u'\0'));
+  return MostCommon(text,
+                    [&](size_t from) { return FindInRanges(text, from, text.size(), kBreaks); });
+}
+
+LineBreak MostCommonBreak(std::string_view utf8) {
+  return MostCommon(utf8, [&](size_t from) { return LineEnd(utf8, from); });
 }
 
 }  // namespace kovrel

@@ -52,9 +52,9 @@ struct ScriptLine {
 std::vector<ScriptLine> SplitScript(TextView text);
 
 // The line break a script uses most (a tie goes to the one met first), CR LF
-// when it has none. A lone CR is chosen only where reading the output again
-// splits its lines the same way: not where a "//" comment holds a lone CR
-// (the text has an LF, and the output must keep one).
+// when it has none. A lone CR is chosen only for a text without an LF: where
+// a text has one, a lone CR after a "//" comment would be read as comment
+// text, so the output keeps LFs.
 LineBreak MostCommonBreak(TextView text);
 LineBreak MostCommonBreak(std::string_view utf8);
 
