@@ -57,8 +57,9 @@ Formatting:
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)
       --eol=keep|crlf|lf  line ends of the output; keep (the default) uses
-                          the one each file uses most, CR LF if it has none.
-                          A line break inside a string is always kept.
+                          the one each file uses most (a lone CR only in a
+                          file without LFs), CR LF if it has none. A line
+                          break inside a string is always kept.
 
 Files:
       --encoding=NAME   read and write NAME instead of UTF-8 (windows-1252,
@@ -71,12 +72,14 @@ Files:
       --version         show the version and exit
 
 What is kept: only white space around code changes. Code tokens, strings and
-rawcodes, and the text of every comment come back as written; so do comment
-lines, blank lines inside blocks, and lines inside a block comment or a
-string. Before anything is written, the result is read again and compared
-with the input (code, strings, comments); if anything differs, nothing is
-written for that file. A file that cannot be read, decoded or written is left
-as it was, and the other files are still formatted.
+rawcodes (line breaks inside them too), and the text of every comment come
+back as written; so do comment lines, lines inside a block comment or a
+string, and blank lines (but for those at the ends of the text and, in Zinc,
+those right above a lone brace). Before anything is written, the result is
+read again and compared with the input (code, strings, comments); if anything
+differs, nothing is written for that file. A file that cannot be read,
+decoded or written is left as it was, and the other files are still
+formatted.
 
 Exit status: 0 success; 1 --check or --diff found a file that would change;
 2 an error (bad input, a file that could not be read or written, bad usage).
