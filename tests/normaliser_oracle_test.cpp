@@ -69,7 +69,7 @@ TEST(NormaliserOracleTest, EveryLineOfTheFixtures) {
   for (const char* name : {"arena.j", "spells.vj", "orbs.zn"}) {
     std::ifstream file(std::string(KOVREL_TEST_DATA) + "/" + name);
     for (std::string line; std::getline(file, line);) {
-      ExpectSameAsReference(TrimText(test::FromUtf8(line)));
+      ExpectSameAsReference(TrimView(test::FromUtf8(line)));
     }
   }
 }

@@ -10,7 +10,7 @@ namespace {
 
 using test::ToUtf8;
 
-TEST(TextTest, TrimTextRemovesControlsAndSpacesOnly) {
+TEST(TextTest, TrimRemovesControlsAndSpacesOnly) {
   const struct {
     Text in, out;
   } cases[] = {
@@ -19,7 +19,7 @@ TEST(TextTest, TrimTextRemovesControlsAndSpacesOnly) {
       {u"\x01 a b\x1f\x20", u"a b"},
       {u"", u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << ToUtf8(c.in);
+  for (const auto& c : cases) EXPECT_EQ(TrimView(c.in), c.out) << ToUtf8(c.in);
 }
 
 TEST(TextTest, AsciiLowerKeepsOtherLetters) {

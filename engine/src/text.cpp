@@ -12,8 +12,6 @@ char16_t UpperNonAscii(char16_t unit) {
   return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
 }
 
-Text TrimText(TextView text) { return Text(TrimView(text)); }
-
 bool IsBlank(TextView text) {
   // Most lines end in a unit that is not blank.
   return text.empty() ||

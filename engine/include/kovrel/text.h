@@ -22,7 +22,7 @@ inline char16_t UpperUnit(char16_t unit) {
   return UpperNonAscii(unit);
 }
 
-// True for the characters TrimText removes: U+0000 to U+0020.
+// True for the characters a trim removes: U+0000 to U+0020.
 inline bool IsBlankUnit(char16_t unit) { return unit <= u' '; }
 
 inline TextView TrimLeftView(TextView text) {
@@ -49,7 +49,6 @@ inline bool MatchesIgnoreCase(TextView text, size_t at, TextView upperPattern) {
   return true;
 }
 
-Text TrimText(TextView text);
 bool IsBlank(TextView text);
 
 Text AsciiLower(TextView text);
