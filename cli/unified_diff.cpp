@@ -12,90 +12,157 @@ using Lines = std::vector<std::string_view>;
 // Pairs of equal lines (index in before, index in after), ascending.
 using Matches = std::vector<std::pair<size_t, size_t>>;
 
-// Longest common subsequence by dynamic programming, for small gaps only.
-void MatchSmall(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0, size_t b1,
-                Matches& out) {
-  const size_t n = a1 - a0;
-  const size_t m = b1 - b0;
-  std::vector<unsigned> table((n + 1) * (m + 1), 0);
-  auto at = [&](size_t i, size_t j) -> unsigned& { return table[i * (m + 1) + j]; };
-  for (size_t i = n; i-- > 0;) {
-    for (size_t j = m; j-- > 0;) {
-      at(i, j) =
-          a[a0 + i] == b[b0 + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    }
+// Myers' O(ND) comparison in linear space: each range is split at a point
+// on a shortest edit path, found by searching from both ends at once, and
+// the halves are compared in turn. Past a cost limit the search stops and
+// splits where it got furthest, as GNU diff does: the diff is then correct
+// but may be longer than the shortest, and the time stays near linear.
+class Comparison {
+ public:
+  Comparison(const std::vector<int>& a, const std::vector<int>& b)
+      : a_(a), b_(b), forward_(a.size() + b.size() + 3), backward_(a.size() + b.size() + 3) {
+    // The cost at which a search gives up: grows with the square root of
+    // the size, as in GNU diff, but never below 256.
+    size_t limit = 1;
+    for (size_t size = a.size() + b.size(); size != 0; size >>= 2) limit <<= 1;
+    tooExpensive_ = std::max<std::ptrdiff_t>(256, static_cast<std::ptrdiff_t>(limit));
   }
-  for (size_t i = 0, j = 0; i < n && j < m;) {
-    if (a[a0 + i] == b[b0 + j]) {
-      out.emplace_back(a0 + i, b0 + j);
-      ++i, ++j;
-    } else if (at(i + 1, j) >= at(i, j + 1)) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-}
 
-// Patience matching: lines that occur once on each side anchor the
-// alignment; the gaps between anchors are matched in turn. Near-linear on
-// formatted scripts, where most changed lines differ only in blanks.
-void Match(const Lines& a, size_t a0, size_t a1, const Lines& b, size_t b0, size_t b1,
-           Matches& out) {
-  while (a0 < a1 && b0 < b1 && a[a0] == b[b0]) out.emplace_back(a0++, b0++);
-  Matches tail;
-  while (a0 < a1 && b0 < b1 && a[a1 - 1] == b[b1 - 1]) tail.emplace_back(--a1, --b1);
-  if (a0 < a1 && b0 < b1) {
-    std::unordered_map<std::string_view, std::pair<int, size_t>> inA, inB;
-    for (size_t i = a0; i < a1; ++i) {
-      auto& entry = inA[a[i]];
-      ++entry.first, entry.second = i;
+  Matches Run() {
+    Matches matches;
+    struct Range {
+      std::ptrdiff_t x0, x1, y0, y1;
+    };
+    std::vector<Range> ranges{{0, Size(a_), 0, Size(b_)}};
+    while (!ranges.empty()) {
+      auto [x0, x1, y0, y1] = ranges.back();
+      ranges.pop_back();
+      while (x0 < x1 && y0 < y1 && a_[At(x0)] == b_[At(y0)])
+        matches.emplace_back(At(x0++), At(y0++));
+      while (x0 < x1 && y0 < y1 && a_[At(x1 - 1)] == b_[At(y1 - 1)])
+        matches.emplace_back(At(--x1), At(--y1));
+      if (x0 == x1 || y0 == y1) continue;
+      const auto [x, y] = Split(x0, x1, y0, y1);
+      // Cannot happen (no common head or tail); should it, the range counts
+      // as changed as a whole rather than being split again and again.
+      if ((x == x0 && y == y0) || (x == x1 && y == y1)) continue;
+      ranges.push_back({x0, x, y0, y});
+      ranges.push_back({x, x1, y, y1});
     }
-    for (size_t j = b0; j < b1; ++j) {
-      auto& entry = inB[b[j]];
-      ++entry.first, entry.second = j;
-    }
-    Matches unique;
-    for (size_t i = a0; i < a1; ++i) {
-      const auto ea = inA.find(a[i]);
-      const auto eb = inB.find(a[i]);
-      if (ea->second.first == 1 && eb != inB.end() && eb->second.first == 1) {
-        unique.emplace_back(i, eb->second.second);
-      }
-    }
-    // Longest increasing run of after-indexes among the unique pairs.
-    std::vector<size_t> tails, previous(unique.size(), SIZE_MAX), tailIndex;
-    for (size_t k = 0; k < unique.size(); ++k) {
-      const auto it = std::lower_bound(tails.begin(), tails.end(), unique[k].second);
-      const auto pos = static_cast<size_t>(it - tails.begin());
-      if (it == tails.end()) {
-        tails.push_back(unique[k].second);
-        tailIndex.push_back(k);
+    std::sort(matches.begin(), matches.end());
+    return matches;
+  }
+
+ private:
+  static std::ptrdiff_t Size(const std::vector<int>& v) {
+    return static_cast<std::ptrdiff_t>(v.size());
+  }
+  static size_t At(std::ptrdiff_t i) { return static_cast<size_t>(i); }
+  bool Equal(std::ptrdiff_t x, std::ptrdiff_t y) const { return a_[At(x)] == b_[At(y)]; }
+
+  // The furthest x reached on each diagonal k = x - y, offset so that the
+  // lowest diagonal, -(size of b), is at index 1.
+  std::ptrdiff_t& Forward(std::ptrdiff_t k) { return forward_[At(k + Size(b_) + 1)]; }
+  std::ptrdiff_t& Backward(std::ptrdiff_t k) { return backward_[At(k + Size(b_) + 1)]; }
+
+  // A point (x, y) inside the range where a shortest edit path, or past the
+  // cost limit a good one, passes; the range has no common head or tail, so
+  // both halves are smaller.
+  std::pair<std::ptrdiff_t, std::ptrdiff_t> Split(std::ptrdiff_t x0, std::ptrdiff_t x1,
+                                                  std::ptrdiff_t y0, std::ptrdiff_t y1) {
+    const std::ptrdiff_t lowest = x0 - y1;
+    const std::ptrdiff_t highest = x1 - y0;
+    const std::ptrdiff_t forwardMid = x0 - y0;
+    const std::ptrdiff_t backwardMid = x1 - y1;
+    const bool odd = ((forwardMid - backwardMid) & 1) != 0;
+    std::ptrdiff_t fLow = forwardMid, fHigh = forwardMid;
+    std::ptrdiff_t bLow = backwardMid, bHigh = backwardMid;
+    Forward(forwardMid) = x0;
+    Backward(backwardMid) = x1;
+    constexpr std::ptrdiff_t kNone = PTRDIFF_MAX;
+    for (std::ptrdiff_t cost = 1;; ++cost) {
+      // One more edit step forward on every diagonal in reach.
+      if (fLow > lowest) {
+        Forward(--fLow - 1) = -1;
       } else {
-        *it = unique[k].second;
-        tailIndex[pos] = k;
+        ++fLow;
       }
-      if (pos > 0) previous[k] = tailIndex[pos - 1];
-    }
-    Matches anchors;
-    for (size_t k = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); k != SIZE_MAX;
-         k = previous[k]) {
-      anchors.push_back(unique[k]);
-    }
-    std::reverse(anchors.begin(), anchors.end());
-    if (anchors.empty()) {
-      if ((a1 - a0) * (b1 - b0) <= 4'000'000) MatchSmall(a, a0, a1, b, b0, b1, out);
-    } else {
-      size_t i = a0, j = b0;
-      for (const auto& [ai, bj] : anchors) {
-        Match(a, i, ai, b, j, bj, out);
-        out.emplace_back(ai, bj);
-        i = ai + 1, j = bj + 1;
+      if (fHigh < highest) {
+        Forward(++fHigh + 1) = -1;
+      } else {
+        --fHigh;
       }
-      Match(a, i, a1, b, j, b1, out);
+      for (std::ptrdiff_t k = fHigh; k >= fLow; k -= 2) {
+        const std::ptrdiff_t below = Forward(k - 1);
+        const std::ptrdiff_t above = Forward(k + 1);
+        std::ptrdiff_t x = below < above ? above : below + 1;
+        std::ptrdiff_t y = x - k;
+        while (x < x1 && y < y1 && Equal(x, y)) ++x, ++y;
+        Forward(k) = x;
+        if (odd && bLow <= k && k <= bHigh && Backward(k) <= x) return {x, y};
+      }
+      // And one backward.
+      if (bLow > lowest) {
+        Backward(--bLow - 1) = kNone;
+      } else {
+        ++bLow;
+      }
+      if (bHigh < highest) {
+        Backward(++bHigh + 1) = kNone;
+      } else {
+        --bHigh;
+      }
+      for (std::ptrdiff_t k = bHigh; k >= bLow; k -= 2) {
+        const std::ptrdiff_t below = Backward(k - 1);
+        const std::ptrdiff_t above = Backward(k + 1);
+        std::ptrdiff_t x = below < above ? below : above - 1;
+        std::ptrdiff_t y = x - k;
+        while (x > x0 && y > y0 && Equal(x - 1, y - 1)) --x, --y;
+        Backward(k) = x;
+        if (!odd && fLow <= k && k <= fHigh && x <= Forward(k)) return {x, y};
+      }
+      if (cost < tooExpensive_) continue;
+      // Too costly: split where one of the searches got furthest.
+      std::ptrdiff_t bestForward = -1, forwardX = x0;
+      for (std::ptrdiff_t k = fHigh; k >= fLow; k -= 2) {
+        std::ptrdiff_t x = std::min(Forward(k), x1);
+        std::ptrdiff_t y = x - k;
+        if (y > y1) x = y1 + k, y = y1;
+        if (x + y > bestForward) bestForward = x + y, forwardX = x;
+      }
+      std::ptrdiff_t bestBackward = kNone, backwardX = x1;
+      for (std::ptrdiff_t k = bHigh; k >= bLow; k -= 2) {
+        std::ptrdiff_t x = std::max(Backward(k), x0);
+        std::ptrdiff_t y = x - k;
+        if (y < y0) x = y0 + k, y = y0;
+        if (x + y < bestBackward) bestBackward = x + y, backwardX = x;
+      }
+      if ((x1 + y1) - bestBackward < bestForward - (x0 + y0))
+        return {forwardX, bestForward - forwardX};
+      return {backwardX, bestBackward - backwardX};
     }
   }
-  out.insert(out.end(), tail.rbegin(), tail.rend());
+
+  const std::vector<int>& a_;
+  const std::vector<int>& b_;
+  std::vector<std::ptrdiff_t> forward_;
+  std::vector<std::ptrdiff_t> backward_;
+  std::ptrdiff_t tooExpensive_;
+};
+
+// Equal lines get equal numbers, so that lines are compared once.
+Matches Match(const Lines& before, const Lines& after) {
+  std::unordered_map<std::string_view, int> ids;
+  auto number = [&](const Lines& lines) {
+    std::vector<int> out;
+    out.reserve(lines.size());
+    for (std::string_view line : lines)
+      out.push_back(ids.emplace(line, static_cast<int>(ids.size())).first->second);
+    return out;
+  };
+  const std::vector<int> a = number(before);
+  const std::vector<int> b = number(after);
+  return Comparison(a, b).Run();
 }
 
 std::string Range(size_t start, size_t count) {
@@ -123,8 +190,7 @@ std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
 
 std::string UnifiedDiff(const Lines& before, const Lines& after, const std::string& beforeName,
                         const std::string& afterName) {
-  Matches matches;
-  Match(before, 0, before.size(), after, 0, after.size(), matches);
+  Matches matches = Match(before, after);
   matches.emplace_back(before.size(), after.size());  // sentinel
 
   // Walk the edit script, collecting hunks with three lines of context.

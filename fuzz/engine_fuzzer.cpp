@@ -1,6 +1,7 @@
 // Feeds any sequence of UTF-16 units through the engine, with any options,
 // in both dialects, and aborts when an invariant breaks:
-// - the output ends with two empty lines and the signature block;
+// - the output ends with two empty lines and the signature block, unless a
+//   string or block comment runs on to the end of the text;
 // - the characters above U+0020 of the output before that block are those of
 //   the input, in the same order (the formatter only moves, adds and removes
 //   white space), unless the input already held signature text;
@@ -18,6 +19,7 @@
 
 #include "kovrel/formatter.h"
 #include "kovrel/utf8.h"
+#include "lexer.h"
 #include "line_formatter.h"
 #include "utf8.h"
 
@@ -97,7 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Text& output = result.output;
 
-  const Text block = u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n";
+  kovrel::LexState open = kovrel::LexState::Code;
+  for (const kovrel::ScriptLine& line : kovrel::SplitScript(taken))
+    open = kovrel::ScanLine(line.text, open);
+  const Text block = open == kovrel::LexState::Code
+                         ? u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n"
+                         : Text();
   if (output.size() < block.size() ||
       TextView(output).substr(output.size() - block.size()) != block) {
     Fail("the output does not end with the signature block");

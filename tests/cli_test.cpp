@@ -130,8 +130,9 @@ TEST(CliTest, WhatPeopleWroteAroundTheCodeComesBackAsTheyWroteIt) {
       {"--eol=crlf", "call f(\"a\nb\")\r\nset x=1\r\n", "call f(\"a\nb\")\r\nset x = 1\r\n"},
       {"--eol=lf", "call f(\"a\r\nb\")\r\nset x=1\r\n", "call f(\"a\r\nb\")\nset x = 1\n"},
       // A string left open at the end: the trim of the text takes its last
-      // break, which could otherwise join the next one.
-      {"--eol=lf", "set s = \"a\rb\r", "set s = \"a\rb\n\n\n//"},
+      // break, which could otherwise join the next one, and no signature
+      // block follows, which would become part of the string.
+      {"--eol=lf", "set s = \"a\rb\r", "set s = \"a\rb\n"},
       // Where the text has an LF, a lone CR inside a "//" comment is text.
       {"", "call f() // note\rcall g()\nset x=1\n", "call f() // note\rcall g()\nset x = 1\n"},
       // Comments come back byte for byte.

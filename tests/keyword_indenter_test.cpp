@@ -100,16 +100,15 @@ TEST(KeywordIndenterTest, StringsAndBlockCommentsOverSeveralLinesAreLeftAsTheyAr
        {u"function f takes nothing returns nothing", u"// say \"hi", u"    call a() // \"",
         u"    /* \" */ call b()", u"    call c()", u"endfunction"}},
       {"javadoc lines and commented-out code keep their text and open nothing",
-       {u"/**", u" * Returns a-b.", u" */", u"function f takes nothing returns nothing",
-        u"/*", u"if(x)then", u"  call g(\"a-b.mdl\")", u"*/", u"call h()", u"endfunction"},
-       {u"/**", u" * Returns a-b.", u" */", u"function f takes nothing returns nothing",
-        u"    /*", u"if(x)then", u"  call g(\"a-b.mdl\")", u"*/", u"    call h()",
-        u"endfunction"}},
+       {u"/**", u" * Returns a-b.", u" */", u"function f takes nothing returns nothing", u"/*",
+        u"if(x)then", u"  call g(\"a-b.mdl\")", u"*/", u"call h()", u"endfunction"},
+       {u"/**", u" * Returns a-b.", u" */", u"function f takes nothing returns nothing", u"    /*",
+        u"if(x)then", u"  call g(\"a-b.mdl\")", u"*/", u"    call h()", u"endfunction"}},
       {"a uses list broken over a block comment",
        {u"library L initializer Init uses /*", u"    */ Table /*", u"    */ Alloc", u"globals",
         u"endglobals", u"endlibrary"},
-       {u"library L initializer Init uses /*", u"    */ Table /*", u"    */ Alloc",
-        u"    globals", u"    endglobals", u"endlibrary"}},
+       {u"library L initializer Init uses /*", u"    */ Table /*", u"    */ Alloc", u"    globals",
+        u"    endglobals", u"endlibrary"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLines(c.in), c.out) << c.name << "\n" << Show(FormatLines(c.in));

@@ -45,17 +45,39 @@ TEST(RunTest, OutputFedBackHasExactlyOneSignatureBlock) {
   EXPECT_EQ(once, u"function f takes nothing returns nothing\r\nendfunction\r\n" + kBlock);
 }
 
-TEST(RunTest, SignatureIsCutOutOfLongerLinesIgnoringCase) {
-  const Text input = u"call a() // x //code INDENTED using morvane's kovrel tail\nset x = 1";
+// Only a whole line that reads as a signature line goes, letter case and
+// blanks aside; the text anywhere else is the writer's.
+TEST(RunTest, OnlyWholeSignatureLinesGo) {
+  const Text input =
+      u"call a() // x //code INDENTED using morvane's kovrel tail\n"
+      u"  //CODE indented using Morvane's Kovrel  \n"
+      u"set s = \"//Code indented using Morvane's Kovrel\"\n"
+      u"/*\n"
+      u"//Code indented using Morvane's Kovrel\n"
+      u"*/\n"
+      u"set s = \"\n"
+      u"//Code indented using Morvane's Kovrel\n"
+      u"\"";
   EXPECT_EQ(WindowRun(input, {false, false, true}, u"'", nullptr),
-            u"call a() // x  tail\r\nset x = 1\r\n" + kBlock);
-  // What is left of a comment that began with it would become code.
-  FormatterState state;
-  const TextResult refused =
-      state.Run(u"call a() //code INDENTED using morvane's kovrel tail", {}, u"'", nullptr);
-  ASSERT_TRUE(refused.change);
-  EXPECT_EQ(refused.change->kind, CodeChange::Comment);
-  EXPECT_EQ(refused.output, u"");
+            u"call a() // x //code INDENTED using morvane's kovrel tail\r\n"
+            u"\r\n"
+            u"set s = \"//Code indented using Morvane's Kovrel\"\r\n"
+            u"/*\r\n"
+            u"//Code indented using Morvane's Kovrel\r\n"
+            u"*/\r\n"
+            u"set s = \"\n"
+            u"//Code indented using Morvane's Kovrel\n"
+            u"\"\r\n" +
+                kBlock);
+}
+
+// A string or block comment left open at the end would take the block in.
+TEST(RunTest, NoBlockAfterAStringOrCommentLeftOpen) {
+  for (const Text& input : {Text(u"set s = \"abc  \n  "), Text(u"x\n/* abc\n")}) {
+    const Text once = WindowRun(input, {}, u"'", nullptr);
+    EXPECT_EQ(once.find(u"//Code indented"), Text::npos) << test::ToUtf8(once);
+    EXPECT_EQ(WindowRun(once, {}, u"'", nullptr), once);
+  }
 }
 
 TEST(RunTest, TrimsBlankLinesAndBlanksAtBothEnds) {

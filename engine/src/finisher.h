@@ -4,17 +4,21 @@
 
 namespace kovrel {
 
-// The end of a run: removes old signature lines, trims the text and appends
+// The end of a run: empties old signature lines, trims the text and appends
 // the signature block. Holds back the last line and any blank lines after it
 // until it is known whether more text follows. Lines go on to
 // emit(TextView line, LineBreak brk).
 class Finisher {
  public:
   explicit Finisher(TextView apostrophe);
+  // inCode says that the line begins outside every string and comment.
   template <class Emit>
-  void Process(TextView line, LineBreak brk, Emit&& emit);
+  void Process(TextView line, LineBreak brk, bool inCode, Emit&& emit);
+  // After the last line; open says whether a string or block comment runs
+  // on to the end of the text, which then gets no signature block: the
+  // block would become part of it.
   template <class Emit>
-  void End(Emit&& emit);
+  void End(bool open, Emit&& emit);
   // Hands out what is held, as a following line that is not blank would.
   template <class Emit>
   void Flush(Emit&& emit);
@@ -23,13 +27,12 @@ class Finisher {
   void Continue(bool started) { started_ = started; }
 
  private:
-  TextView WithoutSignatures(TextView line);
+  // Whether the line, trimmed, is one of the signature lines, letter case
+  // aside.
+  bool IsSignature(TextView line) const;
 
   Text signature_;
   Text download_;
-  Text upperSignature_;
-  Text upperDownload_;
-  Text scratch_;
   bool started_ = false;
   bool holding_ = false;
   Text held_;
@@ -38,8 +41,10 @@ class Finisher {
 };
 
 template <class Emit>
-void Finisher::Process(TextView line, LineBreak brk, Emit&& emit) {
-  line = WithoutSignatures(line);
+void Finisher::Process(TextView line, LineBreak brk, bool inCode, Emit&& emit) {
+  // An old signature line goes; the signature text anywhere else is the
+  // writer's.
+  if (inCode && IsSignature(line)) line = TextView();
   // A CR at the end of a line (comment text, where a "//" comment runs to
   // the LF) would join the LF after it into one line break.
   while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
@@ -73,12 +78,13 @@ void Finisher::Flush(Emit&& emit) {
 }
 
 template <class Emit>
-void Finisher::End(Emit&& emit) {
+void Finisher::End(bool open, Emit&& emit) {
   // The trim of the whole text reaches into a string left open at its end:
   // the last line's break goes too. (A lone CR kept there would join the LF
   // after it into one break.)
   if (holding_) emit(TrimRightView(held_), LineBreak::Usual);
   heldBlanks_.Drop();
+  if (open) return;
   emit(TextView(), LineBreak::Usual);
   emit(TextView(), LineBreak::Usual);
   emit(TextView(signature_), LineBreak::Usual);

@@ -14,10 +14,13 @@ struct LineFormatter::Passes {
   // where it stands inside a string.
   template <class Indenter>
   void Indent(Indenter& indenter, TextView line, LineBreak brk) {
+    const bool inCode = indenter.open() == LexState::Code;
     const TextView done = indenter.Process(line);
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
-    finisher.Process(done, brk, [this](TextView out, LineBreak b) { sink.Line(out, b); });
+    finisher.Process(done, brk, inCode, [this](TextView out, LineBreak b) { sink.Line(out, b); });
   }
+  // Whether a string or block comment runs on to the end of the text.
+  bool Open() const { return (zinc ? braces.open() : keywords.open()) != LexState::Code; }
   void IndentPiece(TextView piece, LineBreak brk) {
     if (zinc) {
       Indent(braces, piece, brk);
@@ -112,7 +115,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
 void LineFormatter::End() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
-  p.finisher.End([&](TextView out, LineBreak b) { p.sink.Line(out, b); });
+  p.finisher.End(p.Open(), [&](TextView out, LineBreak b) { p.sink.Line(out, b); });
 }
 
 void LineFormatter::Flush() {

@@ -184,15 +184,16 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       }
     }
   }
-  // The word "operator" outside the literals turns the spacing off.
+  // The word "operator" outside the literals turns the spacing off. Both
+  // the words and the literals come in order: one walk over each.
   bool operatorWord = false;
   constexpr UnitRange kP[] = {{u'p', u'p'}};
+  size_t literal = 0;
   for (size_t at = FindInRanges(aline, 1, n, kP); at < n && !operatorWord;
        at = FindInRanges(aline, at + 1, n, kP)) {
-    operatorWord = aline.substr(at - 1, 8) == u"operator"sv &&
-                   std::none_of(literals.begin(), literals.end(), [&](const auto& literal) {
-                     return literal.first < at && at <= literal.second;
-                   });
+    if (aline.substr(at - 1, 8) != u"operator"sv) continue;
+    while (literal < literals.size() && literals[literal].second < at) ++literal;
+    operatorWord = literal == literals.size() || at <= literals[literal].first;
   }
 
   // Each operator in table order takes its places from the left where both

@@ -191,10 +191,10 @@ class Tokenizer {
 
 // Letters compared without regard to ASCII case, everything else exactly.
 template <class Unit>
-bool MatchesAt(View<Unit> text, size_t at, View<Unit> pattern) {
-  if (pattern.size() > text.size() - at) return false;
+bool EqualLetterCaseAside(View<Unit> text, View<Unit> pattern) {
+  if (text.size() != pattern.size()) return false;
   for (size_t k = 0; k < pattern.size(); ++k) {
-    const std::uint32_t a = Code(text[at + k]);
+    const std::uint32_t a = Code(text[k]);
     const std::uint32_t b = Code(pattern[k]);
     if (a != b && !((a | 0x20) == (b | 0x20) && (b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
       return false;
@@ -202,42 +202,21 @@ bool MatchesAt(View<Unit> text, size_t at, View<Unit> pattern) {
   return true;
 }
 
+// Whether a comment is an old signature line, which the formatter empties:
+// it stands alone on its line and reads, white space at its end aside, as
+// one of the two lines.
 template <class Unit>
-View<Unit> Line(const Signature& signature, int k) {
-  return Form<Unit>(signature.lines[k], signature.linesUtf8[k]);
-}
-
-// A comment as the formatter hands it on: every signature line cut out of
-// it, as out of every line of the input. Copies only a comment that holds
-// one.
-template <class Unit>
-View<Unit> WithoutSignatures(View<Unit> comment, const Signature& signature,
-                             std::basic_string<Unit>& buffer) {
-  // Both lines begin with "//".
-  bool holds = false;
-  for (size_t at = comment.find('/'); at != View<Unit>::npos && !holds;
-       at = comment.find('/', at + 1)) {
-    for (int k = 0; k < 2 && !holds; ++k) holds = MatchesAt(comment, at, Line<Unit>(signature, k));
+bool IsSignatureLine(View<Unit> text, size_t begin, size_t end, const Signature& signature) {
+  for (size_t at = begin; at > 0; --at) {
+    const Unit unit = text[at - 1];
+    if (unit == '\r' || unit == '\n') break;
+    if (!IsBlank(unit)) return false;
   }
-  if (!holds) return comment;
-  buffer.assign(comment);
-  for (int k = 0; k < 2; ++k) {
-    const View<Unit> line = Line<Unit>(signature, k);
-    std::basic_string<Unit> rest;
-    size_t from = 0;
-    for (size_t at = 0; at + line.size() <= buffer.size();) {
-      if (MatchesAt(View<Unit>(buffer), at, line)) {
-        rest.append(buffer, from, at - from);
-        at += line.size();
-        from = at;
-      } else {
-        ++at;
-      }
-    }
-    rest.append(buffer, from);
-    buffer.swap(rest);
-  }
-  return buffer;
+  const View<Unit> comment = TrimEnd(text.substr(begin, end - begin));
+  return EqualLetterCaseAside(comment,
+                              View<Unit>(Form<Unit>(signature.lines[0], signature.linesUtf8[0]))) ||
+         EqualLetterCaseAside(comment,
+                              View<Unit>(Form<Unit>(signature.lines[1], signature.linesUtf8[1])));
 }
 
 // The same comment text, line by line, white space at line ends aside; any
@@ -266,18 +245,14 @@ class Side {
   Side(View<Unit> text, bool lf, const Signature& signature)
       : tokens_(text, lf), signature_(signature) {}
 
-  // The next token that the formatter keeps: comments made only of
-  // signature lines are passed over.
+  // The next token that the formatter keeps: old signature lines are
+  // passed over.
   bool Next() {
     while (tokens_.Next(token_)) {
-      text_ = Span();
-      // A string left open at the end of the text runs on into the
-      // signature block, old or new.
-      const bool openString =
-          token_.kind == CodeChange::String && ranIntoEnd() && token_.end == tokens_.text().size();
-      if (token_.kind != CodeChange::Comment && !openString) return true;
-      text_ = TrimEnd(WithoutSignatures(text_, signature_, buffer_));
-      if (!text_.empty()) return true;
+      text_ = tokens_.text().substr(token_.begin, token_.end - token_.begin);
+      if (token_.kind != CodeChange::Comment ||
+          !IsSignatureLine(tokens_.text(), token_.begin, token_.end, signature_))
+        return true;
     }
     return false;
   }
@@ -289,13 +264,10 @@ class Side {
   bool ranIntoEnd() const { return tokens_.ranIntoEnd(); }
 
  private:
-  View<Unit> Span() const { return tokens_.text().substr(token_.begin, token_.end - token_.begin); }
-
   Tokenizer<Unit> tokens_;
   const Signature& signature_;
   Token token_{};
   View<Unit> text_;
-  std::basic_string<Unit> buffer_;
 };
 
 // Reads the code token at the left's position and checks that the right has

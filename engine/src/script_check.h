@@ -9,9 +9,9 @@
 // - the text of every comment, white space at line ends aside, any line
 //   break inside a block comment equal to any other.
 // White space at the very end of either text is left out, and so is what
-// the formatter itself adds and removes: comments made only of signature
-// lines (which it removes from every input and appends to every output),
-// and the output's closing signature block.
+// the formatter itself adds and removes: old signature lines (a comment
+// alone on its line that reads as one of them, which it empties) and the
+// output's closing signature block.
 
 #include <optional>
 #include <string>
