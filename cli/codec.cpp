@@ -4,9 +4,116 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
 namespace kovrel::cli {
+
+namespace {
+
+// Units converted at a time: the whole file is never held in UTF-16.
+constexpr size_t kChunk = 1 << 16;
+
+UConverter* OpenConverter(const char* name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name, &status);
+  if (U_FAILURE(status)) return nullptr;
+  status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  return converter;
+}
+
+bool IsWide(UConverterType type) {
+  return type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian || type == UCNV_UTF16 ||
+         type == UCNV_UTF32_BigEndian || type == UCNV_UTF32_LittleEndian || type == UCNV_UTF32;
+}
+
+// Whether tab, line breaks and every printable byte below 0x80 but 0x5C and
+// 0x7E (shown as ₩, ¥ or ‾ in some East Asian tables) read and write as
+// their ASCII characters. (IBM's tables swap some control characters, which
+// JASS does not give a meaning.)
+bool ReadsAsciiAsAscii(UConverter* converter) {
+  switch (ucnv_getType(converter)) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+    case UCNV_UTF8:
+    case UCNV_CESU8:
+      break;
+    default:
+      return false;
+  }
+  for (int byte = 0; byte < 0x7F; ++byte) {
+    if (byte == 0x5C || byte == 0x7E ||
+        (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'))
+      continue;
+    const char in = static_cast<char>(byte);
+    UChar unit[4];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const int32_t units = ucnv_toUChars(converter, unit, 4, &in, 1, &status);
+    if (U_FAILURE(status) || units != 1 || unit[0] != byte) return false;
+    char out[8];
+    status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const int32_t bytes = ucnv_fromUChars(converter, out, 8, unit, 1, &status);
+    if (U_FAILURE(status) || bytes != 1 || out[0] != in) return false;
+  }
+  ucnv_reset(converter);
+  return true;
+}
+
+// A byte-order mark at the start of UTF-16 or UTF-32 bytes: its length and
+// the converter for the byte order it tells, or 0 and nullptr.
+std::pair<size_t, const char*> MarkOf(std::string_view bytes, bool utf32) {
+  if (utf32) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return {4, "UTF-32LE"};
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return {4, "UTF-32BE"};
+    return {0, nullptr};
+  }
+  if (bytes.starts_with("\xFF\xFE")) return {2, "UTF-16LE"};
+  if (bytes.starts_with("\xFE\xFF")) return {2, "UTF-16BE"};
+  return {0, nullptr};
+}
+
+void AppendCodePoint(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes valid UTF-8 (the engine's output) into UTF-16.
+void AppendUtf16(std::string_view utf8, std::u16string& out) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += static_cast<size_t>(length);
+  }
+}
+
+}  // namespace
 
 bool IsUtf8Name(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -14,79 +121,153 @@ bool IsUtf8Name(std::string name) {
 }
 
 std::unique_ptr<Codec> Codec::Open(const std::string& name, Error& error) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(name.c_str(), &status);
-  if (U_FAILURE(status) || converter == nullptr) {
+  UConverter* converter = OpenConverter(name.c_str());
+  if (converter == nullptr) {
     error = {"unknown encoding '" + name + "'"};
     return nullptr;
   }
-  return std::unique_ptr<Codec>(new Codec(converter, name));
+  if (!IsWide(ucnv_getType(converter)) && !ReadsAsciiAsAscii(converter)) {
+    ucnv_close(converter);
+    error = {"encoding '" + name +
+             "' is not supported: JASS reads the bytes of ASCII as ASCII, and this encoding "
+             "gives them other meanings (UTF-16 and UTF-32 are supported)"};
+    return nullptr;
+  }
+  return std::unique_ptr<Codec>(new Codec(name, converter));
+}
+
+Codec::Codec(std::string name, UConverter* converter)
+    : name_(std::move(name)), converter_(converter) {
+  const UConverterType type = ucnv_getType(converter);
+  wide_ = IsWide(type);
+  utf32_ = type == UCNV_UTF32 || type == UCNV_UTF32_BigEndian || type == UCNV_UTF32_LittleEndian;
+  eitherOrder_ = type == UCNV_UTF16 || type == UCNV_UTF32;
 }
 
 Codec::~Codec() { ucnv_close(converter_); }
 
-std::optional<Error> Codec::Decode(std::string_view bytes, Text& text) {
-  if (auto error = DecodeOnly(bytes, text)) return error;
+std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, std::string& mark) {
+  utf8.clear();
+  mark.clear();
+  // UTF-16 and UTF-32 as the file's byte-order mark says: the mark is kept
+  // apart and put back, and a file without one is taken as big-endian.
+  if (wide_) {
+    const auto [length, order] = MarkOf(bytes, utf32_);
+    const UConverterType type = ucnv_getType(converter_);
+    const bool littleNamed = type == UCNV_UTF16_LittleEndian || type == UCNV_UTF32_LittleEndian;
+    const bool littleMark = order != nullptr && std::string_view(order).ends_with("LE");
+    if (length > 0 && (eitherOrder_ || littleNamed == littleMark)) {
+      mark.assign(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+    }
+    if (eitherOrder_) {
+      const char* chosen = order != nullptr ? order : (utf32_ ? "UTF-32BE" : "UTF-16BE");
+      ucnv_close(converter_);
+      converter_ = OpenConverter(chosen);
+    }
+  }
+  ucnv_reset(converter_);
+  utf8.reserve(bytes.size() + bytes.size() / 4);
+  std::u16string units(kChunk, u'\0');
+  std::vector<int32_t> offsets(kChunk);
+  const char* source = bytes.data();
+  const char* const end = bytes.data() + bytes.size();
+  char16_t pending = 0;  // a high surrogate whose pair comes with the next chunk
+  for (;;) {
+    const char* const chunk = source;
+    UChar* target = reinterpret_cast<UChar*>(units.data());
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter_, &target, target + kChunk, &source, end, offsets.data(), true,
+                   &status);
+    const auto count = static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data()));
+    for (size_t i = 0; i < count; ++i) {
+      char16_t unit = units[i];
+      const int32_t from = offsets[i];
+      const size_t at =
+          static_cast<size_t>(chunk - bytes.data()) + static_cast<size_t>(std::max(from, 0));
+      if (unit == 0)
+        return Error{"NUL character at byte offset " + std::to_string(at + mark.size())};
+      // A byte 0x5C of its own is a backslash to JASS.
+      if (!wide_ && from >= 0 && chunk[from] == '\\') unit = u'\\';
+      if (pending != 0) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          AppendCodePoint(0x10000 + ((pending - 0xD800) << 10) + (unit - 0xDC00), utf8);
+          pending = 0;
+          continue;
+        }
+        AppendCodePoint(0xFFFD, utf8);
+        pending = 0;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        pending = unit;
+      } else {
+        AppendCodePoint(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, utf8);
+      }
+    }
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) {
+      char invalid[32];
+      int8_t length = sizeof invalid;
+      UErrorCode ignored = U_ZERO_ERROR;
+      ucnv_getInvalidChars(converter_, invalid, &length, &ignored);
+      const auto at = static_cast<size_t>(source - bytes.data()) -
+                      static_cast<size_t>(std::max<int8_t>(length, 0));
+      return Error{"invalid " + name_ + " at byte offset " + std::to_string(at + mark.size())};
+    }
+    break;
+  }
+  if (pending != 0) AppendCodePoint(0xFFFD, utf8);
+  // Lines the engine leaves alone must come back byte for byte.
   std::string again;
-  if (!Encode(text, again) || again != bytes) {
+  if (!FromUtf8({utf8}, again) || again != bytes) {
     const auto at = std::mismatch(again.begin(), again.end(), bytes.begin(), bytes.end());
     return Error{"cannot be written back byte for byte in " + name_ + " at byte offset " +
-                 std::to_string(at.second - bytes.begin())};
+                 std::to_string(static_cast<size_t>(at.second - bytes.begin()) + mark.size())};
   }
   return std::nullopt;
 }
 
-std::optional<Error> Codec::DecodeOnly(std::string_view bytes, Text& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter_);
-  ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  text.assign(bytes.size() * 2 + 16, u'\0');
-  const char* source = bytes.data();
-  UChar* target = reinterpret_cast<UChar*>(text.data());
-  ucnv_toUnicode(converter_, &target, target + text.size(), &source, bytes.data() + bytes.size(),
-                 nullptr, true, &status);
-  if (U_FAILURE(status)) {
-    char invalid[32];
-    int8_t length = sizeof invalid;
-    UErrorCode ignored = U_ZERO_ERROR;
-    ucnv_getInvalidChars(converter_, invalid, &length, &ignored);
-    const auto at = static_cast<size_t>(source - bytes.data()) -
-                    static_cast<size_t>(std::max<int8_t>(length, 0));
-    return Error{"invalid " + name_ + " at byte offset " + std::to_string(at)};
+bool Codec::FromUtf8(const std::vector<std::string>& pieces, std::string& bytes) {
+  bytes.clear();
+  ucnv_resetFromUnicode(converter_);
+  std::u16string units;
+  std::string buffer;
+  // A backslash is written as the byte 0x5C: converted in runs between them.
+  auto convert = [&](std::u16string_view run) {
+    const size_t room = run.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter_)) + 16;
+    buffer.resize(room);
+    char* target = buffer.data();
+    const UChar* source = reinterpret_cast<const UChar*>(run.data());
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUnicode(converter_, &target, buffer.data() + buffer.size(), &source,
+                     source + run.size(), nullptr, true, &status);
+    if (U_FAILURE(status)) return false;
+    bytes.append(buffer.data(), static_cast<size_t>(target - buffer.data()));
+    return true;
+  };
+  for (const std::string& piece : pieces) {
+    for (size_t begin = 0; begin < piece.size();) {
+      // A slice that ends between characters.
+      size_t end = std::min(begin + kChunk, piece.size());
+      while (end < piece.size() && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80) --end;
+      units.clear();
+      AppendUtf16(std::string_view(piece).substr(begin, end - begin), units);
+      begin = end;
+      if (wide_) {
+        if (!convert(units)) return false;
+        continue;
+      }
+      size_t from = 0;
+      for (size_t at = units.find(u'\\'); at != std::u16string::npos;
+           at = units.find(u'\\', from)) {
+        if (!convert(std::u16string_view(units).substr(from, at - from))) return false;
+        bytes.push_back('\\');
+        from = at + 1;
+      }
+      if (!convert(std::u16string_view(units).substr(from))) return false;
+    }
   }
-  text.resize(static_cast<size_t>(reinterpret_cast<char16_t*>(target) - text.data()));
-  if (const size_t nul = text.find(u'\0'); nul != Text::npos) {
-    return Error{"NUL character at byte offset " + std::to_string(ByteOffsetOf(bytes, nul))};
-  }
-  return std::nullopt;
-}
-
-bool Codec::Encode(TextView text, std::string& bytes) {
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter_);
-  ucnv_setFromUCallBack(converter_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  bytes.assign(text.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter_)) + 16, '\0');
-  char* target = bytes.data();
-  const UChar* source = reinterpret_cast<const UChar*>(text.data());
-  ucnv_fromUnicode(converter_, &target, bytes.data() + bytes.size(), &source, source + text.size(),
-                   nullptr, true, &status);
-  if (U_FAILURE(status)) return false;
-  bytes.resize(static_cast<size_t>(target - bytes.data()));
   return true;
-}
-
-// Where the unit at index unit of the decoded text came from; only needed
-// for an error message, so it converts again with offsets.
-size_t Codec::ByteOffsetOf(std::string_view bytes, size_t unit) {
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter_);
-  Text text(unit + 1, u'\0');
-  std::vector<int32_t> offsets(unit + 1, 0);
-  const char* source = bytes.data();
-  UChar* target = reinterpret_cast<UChar*>(text.data());
-  ucnv_toUnicode(converter_, &target, target + text.size(), &source, bytes.data() + bytes.size(),
-                 offsets.data(), true, &status);
-  return static_cast<size_t>(std::max(offsets[unit], 0));
 }
 
 }  // namespace kovrel::cli

@@ -4,39 +4,55 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
-#include "kovrel/text.h"
 
 struct UConverter;
 
 namespace kovrel::cli {
 
-// Reads and writes an encoding other than UTF-8 through ICU's converters.
+// Reads and writes an encoding other than UTF-8 through ICU's converters,
+// converting to and from the UTF-8 the engine formats. Two kinds are taken:
+// - encodings that keep the bytes of ASCII (windows-1252, gbk, big5,
+//   shift_jis, euc-kr, cp949, ...): a 0x5C byte that stands for a character
+//   of its own is a backslash to JASS, whatever the encoding shows it as (₩
+//   in cp949, ¥ in some Japanese tables), so it is read as one and written
+//   back as the same byte;
+// - UTF-16 and UTF-32, either byte order, a byte-order mark kept.
+// Others (EBCDIC, UTF-7, the ISO-2022 family, ...) are refused: their bytes
+// cannot be checked as JASS reads them.
 class Codec {
  public:
-  // nullptr and an error for a name ICU does not know.
+  // nullptr and an error for a name ICU does not know or an encoding that
+  // is refused.
   static std::unique_ptr<Codec> Open(const std::string& name, Error& error);
   ~Codec();
   Codec(const Codec&) = delete;
   Codec& operator=(const Codec&) = delete;
 
   const std::string& Name() const { return name_; }
+  // Whether every byte below 0x80 means its ASCII character wherever it
+  // stands, so that the check can compare the bytes themselves.
+  bool KeepsAscii() const { return !wide_; }
 
-  // The text of a file; an error for bytes that are not valid in the
-  // encoding, hold a NUL (the engine ends a text there), or would not be
-  // written back byte for byte, as every line the engine leaves alone must.
-  std::optional<Error> Decode(std::string_view bytes, Text& text);
-  // False when a character has no form in the encoding.
-  bool Encode(TextView text, std::string& bytes);
+  // The UTF-8 form of a file's bytes, and the byte-order mark it began with
+  // (kept apart). An error for bytes that are not valid in the encoding,
+  // hold a NUL (the engine ends a text there), or would not be written back
+  // byte for byte, as every line the engine leaves alone must.
+  std::optional<Error> ToUtf8(std::string_view bytes, std::string& utf8, std::string& mark);
+  // The bytes of UTF-8 text, one piece after the other; false when a
+  // character has no form in the encoding.
+  bool FromUtf8(const std::vector<std::string>& pieces, std::string& bytes);
 
  private:
-  Codec(UConverter* converter, std::string name) : converter_(converter), name_(std::move(name)) {}
-  std::optional<Error> DecodeOnly(std::string_view bytes, Text& text);
-  size_t ByteOffsetOf(std::string_view bytes, size_t unit);
+  Codec(std::string name, UConverter* converter);
 
-  UConverter* converter_;
   std::string name_;
+  UConverter* converter_;  // for UTF-16 and UTF-32: in the file's byte order
+  bool wide_;              // UTF-16 or UTF-32
+  bool utf32_;
+  bool eitherOrder_;  // named without a byte order: the file's mark tells
 };
 
 // Whether a name given with --encoding means UTF-8, which needs no

@@ -45,7 +45,13 @@ RunSettings FormatJob::Settings(LineBreak keep) const {
 }
 
 Outcome FormatJob::Format(std::string_view bytes) {
-  Outcome outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
+  Outcome outcome;
+  try {
+    outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
+  } catch (const std::bad_alloc&) {
+    // Deep nesting makes the output grow with the square of the depth.
+    outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}};
+  }
   if (outcome.kind != Outcome::Failed)
     outcome.kind = SameBytes(outcome.output, bytes) ? Outcome::Unchanged : Outcome::Changed;
   return outcome;
@@ -73,21 +79,43 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
 
 Outcome FormatJob::FormatEncoded(std::string_view bytes) {
   Outcome outcome;
-  Text text;
-  if (auto error = codec_->Decode(bytes, text)) {
+  std::string utf8;
+  std::string mark;
+  if (auto error = codec_->ToUtf8(bytes, utf8, mark)) {
     outcome.error = std::move(*error);
     return outcome;
   }
-  const TextResult result = FormatText(text, Settings(MostCommonBreak(TextView(text))));
+  const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
+  Utf8Result result = FormatUtf8(utf8, settings, afterFormat);
+  std::string().swap(utf8);
   if (result.change) {
     outcome.error = Refusal(*result.change);
     return outcome;
   }
-  if (!codec_->Encode(result.output, outcome.output.emplace_back())) {
+  std::string body;
+  if (!codec_->FromUtf8(result.output, body)) {
     outcome.output.clear();
     outcome.error = {"the result cannot be written in " + codec_->Name()};
     return outcome;
   }
+  result.output.clear();
+  // The check again, on the bytes written and the bytes read, as JASS reads
+  // them: it does not depend on how the encoding shows them. Where the two
+  // readings differ, a character ends in the byte 0x5C, which JASS takes
+  // for a backslash.
+  if (settings.check && codec_->KeepsAscii()) {
+    if (const auto change = FindCodeChange(bytes.substr(mark.size()), body, settings)) {
+      outcome.error = {std::string("formatting would change ") + Describe(change->kind) +
+                       " at line " + std::to_string(change->line) +
+                       " as JASS reads the bytes, so nothing was written: a character of " +
+                       codec_->Name() +
+                       " there ends in the byte 0x5C, which JASS reads as a "
+                       "backslash"};
+      return outcome;
+    }
+  }
+  outcome.output.push_back(std::move(mark));
+  outcome.output.push_back(std::move(body));
   outcome.kind = Outcome::Changed;
   return outcome;
 }

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "codec.h"
-#include "file_io.h"
+#include "file_reading.h"
+#include "file_replacing.h"
 #include "format_job.h"
+#include "script_files.h"
 #include "unified_diff.h"
 
 #ifndef KOVREL_VERSION
@@ -156,12 +158,17 @@ struct Input {
 
 class Runner {
  public:
-  Runner(const Arguments& args, Codec* codec) : args_(args), job_(args.settings, codec) {}
+  Runner(const Arguments& args, Codec* codec)
+      : args_(args), job_(args.settings, codec), utf8_(codec == nullptr) {}
 
   int Run(const std::vector<Input>& inputs) {
     progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
     for (size_t i = 0; i < inputs.size(); ++i) {
-      Handle(inputs[i]);
+      try {
+        Handle(inputs[i]);
+      } catch (const std::bad_alloc&) {
+        Error(inputs[i].name, "not enough memory to format it");
+      }
       if (progress_)
         std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
     }
@@ -171,21 +178,19 @@ class Runner {
 
   void Error(const std::string& name, const std::string& problem) {
     if (progress_) std::cerr << "\r\033[K";
-    std::cerr << "kovrel-format: " << name << ": " << problem << "\n";
+    std::cerr << "kovrel-format: " << ShownName(name) << ": " << problem << "\n";
     failed_ = true;
   }
 
  private:
   void Handle(const Input& input) {
-    FileBytes file;
+    std::string bytes;
+    FileIdentity identity;
     kovrel::cli::Error problem;
-    if (input.path.empty()) {
-      file.Assign(std::string(std::istreambuf_iterator<char>(std::cin), {}));
-    } else if (!file.Load(input.path, problem)) {
-      return Error(input.name, problem.message);
-    }
-    const std::string_view bytes = file.View();
-    const Outcome outcome = job_.Format(bytes);
+    const bool read = input.path.empty() ? ReadStandardInput(bytes, utf8_, problem)
+                                         : ReadRegularFile(input.path, bytes, identity, problem);
+    if (!read) return Error(input.name, problem.message);
+    Outcome outcome = job_.Format(bytes);
     if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.error.message);
     const bool changed = outcome.kind == Outcome::Changed;
 
@@ -194,19 +199,20 @@ class Runner {
         for (const std::string& piece : outcome.output) Write(piece);
         break;
       case Mode::InPlace:
-        if (changed && !ReplaceFileSafely(input.path, outcome.output, problem))
+        if (changed && !replacer_.Replace(input.path, identity, bytes, outcome.output, problem))
           Error(input.name, problem.message);
         break;
       case Mode::Check:
         if (changed) {
           wouldChange_ = true;
-          if (!args_.quiet) Write(input.name + "\n");
+          if (!args_.quiet) Write(ShownName(input.name) + "\n");
         }
         break;
       case Mode::Diff:
         if (changed) {
           wouldChange_ = true;
           const std::string formatted = Joined(outcome.output);
+          outcome.output.clear();
           Write(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted), input.name,
                             input.name + " (formatted)"));
         }
@@ -223,6 +229,8 @@ class Runner {
 
   const Arguments& args_;
   FormatJob job_;
+  FileReplacer replacer_;
+  bool utf8_;
   bool progress_ = false;
   bool failed_ = false;
   bool wouldChange_ = false;
@@ -253,11 +261,12 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-      kovrel::cli::Error error;
-      for (const fs::path& file : ScriptFilesIn(path, error))
+      std::vector<FolderProblem> problems;
+      for (const fs::path& file : ScriptFilesIn(path, problems))
         inputs.push_back({file.string(), file});
-      if (!error.message.empty()) {
-        std::cerr << "kovrel-format: " << path << ": " << error.message << "\n";
+      for (const FolderProblem& problem : problems) {
+        std::cerr << "kovrel-format: " << ShownName(problem.folder.string()) << ": "
+                  << problem.error.message << "\n";
         badPath = true;
       }
     } else {

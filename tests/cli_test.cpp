@@ -3,60 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "cli_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Runs kovrel-format with args, feeding input on standard input; through
-// setpriv with setprivArgs when they are given.
-Result RunFormatAs(const std::string& setprivArgs, const std::string& args,
-                   const std::string& input = "") {
-  const fs::path dir = fs::temp_directory_path() / ("kovrel-cli-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  WriteFile(dir / "in", input);
-  std::string program = KOVREL_FORMAT;
-  if (!setprivArgs.empty()) {
-    // The build folder may be closed to other users; run a copy.
-    fs::permissions(dir, fs::perms(0755));
-    fs::copy_file(program, dir / "kovrel-format", fs::copy_options::overwrite_existing);
-    program = "setpriv " + setprivArgs + "'" + (dir / "kovrel-format").string();
-  } else {
-    program = "'" + program;
-  }
-  const std::string command = program + "' " + args + " < '" + (dir / "in").string() + "' > '" +
-                              (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
-  const int raw = std::system(command.c_str());
-  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out"),
-                ReadFile(dir / "err")};
-  fs::remove_all(dir);
-  return result;
-}
-
-Result RunFormat(const std::string& args, const std::string& input) {
-  return RunFormatAs("", args, input);
-}
+using namespace kovrel::test;
 
 const std::string kBlockLf =
     "\n\n\n//Code indented using Morvane's Kovrel\n//Download the newest version and report bugs "
@@ -208,40 +161,7 @@ TEST(CliTest, HelpVersionAndUnknownOptions) {
 
 namespace {
 
-// A folder of scripts in the temporary folder, removed afterwards.
-class ScriptTree : public testing::Test {
- protected:
-  void SetUp() override {
-    root =
-        fs::temp_directory_path() / ("kovrel-tree-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override {
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
-    fs::remove_all(root);
-  }
-  fs::path Put(const std::string& name, const std::string& bytes) {
-    const fs::path path = root / name;
-    fs::create_directories(path.parent_path());
-    WriteFile(path, bytes);
-    return path;
-  }
-  Result Run(const std::string& args) { return RunFormat(args, ""); }
-
-  fs::path root;
-};
-
-const std::string kScript = "function f takes nothing returns nothing\ncall g(1,2)\nendfunction\n";
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using namespace kovrel::test;
 
 TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
   std::string crlf = kScript;

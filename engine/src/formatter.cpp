@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include "buffers.h"
@@ -277,13 +279,26 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
     if (settings.check) part.check = ComparePart(part.input, *part.output, last, signature);
   };
   {
+    // A part that fails (out of memory, say) stops the others from taking
+    // more; the first failure is raised again on the caller's thread.
     std::atomic<size_t> next = 0;
+    std::mutex failing;
+    std::exception_ptr failure;
     auto work = [&] {
-      for (size_t k = next++; k < parts.size(); k = next++) run(k);
+      try {
+        for (size_t k = next++; k < parts.size(); k = next++) run(k);
+      } catch (...) {
+        next = parts.size();
+        const std::lock_guard lock(failing);
+        if (!failure) failure = std::current_exception();
+      }
     };
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < std::min(cores, parts.size()); ++t) threads.emplace_back(work);
-    work();
+    {
+      std::vector<std::jthread> threads;
+      for (size_t t = 1; t < std::min(cores, parts.size()); ++t) threads.emplace_back(work);
+      work();
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
   // Where a part did not begin as the lines before it left things, the part
@@ -320,6 +335,12 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
 }
 
 }  // namespace
+
+std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,
+                                         const RunSettings& settings) {
+  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+  return ChangeIn(before, FindDifference(before, after, signature));
+}
 
 Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings) {
   return FormatUtf8(bytes, settings, {});

@@ -86,6 +86,13 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings);
 Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
                       const std::function<void(std::string&)>& afterFormat);
 
+// The check alone, for bytes in any encoding that keeps the bytes of ASCII
+// (quotes, slashes, a backslash as 0x5C, line breaks) wherever they stand:
+// what formatting before into after, a run's output with these settings,
+// would change.
+std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,
+                                         const RunSettings& settings);
+
 // The window's record of its last run. A run is Einrücken, then Finish.
 class FormatterState {
  public:

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "file_reading.h"
+
+namespace kovrel::cli {
+
+// Rewrites a file in place, keeping what the file is besides its bytes.
+//
+// The new content goes to a temporary file in the same folder, which gets
+// the original's owner, group, mode, ACLs and extended attributes, is
+// flushed to disk and renamed over the original: there is no moment where
+// the file is half written. Where that would lose something (the file has
+// other hard links, or the owner or an attribute cannot be given to a new
+// file), the new content is written through the file itself instead, with a
+// copy of the old content beside it until that is done.
+//
+// A file that is not the one that was read any more (its size, time or
+// inode changed), or that the user may not write, is left as it is. A link
+// is followed, so the file it points to is the one rewritten. SIGINT,
+// SIGTERM and SIGHUP wait while a temporary file exists, so that none is
+// left behind.
+class FileReplacer {
+ public:
+  // original: the bytes that were read, identity: as they were read.
+  bool Replace(const std::filesystem::path& path, const FileIdentity& identity,
+               std::string_view original, const std::vector<std::string>& pieces, Error& error);
+
+  // Test seam: runs after the new content is written, before it replaces
+  // the file.
+  std::function<void()> beforeReplace;
+};
+
+}  // namespace kovrel::cli

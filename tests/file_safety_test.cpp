@@ -1,0 +1,282 @@
+// kovrel-format among things that go wrong: unreadable input, special
+// files, files that change, metadata, encodings, memory, signals.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include "cli_support.h"
+#include "file_reading.h"
+#include "file_replacing.h"
+#include "format_job.h"
+
+namespace {
+
+using namespace kovrel::test;
+using kovrel::cli::FileIdentity;
+using kovrel::cli::FileReplacer;
+
+TEST(CliTest, InputThatCannotBeReadIsAnErrorAndNothingIsWritten) {
+  const fs::path folder = fs::temp_directory_path();
+  const struct {
+    const char* name;
+    std::string args, stdinFrom, message;
+  } cases[] = {
+      {"a folder as standard input", "", "< " + Quote(folder), "cannot read: Is a directory"},
+      {"standard input closed", "", "<&-", "cannot read: Bad file descriptor"},
+      {"an endless source of NULs", "", "< /dev/zero", "NUL character at byte offset 0"},
+      {"a device named", "--check /dev/null", "", "a device, not a regular file"},
+      {"an endless device named", "--check /dev/zero", "", "a device, not a regular file"},
+      {"a file that is not there", "--check " + Quote(folder / "no-such-file.j"), "",
+       "cannot read: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunFormatAs("", c.args, "", c.stdinFrom);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_TRUE(Contains(r.err, c.message)) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(ScriptTree, OnlyRegularFilesAreRewritten) {
+  const fs::path pipe = root / "pipe.j";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const Result r = Run("-i " + Quote(pipe));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "a FIFO, not a regular file")) << r.err;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// Owner, group, mode, extended attributes and ACLs, and hard links stay; a
+// read-only file is left alone.
+TEST_F(ScriptTree, InPlaceKeepsWhatTheFileIsBesidesItsBytes) {
+  const fs::path kept = Put("kept.j", kScript);
+  fs::permissions(kept, fs::perms(0640));
+  bool attributes = ::setxattr(kept.c_str(), "user.kovrel", "x", 1, 0) == 0;
+  // An ACL granting user 65534 read access (the kernel's binary form).
+  const unsigned char acl[] = {2,    0, 0, 0,                           // version
+                               1,    0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,   // owner rw
+                               2,    0, 4, 0, 0xFE, 0xFF, 0,    0,      // user 65534 r
+                               4,    0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,   // group r
+                               0x10, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,   // mask r
+                               0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};  // others none
+  attributes =
+      attributes && ::setxattr(kept.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+  if (IsRoot()) {
+    ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+
+  const fs::path linked = Put("linked.j", kScript);
+  const fs::path otherName = root / "other-name.j";
+  fs::create_hard_link(linked, otherName);
+  const fs::path readOnly = Put("read-only.j", kScript);
+  fs::permissions(readOnly, fs::perms(0444));
+
+  const Result r = Run("-i " + Quote(kept) + " " + Quote(linked) + " " + Quote(readOnly));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kovrel-format: " + readOnly.string() +
+                       ": cannot write: the file is read-only; left as it is\n");
+
+  struct stat after {};
+  ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+  EXPECT_TRUE(Contains(ReadFile(kept), "    call g(1, 2)"));
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  if (attributes) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(kept.c_str(), "user.kovrel", value, sizeof value), 1);
+    unsigned char readBack[64] = {};
+    EXPECT_EQ(::getxattr(kept.c_str(), "system.posix_acl_access", readBack, sizeof readBack),
+              static_cast<ssize_t>(sizeof acl));
+  }
+  EXPECT_TRUE(Contains(ReadFile(otherName), "    call g(1, 2)"));
+  EXPECT_TRUE(fs::equivalent(linked, otherName));
+  EXPECT_EQ(ReadFile(readOnly), kScript);
+}
+
+TEST_F(ScriptTree, FoldersThatCannotBeReadOrWrittenAreNamedAndTheRestGoesOn) {
+  Put("a/locked/x.j", kScript);
+  const fs::path after = Put("b/y.j", kScript);
+  const fs::path longName = Put(std::string(250, 'n') + ".j", kScript);
+  const fs::path inReadOnly = Put("ro/z.j", kScript);
+  const fs::path lineBreak = Put("c/line\nbreak.j", kScript);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(root / "a" / "locked", fs::perms::none);
+  fs::permissions(root / "ro", fs::perms(0555));
+
+  // Root may read and write anything; an unprivileged user meets the locks.
+  Result r = RunFormatAs(AsUser(), "--check " + Quote(root));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, (root / "a" / "locked").string() + ": cannot read folder")) << r.err;
+  EXPECT_TRUE(Contains(r.out, after.string() + "\n")) << r.out;
+  // A name with a line break stays on one line.
+  EXPECT_TRUE(Contains(r.out, "$'" + (root / "c").string() + "/line\\nbreak.j'\n")) << r.out;
+
+  r = RunFormatAs(AsUser(), "-i " + Quote(longName) + " " + Quote(inReadOnly));
+  EXPECT_TRUE(Contains(ReadFile(longName), "    call g(1, 2)"));
+  EXPECT_EQ(r.err, "kovrel-format: " + inReadOnly.string() +
+                       ": cannot write: the folder is not writable (the file is replaced through a "
+                       "new file beside it)\n");
+  EXPECT_EQ(ReadFile(inReadOnly), kScript);
+}
+
+TEST(CliTest, EncodingsKeepEveryByteJassReads) {
+  auto utf16 = [](const std::string& ascii, bool little) {
+    std::string out;
+    for (char c : ascii) {
+      out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+  };
+  const std::string le = utf16("set x=1\n", true);
+  const std::string leOut = utf16("set x = 1\n", true);
+  const std::string be = utf16("set x=1\n", false);
+  const std::string beOut = utf16("set x = 1\n", false);
+  std::string utf32In, utf32Out;
+  for (char c : std::string("set x=1\n")) utf32In += std::string{c, '\0', '\0', '\0'};
+  for (char c : std::string("set x = 1\n")) utf32Out += std::string{c, '\0', '\0', '\0'};
+  const struct {
+    const char* encoding;
+    std::string input, output;
+  } cases[] = {
+      // cp949 shows a byte 0x5C as ₩; to JASS it is a backslash.
+      {"cp949", "set s=\"say \\\"x=1\\\" now\"+t\n", "set s = \"say \\\"x=1\\\" now\" + t\n"},
+      {"ibm-943", "set s=\"say \\\"x=1\\\" now\"+t\n", "set s = \"say \\\"x=1\\\" now\" + t\n"},
+      // Characters whose second byte is 0x5C (ソ, 功, 乗) stay whole.
+      {"shift_jis",
+       "set s=\"\x83\x5C"
+       "a\"+t\n",
+       "set s = \"\x83\x5C"
+       "a\" + t\n"},
+      {"big5", "set s=\"\xA5\x5C\xAF\xE0\"+t\n", "set s = \"\xA5\x5C\xAF\xE0\" + t\n"},
+      {"gbk",
+       "set s=\"\x81\x5C"
+       "x\"+t\n",
+       "set s = \"\x81\x5C"
+       "x\" + t\n"},
+      // One byte-order mark, at the start, as the file had it.
+      {"UTF-16", "\xFF\xFE" + le, "\xFF\xFE" + leOut},
+      {"UTF-16", be, beOut},
+      {"UTF-16LE", le, leOut},
+      {"UTF-16BE", "\xFE\xFF" + be, "\xFE\xFF" + beOut},
+      {"UTF-32", std::string("\xFF\xFE\0\0", 4) + utf32In,
+       std::string("\xFF\xFE\0\0", 4) + utf32Out},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunFormat(std::string("--eol=lf --encoding=") + c.encoding, c.input);
+    EXPECT_EQ(r.status, 0) << c.encoding << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, c.output.size()), c.output) << c.encoding;
+  }
+  // A character ending in 0x5C before a quote: JASS reads the quote as
+  // escaped, so the string goes on; formatting would change it.
+  Result r = RunFormat("--encoding=shift_jis", "set s=\"\x95\x5C\"+t\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "as JASS reads the bytes")) << r.err;
+  r = RunFormat("--encoding=ibm-037", "x");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "not supported")) << r.err;
+}
+
+// Zinc nested 20,000 deep needs hundreds of megabytes for its output.
+TEST_F(ScriptTree, AFileThatDoesNotFitInMemoryFailsAlone) {
+  std::string deep = "//! zinc\n";
+  for (int i = 0; i < 20000; ++i) deep += "{\n";
+  const fs::path big = Put("deep.zn", deep);
+  const fs::path small = Put("small.j", kScript);
+  const std::string command = "ulimit -v 400000; '" + std::string(KOVREL_FORMAT) + "' -i " +
+                              Quote(big) + " " + Quote(small) + " 2> " + Quote(root / "err");
+  const int raw = std::system(("bash -c \"" + command + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
+  EXPECT_EQ(ReadFile(root / "err"),
+            "kovrel-format: " + big.string() + ": not enough memory to format it\n");
+  EXPECT_EQ(ReadFile(big), deep);
+  EXPECT_TRUE(Contains(ReadFile(small), "    call g(1, 2)"));
+}
+
+// Seams of the command line's library.
+
+TEST_F(ScriptTree, AFileThatChangesWhileItIsReadOrRewrittenIsLeftAlone) {
+  const fs::path file = Put("f.j", kScript);
+  std::string bytes;
+  FileIdentity identity;
+  kovrel::cli::Error error;
+  EXPECT_FALSE(kovrel::cli::ReadRegularFile(file, bytes, identity, error,
+                                            [&] { fs::resize_file(file, 10); }));
+  EXPECT_EQ(error.message, "changed while it was read; left as it is");
+
+  for (const bool linked : {false, true}) {
+    WriteFile(file, kScript);
+    if (linked) fs::create_hard_link(file, root / "link.j");
+    ASSERT_TRUE(kovrel::cli::ReadRegularFile(file, bytes, identity, error));
+    FileReplacer replacer;
+    replacer.beforeReplace = [&] { WriteFile(file, kScript + "// an edit\n"); };
+    EXPECT_FALSE(replacer.Replace(file, identity, bytes, {"new\n"}, error)) << linked;
+    EXPECT_EQ(error.message, "changed since it was read; left as it is");
+    EXPECT_EQ(ReadFile(file), kScript + "// an edit\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()),
+              linked ? 2 : 1);
+  }
+}
+
+int leftOver = -1;
+
+void CountLeftOver(int) {
+  leftOver = 0;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path() / "kovrel-signal")) {
+    if (Contains(entry.path().filename().string(), ".kovrel-")) ++leftOver;
+  }
+}
+
+// A signal that comes while the new content waits in a temporary file is
+// handled once that file is gone.
+TEST(FileReplacerTest, ASignalLeavesNoTemporaryFileBehind) {
+  const fs::path folder = fs::temp_directory_path() / "kovrel-signal";
+  fs::create_directories(folder);
+  const fs::path file = folder / "f.j";
+  WriteFile(file, kScript);
+  std::string bytes;
+  FileIdentity identity;
+  kovrel::cli::Error error;
+  ASSERT_TRUE(kovrel::cli::ReadRegularFile(file, bytes, identity, error));
+  struct sigaction action {
+  }, before{};
+  action.sa_handler = CountLeftOver;
+  ::sigaction(SIGTERM, &action, &before);
+  FileReplacer replacer;
+  replacer.beforeReplace = [] { ::raise(SIGTERM); };
+  EXPECT_TRUE(replacer.Replace(file, identity, bytes, {"new\n"}, error)) << error.message;
+  ::sigaction(SIGTERM, &before, nullptr);
+  EXPECT_EQ(leftOver, 0);
+  EXPECT_EQ(ReadFile(file), "new\n");
+  fs::remove_all(folder);
+}
+
+TEST(FormatJobTest, RunningOutOfMemoryIsAnErrorForThatFile) {
+  // Large enough to be cut into parts, formatted on several threads.
+  std::string script;
+  while (script.size() < (3u << 20))
+    script += "library L\nfunction f takes nothing returns nothing\nendfunction\nendlibrary\n";
+  for (const unsigned parts : {1U, 4U}) {
+    kovrel::cli::JobSettings settings;
+    settings.parts = parts;
+    kovrel::cli::FormatJob job(settings, nullptr);
+    job.afterFormat = [](std::string&) { throw std::bad_alloc(); };
+    const kovrel::cli::Outcome outcome = job.Format(script);
+    EXPECT_EQ(outcome.kind, kovrel::cli::Outcome::Failed);
+    EXPECT_EQ(outcome.error.message, "not enough memory to format it");
+  }
+}
+
+}  // namespace
