@@ -57,6 +57,30 @@ for shape in quotes-line zinc-braces-line blank-lines-brace long-line nested-blo
     printf "%-20s %7.1f MB %8.3f s %7.1f MB %8.3f s %8.2f\n", s, n / 1048576, a, 2 * n / 1048576, b, b / a }'
 done
 
+echo
+printf '%-44s %10s %12s %14s\n' case time "peak memory" "per input byte"
+row() {  # name file time-and-peak
+  awk -v name="$1" -v b="$(stat -c %s "$2")" -v t="$3" -v mem="$4" 'BEGIN {
+    printf "%-44s %8.3f s %9.1f MB %14.2f\n", name, t, mem / 1024, mem * 1024 / b }'
+}
+for size in 1153434 4613734; do
+  file="$work/operator-line-$size.j"
+  "$tool" shape operator-line "$file" "$size"
+  read -r t m < <(measure "$fmt" "$file")
+  row "one line of \"operator\" literals, $(awk -v s=$size 'BEGIN { printf "%.1f", s / 1048576 }') MB" "$file" "$t" "$m"
+done
+file="$work/diff-lines.j"
+"$tool" shape diff-lines "$file" 196000
+read -r t m < <(measure "$fmt" --diff "$file")
+row "--diff on $(wc -l < "$file") crafted lines" "$file" "$t" "$m"
+file="$work/generated-jass.j"
+read -r t m < <(measure "$fmt" "$file")
+row "generated 40 MB, UTF-8, named" "$file" "$t" "$m"
+read -r t m < <(measure bash -c "exec '$fmt' < '$file'")
+row "generated 40 MB, UTF-8, standard input" "$file" "$t" "$m"
+read -r t m < <(measure "$fmt" --encoding=windows-1252 "$file")
+row "generated 40 MB, --encoding=windows-1252" "$file" "$t" "$m"
+
 if [[ -x "$build/bench/kovrel_window_bench" ]]; then
   echo
   "$build/bench/kovrel_window_bench" 2>/dev/null

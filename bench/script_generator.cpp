@@ -1,5 +1,6 @@
 #include "script_generator.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -197,6 +198,31 @@ std::string MakeShape(const std::string& name, size_t bytes) {
     out += "set x=";
     while (out.size() < bytes) out += "a+b*(c-d)/e,";
     out += "0\n";
+  } else if (name == "operator-line") {
+    // Literals that hold the word which turns the spacing of a line off.
+    out += "set s=";
+    while (out.size() < bytes) out += "\"operator\"+";
+    out += "\"\"\n";
+  } else if (name == "diff-lines") {
+    // Lines that formatting changes among lines it keeps, most of them
+    // alike: long searches for a diff.
+    std::uint32_t r = 7;
+    while (out.size() < bytes) {
+      r = r * 1103515245u + 12345u;
+      switch ((r >> 16) % 4) {
+        case 0:
+          out += "set a=1\n";
+          break;
+        case 1:
+          out += "// x\n";
+          break;
+        case 2:
+          out += "call f()\n";
+          break;
+        default:
+          out += "set b=a+" + std::to_string((r >> 8) % 50) + "\n";
+      }
+    }
   } else if (name == "nested-blocks") {
     // Blocks nested ten deep, one after another: deeper nesting would make
     // the output itself grow with the square of the input (four spaces per

@@ -13,7 +13,8 @@ namespace kovrel::bench {
 std::string MakeScript(size_t bytes, bool withZinc, std::uint32_t seed = 12345);
 
 // Adversarial shapes, each about `bytes` bytes, by name: quotes-line,
-// zinc-braces-line, blank-lines-brace, long-line, nested-blocks.
+// zinc-braces-line, blank-lines-brace, long-line, nested-blocks,
+// operator-line (a line of "operator" literals), diff-lines (for --diff).
 std::string MakeShape(const std::string& name, size_t bytes);
 
 }  // namespace kovrel::bench

@@ -217,18 +217,30 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
     break;
   }
   if (pending != 0) AppendCodePoint(0xFFFD, utf8);
-  // Lines the engine leaves alone must come back byte for byte.
-  std::string again;
-  if (!FromUtf8({utf8}, again) || again != bytes) {
-    const auto at = std::mismatch(again.begin(), again.end(), bytes.begin(), bytes.end());
+  // Lines the engine leaves alone must come back byte for byte. Compared
+  // as they are encoded, without a second copy of the file.
+  size_t same = 0;
+  bool differs = false;
+  const bool encoded = Encode(utf8, [&](std::string_view out) {
+    const size_t common = std::min(out.size(), bytes.size() - std::min(same, bytes.size()));
+    const auto at = std::mismatch(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(common),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(same));
+    if (!differs &&
+        (at.first != out.begin() + static_cast<std::ptrdiff_t>(common) || common < out.size())) {
+      differs = true;
+      same += static_cast<size_t>(at.first - out.begin());
+    }
+    if (!differs) same += out.size();
+  });
+  if (!encoded || differs || same != bytes.size()) {
     return Error{"cannot be written back byte for byte in " + name_ + " at byte offset " +
-                 std::to_string(static_cast<size_t>(at.second - bytes.begin()) + mark.size())};
+                 std::to_string(same + mark.size())};
   }
   return std::nullopt;
 }
 
-bool Codec::FromUtf8(const std::vector<std::string>& pieces, std::string& bytes) {
-  bytes.clear();
+template <class Sink>
+bool Codec::Encode(std::string_view utf8, Sink&& sink) {
   ucnv_resetFromUnicode(converter_);
   std::u16string units;
   std::string buffer;
@@ -242,30 +254,41 @@ bool Codec::FromUtf8(const std::vector<std::string>& pieces, std::string& bytes)
     ucnv_fromUnicode(converter_, &target, buffer.data() + buffer.size(), &source,
                      source + run.size(), nullptr, true, &status);
     if (U_FAILURE(status)) return false;
-    bytes.append(buffer.data(), static_cast<size_t>(target - buffer.data()));
+    sink(std::string_view(buffer.data(), static_cast<size_t>(target - buffer.data())));
     return true;
   };
-  for (const std::string& piece : pieces) {
-    for (size_t begin = 0; begin < piece.size();) {
-      // A slice that ends between characters.
-      size_t end = std::min(begin + kChunk, piece.size());
-      while (end < piece.size() && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80) --end;
-      units.clear();
-      AppendUtf16(std::string_view(piece).substr(begin, end - begin), units);
-      begin = end;
-      if (wide_) {
-        if (!convert(units)) return false;
-        continue;
-      }
-      size_t from = 0;
-      for (size_t at = units.find(u'\\'); at != std::u16string::npos;
-           at = units.find(u'\\', from)) {
-        if (!convert(std::u16string_view(units).substr(from, at - from))) return false;
-        bytes.push_back('\\');
-        from = at + 1;
-      }
-      if (!convert(std::u16string_view(units).substr(from))) return false;
+  for (size_t begin = 0; begin < utf8.size();) {
+    // A slice that ends between characters.
+    size_t end = std::min(begin + kChunk, utf8.size());
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    units.clear();
+    AppendUtf16(utf8.substr(begin, end - begin), units);
+    begin = end;
+    if (wide_) {
+      if (!convert(units)) return false;
+      continue;
     }
+    size_t from = 0;
+    for (size_t at = units.find(u'\\'); at != std::u16string::npos; at = units.find(u'\\', from)) {
+      if (!convert(std::u16string_view(units).substr(from, at - from))) return false;
+      sink(std::string_view("\\"));
+      from = at + 1;
+    }
+    if (!convert(std::u16string_view(units).substr(from))) return false;
+  }
+  return true;
+}
+
+bool Codec::FromUtf8(std::vector<std::string>& pieces, std::string& bytes) {
+  bytes.clear();
+  size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  // Room for the most the encoding can take, so that the buffer is never
+  // copied as it grows; pages never written cost no memory.
+  bytes.reserve(size * static_cast<size_t>(std::min<int8_t>(ucnv_getMaxCharSize(converter_), 4)));
+  for (std::string& piece : pieces) {
+    if (!Encode(piece, [&](std::string_view out) { bytes += out; })) return false;
+    std::string().swap(piece);
   }
   return true;
 }

@@ -41,12 +41,16 @@ class Codec {
   // hold a NUL (the engine ends a text there), or would not be written back
   // byte for byte, as every line the engine leaves alone must.
   std::optional<Error> ToUtf8(std::string_view bytes, std::string& utf8, std::string& mark);
-  // The bytes of UTF-8 text, one piece after the other; false when a
-  // character has no form in the encoding.
-  bool FromUtf8(const std::vector<std::string>& pieces, std::string& bytes);
+  // The bytes of UTF-8 text, one piece after the other, each piece freed
+  // once it is written; false when a character has no form in the encoding.
+  bool FromUtf8(std::vector<std::string>& pieces, std::string& bytes);
 
  private:
   Codec(std::string name, UConverter* converter);
+  // Encodes UTF-8 text, handing the bytes to sink(std::string_view) a
+  // slice at a time.
+  template <class Sink>
+  bool Encode(std::string_view utf8, Sink&& sink);
 
   std::string name_;
   UConverter* converter_;  // for UTF-16 and UTF-32: in the file's byte order

@@ -1,11 +1,14 @@
 #include "file_reading.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace kovrel::cli {
 
@@ -32,9 +35,24 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, FileIdentity& identity,
+bool InputBytes::Reserve(size_t capacity) {
+  if (capacity <= capacity_) return true;
+  char* grown = static_cast<char*>(std::realloc(data_, capacity));
+  if (grown == nullptr) return false;
+  data_ = grown;
+  capacity_ = capacity;
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = 2 << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data_) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data_) + capacity_) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  return true;
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileIdentity& identity,
                      Error& error, const std::function<void()>& afterOpen) {
-  bytes.clear();
+  bytes.Clear();
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -53,64 +71,57 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, File
     ok = false;
   }
   if (ok && afterOpen) afterOpen();
-  if (ok) {
-    // One more byte than the size tells a file that grew.
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = {"cannot read: " + SystemError()};
-        ok = false;
-      } else if (got == 0) {
-        break;
-      } else {
-        done += static_cast<size_t>(got);
-      }
-    }
-    struct stat after {};
-    if (ok && (done != static_cast<size_t>(info.st_size) || ::fstat(fd, &after) != 0 ||
-               !(IdentityOf(after) == IdentityOf(info)))) {
-      error = {"changed while it was read; left as it is"};
+  // One more byte than the size tells a file that grew.
+  if (ok && !bytes.Reserve(static_cast<size_t>(info.st_size) + 1)) throw std::bad_alloc();
+  while (ok && bytes.Room() > 0) {
+    const ssize_t got = ::read(fd, bytes.End(), bytes.Room());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = {"cannot read: " + SystemError()};
       ok = false;
+    } else if (got == 0) {
+      break;
+    } else {
+      bytes.Grow(static_cast<size_t>(got));
     }
-    bytes.resize(done);
+  }
+  struct stat after {};
+  if (ok && (bytes.View().size() != static_cast<size_t>(info.st_size) || ::fstat(fd, &after) != 0 ||
+             !(IdentityOf(after) == IdentityOf(info)))) {
+    error = {"changed while it was read; left as it is"};
+    ok = false;
   }
   ::close(fd);
   if (!ok) {
-    bytes.clear();
+    bytes.Clear();
     return false;
   }
   identity = IdentityOf(info);
   return true;
 }
 
-bool ReadStandardInput(std::string& bytes, bool stopAtNul, Error& error) {
-  bytes.clear();
+bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error) {
+  bytes.Clear();
   constexpr size_t kBlock = size_t{1} << 20;
   for (;;) {
-    const size_t done = bytes.size();
+    const size_t done = bytes.View().size();
     if (done > kLargestInput) {
       error = {"cannot read: larger than 1 GiB"};
-      bytes.clear();
+      bytes.Clear();
       return false;
     }
-    bytes.resize(done + kBlock);
-    const ssize_t got = ::read(STDIN_FILENO, bytes.data() + done, kBlock);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(done);
-      continue;
-    }
+    if (bytes.Room() < kBlock && !bytes.Reserve(2 * done + kBlock)) throw std::bad_alloc();
+    const ssize_t got = ::read(STDIN_FILENO, bytes.End(), bytes.Room());
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = {"cannot read: " + SystemError()};
-      bytes.clear();
+      bytes.Clear();
       return false;
     }
-    bytes.resize(done + static_cast<size_t>(got));
     if (got == 0) return true;
-    if (stopAtNul && std::memchr(bytes.data() + done, '\0', static_cast<size_t>(got)) != nullptr)
-      return true;
+    const char* fresh = bytes.End();
+    bytes.Grow(static_cast<size_t>(got));
+    if (stopAtNul && std::memchr(fresh, '\0', static_cast<size_t>(got)) != nullptr) return true;
   }
 }
 

@@ -2,14 +2,41 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "error.h"
 
 namespace kovrel::cli {
+
+// A whole input's bytes. Unlike a string it grows without writing zeros
+// first, and a large one asks for huge pages: every page of it is touched
+// once, and each small page costs a fault.
+class InputBytes {
+ public:
+  InputBytes() = default;
+  ~InputBytes() { std::free(data_); }
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  std::string_view View() const { return {data_, size_}; }
+  // Room for at least capacity bytes, keeping those held; false when there
+  // is no memory for it.
+  bool Reserve(size_t capacity);
+  char* End() { return data_ + size_; }
+  size_t Room() const { return capacity_ - size_; }
+  void Grow(size_t by) { size_ += by; }
+  void Clear() { size_ = 0; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 // What tells that a file is still the one that was read.
 struct FileIdentity {
@@ -27,12 +54,12 @@ constexpr size_t kLargestInput = size_t{1} << 30;
 // Reads a regular file whole into bytes. Anything else (a folder, a device,
 // a FIFO) is refused, and so is a file that changes while it is read.
 // afterOpen, a test seam, runs between opening and reading.
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, FileIdentity& identity,
+bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileIdentity& identity,
                      Error& error, const std::function<void()>& afterOpen = {});
 
 // Reads standard input to its end in large blocks. A read error is an error,
 // not the end of the input. stopAtNul ends the reading at the first NUL byte
 // (no script holds one: an endless source of them is not read to the end).
-bool ReadStandardInput(std::string& bytes, bool stopAtNul, Error& error);
+bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error);
 
 }  // namespace kovrel::cli

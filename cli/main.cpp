@@ -184,12 +184,13 @@ class Runner {
 
  private:
   void Handle(const Input& input) {
-    std::string bytes;
+    InputBytes file;
     FileIdentity identity;
     kovrel::cli::Error problem;
-    const bool read = input.path.empty() ? ReadStandardInput(bytes, utf8_, problem)
-                                         : ReadRegularFile(input.path, bytes, identity, problem);
+    const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)
+                                         : ReadRegularFile(input.path, file, identity, problem);
     if (!read) return Error(input.name, problem.message);
+    const std::string_view bytes = file.View();
     Outcome outcome = job_.Format(bytes);
     if (outcome.kind == Outcome::Failed) return Error(input.name, outcome.error.message);
     const bool changed = outcome.kind == Outcome::Changed;

@@ -184,6 +184,11 @@ TEST(CliTest, EncodingsKeepEveryByteJassReads) {
   Result r = RunFormat("--encoding=shift_jis", "set s=\"\x95\x5C\"+t\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "as JASS reads the bytes")) << r.err;
+  // Two byte sequences for one character: the second would not come back.
+  r = RunFormat("--encoding=shift_jis", "set s=\"\x87\x90\"\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "cannot be written back byte for byte in shift_jis at byte offset 7"))
+      << r.err;
   r = RunFormat("--encoding=ibm-037", "x");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "not supported")) << r.err;
@@ -209,7 +214,7 @@ TEST_F(ScriptTree, AFileThatDoesNotFitInMemoryFailsAlone) {
 
 TEST_F(ScriptTree, AFileThatChangesWhileItIsReadOrRewrittenIsLeftAlone) {
   const fs::path file = Put("f.j", kScript);
-  std::string bytes;
+  kovrel::cli::InputBytes bytes;
   FileIdentity identity;
   kovrel::cli::Error error;
   EXPECT_FALSE(kovrel::cli::ReadRegularFile(file, bytes, identity, error,
@@ -222,7 +227,7 @@ TEST_F(ScriptTree, AFileThatChangesWhileItIsReadOrRewrittenIsLeftAlone) {
     ASSERT_TRUE(kovrel::cli::ReadRegularFile(file, bytes, identity, error));
     FileReplacer replacer;
     replacer.beforeReplace = [&] { WriteFile(file, kScript + "// an edit\n"); };
-    EXPECT_FALSE(replacer.Replace(file, identity, bytes, {"new\n"}, error)) << linked;
+    EXPECT_FALSE(replacer.Replace(file, identity, bytes.View(), {"new\n"}, error)) << linked;
     EXPECT_EQ(error.message, "changed since it was read; left as it is");
     EXPECT_EQ(ReadFile(file), kScript + "// an edit\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()),
@@ -246,7 +251,7 @@ TEST(FileReplacerTest, ASignalLeavesNoTemporaryFileBehind) {
   fs::create_directories(folder);
   const fs::path file = folder / "f.j";
   WriteFile(file, kScript);
-  std::string bytes;
+  kovrel::cli::InputBytes bytes;
   FileIdentity identity;
   kovrel::cli::Error error;
   ASSERT_TRUE(kovrel::cli::ReadRegularFile(file, bytes, identity, error));
@@ -256,7 +261,7 @@ TEST(FileReplacerTest, ASignalLeavesNoTemporaryFileBehind) {
   ::sigaction(SIGTERM, &action, &before);
   FileReplacer replacer;
   replacer.beforeReplace = [] { ::raise(SIGTERM); };
-  EXPECT_TRUE(replacer.Replace(file, identity, bytes, {"new\n"}, error)) << error.message;
+  EXPECT_TRUE(replacer.Replace(file, identity, bytes.View(), {"new\n"}, error)) << error.message;
   ::sigaction(SIGTERM, &before, nullptr);
   EXPECT_EQ(leftOver, 0);
   EXPECT_EQ(ReadFile(file), "new\n");

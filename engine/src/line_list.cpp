@@ -149,6 +149,9 @@ LineBreak MostCommonBreak(TextView text) {
 }
 
 LineBreak MostCommonBreak(std::string_view utf8) {
+  // Most scripts have no CR at all: then their breaks are LFs, found at once.
+  if (utf8.find('\r') == std::string_view::npos)
+    return utf8.find('\n') == std::string_view::npos ? LineBreak::CrLf : LineBreak::Lf;
   return MostCommon(utf8, [&](size_t from) { return LineEnd(utf8, from); });
 }
 
