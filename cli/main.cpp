@@ -64,9 +64,10 @@ Formatting:
                           break inside a string is always kept.
 
 Files:
-      --encoding=NAME   read and write NAME instead of UTF-8 (windows-1252,
-                        gbk, big5, shift_jis, euc-kr, koi8-r, ...); a UTF-8
-                        byte-order mark is always kept
+      --encoding=NAME   read and write NAME instead of UTF-8: one that keeps
+                        the bytes of ASCII (windows-1252, gbk, big5,
+                        shift_jis, euc-kr, cp949, koi8-r, ...), or UTF-16
+                        or UTF-32; a byte-order mark is always kept
       --fast            skip the check that code, strings and comments stay
                         the same
   -q, --quiet           print nothing but errors
@@ -81,7 +82,9 @@ those right above a lone brace). Before anything is written, the result is
 read again and compared with the input (code, strings, comments); if anything
 differs, nothing is written for that file. A file that cannot be read,
 decoded or written is left as it was, and the other files are still
-formatted.
+formatted. Only regular files are rewritten, keeping their owner, mode,
+ACLs, extended attributes and hard links; a file that changed since it was
+read, or is read-only, is left alone.
 
 Exit status: 0 success; 1 --check or --diff found a file that would change;
 2 an error (bad input, a file that could not be read or written, bad usage).
