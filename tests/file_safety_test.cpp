@@ -194,8 +194,20 @@ TEST(CliTest, EncodingsKeepEveryByteJassReads) {
   EXPECT_TRUE(Contains(r.err, "not supported")) << r.err;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVREL_ADDRESS_SANITIZER 1
+#endif
+
 // Zinc nested 20,000 deep needs hundreds of megabytes for its output.
 TEST_F(ScriptTree, AFileThatDoesNotFitInMemoryFailsAlone) {
+#ifdef KOVREL_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
   std::string deep = "//! zinc\n";
   for (int i = 0; i < 20000; ++i) deep += "{\n";
   const fs::path big = Put("deep.zn", deep);
