@@ -42,9 +42,13 @@ constexpr TextView kShieldedOperators[] = {u"==", u"//", u">=", u"<=", u"!=", u"
 // space after a minus that follows "=", "(" or ",".
 class Output {
  public:
-  Output(Text& buffer, size_t longest) {
-    if (buffer.size() < longest) buffer.resize(longest);
-    data_ = buffer.data();
+  Output(std::unique_ptr<char16_t[]>& buffer, size_t& capacity, size_t longest) {
+    // Not a string: resizing one would write every unit of the room first.
+    if (capacity < longest) {
+      buffer.reset(new char16_t[longest]);
+      capacity = longest;
+    }
+    data_ = buffer.get();
   }
 
   void Put(char16_t unit) {
@@ -132,13 +136,15 @@ inline int ShieldedOperatorOf(char16_t a, char16_t b) {
 }
 
 struct Candidate {
-  size_t at;
+  std::uint32_t at;
   std::uint8_t op;
 };
 
 struct Scratch {
   std::vector<std::uint8_t> marks;
-  std::vector<std::pair<size_t, size_t>> literals;
+  // Where each literal or comment begins and ends; lines are far shorter
+  // than 4 GiB, and a line of nothing but literals holds many.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> literals;
   std::vector<Candidate> candidates;
 };
 
@@ -153,7 +159,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   // comments stand (both come back as they were written), whether the word
   // "operator" stands outside them, and whether it may hold a two-character
   // operator (most lines hold none; only those get their units marked below).
-  std::vector<std::pair<size_t, size_t>>& literals = scratch.literals;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& literals = scratch.literals;
   literals.clear();
   std::vector<Candidate>& candidates = scratch.candidates;
   candidates.clear();
@@ -162,7 +168,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
     const char16_t unit = aline[i];
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
-      literals.emplace_back(i, end);
+      literals.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end));
       i = end - 1;
       continue;
     }
@@ -174,13 +180,13 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       }
       // An operator cannot end inside a comment ("*//" is a "*" before one).
       if (!candidates.empty() && candidates.back().at + 1 == i) candidates.pop_back();
-      literals.emplace_back(i, end);
+      literals.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end));
       i = end - 1;
       continue;
     }
     if (i + 1 < n) {
       if (const int op = ShieldedOperatorOf(unit, aline[i + 1]); op >= 0) {
-        candidates.push_back({i, static_cast<std::uint8_t>(op)});
+        candidates.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(op)});
       }
     }
   }
@@ -219,7 +225,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   const bool spacing = !operatorWord;
   const bool comma = spacing && options_.IncludeComma;
   const bool brackets = options_.IncludeBrackets;
-  Output output(buffer_, 3 * n + 8);
+  Output output(buffer_, capacity_, 3 * n + 8);
   size_t nextLiteral = 0;
   for (size_t p = 0; p < n;) {
     const size_t literalStart = nextLiteral < literals.size() ? literals[nextLiteral].first : n;

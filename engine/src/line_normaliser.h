@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kovrel/formatter.h"
 
 namespace kovrel {
@@ -19,7 +21,8 @@ class LineNormaliser {
 
  private:
   FormatOptions options_;
-  Text buffer_;
+  std::unique_ptr<char16_t[]> buffer_;
+  size_t capacity_ = 0;
 };
 
 }  // namespace kovrel
