@@ -157,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (cut < lines.size() && !mayBegin(lines[cut].text)) ++cut;
   if (cut < lines.size()) {
     JoiningSink parts;
-    kovrel::LineFormatter first(options, zinc, u"'", parts);
+    kovrel::LineFormatter first(run, zinc, parts);
     for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
     first.Flush();
-    kovrel::LineFormatter second(options, zinc, u"'", parts, first.Carry());
+    kovrel::LineFormatter second(run, zinc, parts, first.Carry());
     for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
     second.End();
     if (parts.text != output) Fail("parts do not join to the whole run");

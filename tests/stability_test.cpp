@@ -96,10 +96,10 @@ TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
     for (size_t cut = 1; cut < lines.size(); ++cut) {
       if (!MayBeginPart(lines[cut].text)) continue;
       JoiningSink sink;
-      LineFormatter first(options, zinc, u"'", sink);
+      LineFormatter first(settings, zinc, sink);
       for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
       first.Flush();
-      LineFormatter second(options, zinc, u"'", sink, first.Carry());
+      LineFormatter second(settings, zinc, sink, first.Carry());
       for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
       second.End();
       EXPECT_EQ(ToUtf8(sink.text), ToUtf8(whole)) << GetParam() << " cut before line " << cut;

@@ -13,9 +13,19 @@ TextView BraceIndenter::Process(TextView line) {
 
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   if (body == u"}"sv) --level_;
-  const TextView result = Indented(level_, body, line, indented_);
+  const TextView result = Indented(unit_, level_, body, line, indented_);
   if (TrimView(body) == u"{"sv) ++level_;
   return result;
+}
+
+void BraceIndenter::Follow(TextView line) {
+  open_ = ScanLine(line, open_, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) return;
+    for (size_t i = begin; i < end; ++i) {
+      if (line[i] == u'{') ++level_;
+      if (line[i] == u'}') --level_;
+    }
+  });
 }
 
 }  // namespace kovrel

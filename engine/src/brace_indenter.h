@@ -28,6 +28,12 @@ class BraceSplitter {
   }
   LexState open() const { return open_; }
   void Continue(LexState open) { open_ = open; }
+  // A line that comes out as it is, uncut: the held lines go on before it.
+  template <class Emit>
+  void Follow(TextView line, Emit&& emit) {
+    held_.Release(emit);
+    open_ = ScanLine(line, open_);
+  }
 
  private:
   LexState open_ = LexState::Code;
@@ -39,10 +45,14 @@ class BraceSplitter {
 // in, one line out; code lines other than a lone brace are normalised first.
 class BraceIndenter {
  public:
-  explicit BraceIndenter(const FormatOptions& options) : normaliser_(options) {}
+  BraceIndenter(const FormatOptions& options, TextView indentUnit)
+      : normaliser_(options), unit_(indentUnit) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
+  // A line that comes out as it is, braces and all: the level moves by the
+  // braces it holds in code, as it would were it split and indented.
+  void Follow(TextView line);
   LexState open() const { return open_; }
   std::int32_t level() const { return level_; }
   void Continue(LexState open, std::int32_t level) {
@@ -52,6 +62,7 @@ class BraceIndenter {
 
  private:
   LineNormaliser normaliser_;
+  Text unit_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   Text indented_;

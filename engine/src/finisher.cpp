@@ -4,8 +4,11 @@
 
 namespace kovrel {
 
-Finisher::Finisher(TextView apostrophe)
-    : signature_(SignatureLine(apostrophe)), download_(DownloadLine()) {}
+Finisher::Finisher(TextView apostrophe, bool signature, bool passThrough)
+    : signature_(SignatureLine(apostrophe)),
+      download_(DownloadLine()),
+      appendSignature_(signature),
+      passThrough_(passThrough) {}
 
 bool Finisher::IsSignature(TextView line) const {
   // Both lines begin with "//": most lines are passed at the first unit.

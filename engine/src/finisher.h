@@ -10,13 +10,19 @@ namespace kovrel {
 // emit(TextView line, LineBreak brk).
 class Finisher {
  public:
-  explicit Finisher(TextView apostrophe);
+  // signature: whether the block is appended. passThrough: every line goes
+  // on as it comes, nothing trimmed, removed or added (a run over some
+  // lines of a script only).
+  Finisher(TextView apostrophe, bool signature, bool passThrough);
   // inCode says that the line begins outside every string and comment.
   template <class Emit>
   void Process(TextView line, LineBreak brk, bool inCode, Emit&& emit);
-  // After the last line; open says whether a string or block comment runs
-  // on to the end of the text, which then gets no signature block: the
-  // block would become part of it.
+  // A line that comes out as it is (in a region the writer protects).
+  template <class Emit>
+  void Keep(TextView line, LineBreak brk, Emit&& emit);
+  // After the last line; open says whether a string, a block comment or a
+  // protected region runs on to the end of the text, which then gets no
+  // signature block: the block would become part of it.
   template <class Emit>
   void End(bool open, Emit&& emit);
   // Hands out what is held, as a following line that is not blank would.
@@ -33,6 +39,8 @@ class Finisher {
 
   Text signature_;
   Text download_;
+  bool appendSignature_;
+  bool passThrough_;
   bool started_ = false;
   bool holding_ = false;
   Text held_;
@@ -41,7 +49,17 @@ class Finisher {
 };
 
 template <class Emit>
+void Finisher::Keep(TextView line, LineBreak brk, Emit&& emit) {
+  if (holding_) emit(TextView(held_), heldBreak_);
+  heldBlanks_.Release(emit);
+  holding_ = false;
+  started_ = true;
+  emit(line, brk);
+}
+
+template <class Emit>
 void Finisher::Process(TextView line, LineBreak brk, bool inCode, Emit&& emit) {
+  if (passThrough_) return emit(line, brk);
   // An old signature line goes; the signature text anywhere else is the
   // writer's.
   if (inCode && IsSignature(line)) line = TextView();
@@ -79,12 +97,13 @@ void Finisher::Flush(Emit&& emit) {
 
 template <class Emit>
 void Finisher::End(bool open, Emit&& emit) {
+  if (passThrough_) return Flush(emit);
   // The trim of the whole text reaches into a string left open at its end:
   // the last line's break goes too. (A lone CR kept there would join the LF
   // after it into one break.)
   if (holding_) emit(TrimRightView(held_), LineBreak::Usual);
   heldBlanks_.Drop();
-  if (open) return;
+  if (open || !appendSignature_) return;
   emit(TextView(), LineBreak::Usual);
   emit(TextView(), LineBreak::Usual);
   emit(TextView(signature_), LineBreak::Usual);

@@ -113,7 +113,7 @@ class Utf8Sink : public LineSink {
  public:
   Utf8Sink(std::string& out, LineBreak usual) : out_(out) {
     AppendUtf8(BreakText(usual), usual_);
-    for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr})
+    for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr, LineBreak::None})
       AppendUtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
   }
   void Line(TextView line, LineBreak brk) override {
@@ -124,7 +124,7 @@ class Utf8Sink : public LineSink {
  private:
   std::string& out_;
   std::string usual_;
-  std::string kept_[4];
+  std::string kept_[5];
 };
 
 template <class View>
@@ -144,7 +144,7 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
   const std::vector<ScriptLine> lines = SplitScript(input);
   TextResult result;
   TextSink sink(result.output, settings.lineEnd);
-  LineFormatter formatter(settings.options, HoldsZincMarker(lines), settings.apostrophe, sink);
+  LineFormatter formatter(settings, HoldsZincMarker(lines), sink);
   for (const ScriptLine& line : lines) formatter.Add(line.text, line.brk);
   formatter.End();
   if (settings.check) {
@@ -163,7 +163,10 @@ void FormatterState::Einrücken(TextView input, const FormatOptions& options, Te
   Lines.Clear();
   InputLines.Clear();
   ListSink sink(Lines);
-  LineFormatter formatter(options, HoldsZincMarker(lines), apostrophe, sink);
+  RunSettings settings;
+  settings.options = options;
+  settings.apostrophe.assign(apostrophe);
+  LineFormatter formatter(settings, HoldsZincMarker(lines), sink);
   formatter.AddAll(lines, progress, &InputLines);
   formatter.End();
 }
@@ -238,6 +241,8 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
   // then does fewer of them.
   const size_t cores = std::max(1U, std::thread::hardware_concurrency());
   const size_t most = settings.parts > 0 ? settings.parts : 2 * cores;
+  // Some lines only: a part could not tell its lines' numbers.
+  if (!settings.lines.empty()) return false;
   const size_t count = std::min(most, text.size() / kLeastPart);
   if (count < 2) return false;
   std::vector<size_t> near;
@@ -262,9 +267,9 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
     Part& part = parts[k];
     part.sink.emplace(*part.output, settings.lineEnd);
     if (k == 0) {
-      part.formatter.emplace(settings.options, zinc, settings.apostrophe, *part.sink);
+      part.formatter.emplace(settings, zinc, *part.sink);
     } else {
-      part.formatter.emplace(settings.options, zinc, settings.apostrophe, *part.sink, kPartStart);
+      part.formatter.emplace(settings, zinc, *part.sink, kPartStart);
     }
     ForEachUtf8Line(part.input,
                     [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
@@ -358,7 +363,7 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
   if (lexed ||
       !FormatInParts(bytes, zinc, settings, signature, afterFormat, result.output, difference)) {
     Utf8Sink sink(first, settings.lineEnd);
-    LineFormatter formatter(settings.options, zinc, settings.apostrophe, sink);
+    LineFormatter formatter(settings, zinc, sink);
     if (lexed) {
       const Text text = Decoded(bytes);
       for (const ScriptLine& line : SplitScript(text)) formatter.Add(line.text, line.brk);

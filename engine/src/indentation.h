@@ -7,21 +7,19 @@
 
 namespace kovrel {
 
-// One indentation level.
-inline constexpr TextView IndentUnit = u"    ";
-
-// Writes body behind level copies of IndentUnit (none at level 0 or below)
-// into out and returns it; returns line itself when it already reads so, so
-// that formatting a formatted script copies nothing.
-inline TextView Indented(std::int32_t level, TextView body, TextView line, Text& out) {
-  const size_t unit = IndentUnit.size();
-  const size_t indent = unit * static_cast<size_t>(std::max(level, 0));
+// Writes body behind level copies of unit (none at level 0 or below) into out
+// and returns it; returns line itself when it already reads so, so that
+// formatting a formatted script copies nothing.
+inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextView line,
+                         Text& out) {
+  const size_t width = unit.size();
+  const size_t indent = width * static_cast<size_t>(std::max(level, 0));
   bool same = line.size() == indent + body.size() && line.substr(indent) == body;
-  for (size_t at = 0; same && at < indent; at += unit) same = line.substr(at, unit) == IndentUnit;
+  for (size_t at = 0; same && at < indent; at += width) same = line.substr(at, width) == unit;
   if (same) return line;
   out.resize(indent + body.size());
-  for (size_t at = 0; at < indent; at += unit)
-    std::copy(IndentUnit.begin(), IndentUnit.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t at = 0; at < indent; at += width)
+    std::copy(unit.begin(), unit.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
   std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(indent));
   return out;
 }

@@ -154,7 +154,7 @@ TextView KeywordIndenter::Process(TextView line) {
   const TextView normalised = normaliser_.ProcessLineGeneral(t);
   LineKeywords keywords(normalised);
   if (keywords.FirstIn(kClosers, BlockClosers)) --level_;
-  const TextView result = Indented(level_, normalised, line, indented_);
+  const TextView result = Indented(unit_, level_, normalised, line, indented_);
   if (!inInterface_ && keywords.FirstIn(kOpeners, BlockOpeners) && !keywords.DeclaresInterface())
     ++level_;
   if (keywords.FirstIs(u"interface"sv)) inInterface_ = true;

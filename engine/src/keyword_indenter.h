@@ -12,10 +12,14 @@ namespace kovrel {
 // that begin inside a string or a block comment are left as they are.
 class KeywordIndenter {
  public:
-  explicit KeywordIndenter(const FormatOptions& options) : normaliser_(options) {}
+  KeywordIndenter(const FormatOptions& options, TextView indentUnit)
+      : normaliser_(options), unit_(indentUnit) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
+  // A line that comes out as it is: only what it opens, closes and leaves
+  // open is followed.
+  void Follow(TextView line) { Process(line); }
 
   // What the indenter carries from one line to the next.
   LexState open() const { return open_; }
@@ -29,6 +33,7 @@ class KeywordIndenter {
 
  private:
   LineNormaliser normaliser_;
+  Text unit_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   bool inInterface_ = false;

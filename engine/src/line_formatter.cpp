@@ -1,14 +1,67 @@
 #include "line_formatter.h"
 
+#include <algorithm>
+
 #include "brace_indenter.h"
 #include "finisher.h"
 #include "keyword_indenter.h"
 
 namespace kovrel {
 
+namespace {
+
+enum class Marker { None, Off, On };
+
+// "// kovrel-format off" and "// kovrel-format on", letter case and the
+// blanks around the words aside.
+Marker RegionMarker(TextView line) {
+  TextView t = TrimView(line);
+  if (t.size() < 2 || t[0] != u'/' || t[1] != u'/') return Marker::None;
+  t = TrimLeftView(t.substr(2));
+  constexpr TextView kWord = u"kovrel-format";
+  if (t.size() <= kWord.size() || !EqualsIgnoreCase(t.substr(0, kWord.size()), kWord) ||
+      !IsBlankUnit(t[kWord.size()]))
+    return Marker::None;
+  t = TrimLeftView(t.substr(kWord.size()));
+  if (EqualsIgnoreCase(t, u"off")) return Marker::Off;
+  if (EqualsIgnoreCase(t, u"on")) return Marker::On;
+  return Marker::None;
+}
+
+}  // namespace
+
 struct LineFormatter::Passes {
-  Passes(const FormatOptions& options, bool zinc, TextView apostrophe, LineSink& sink)
-      : zinc(zinc), keywords(options), braces(options), finisher(apostrophe), sink(sink) {}
+  Passes(const RunSettings& settings, bool zinc, LineSink& sink)
+      : zinc(zinc),
+        selective(!settings.lines.empty()),
+        ranges(settings.lines),
+        keywords(settings.options, settings.indentUnit),
+        braces(settings.options, settings.indentUnit),
+        finisher(settings.apostrophe, settings.signature, selective),
+        sink(sink) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const LineRange& a, const LineRange& b) { return a.first < b.first; });
+  }
+
+  void Out(TextView line, LineBreak brk) { sink.Line(line, brk); }
+
+  // Whether the next input line comes out as it is: inside a region the
+  // writer protects, or outside the lines asked for. Moves past the line.
+  bool Kept(TextView line) {
+    ++number;
+    bool kept = region;
+    const LexState start = zinc ? splitter.open() : keywords.open();
+    if (start == LexState::Code) {
+      const Marker marker = RegionMarker(line);
+      if (marker == Marker::Off) region = true;
+      if (marker == Marker::On) region = false;
+    }
+    if (selective) {
+      while (range < ranges.size() && ranges[range].last < number) ++range;
+      kept = kept || range == ranges.size() || number < ranges[range].first;
+    }
+    return kept;
+  }
 
   // A line through the indenter and the finisher. Its break is kept only
   // where it stands inside a string.
@@ -17,23 +70,50 @@ struct LineFormatter::Passes {
     const bool inCode = indenter.open() == LexState::Code;
     const TextView done = indenter.Process(line);
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
-    finisher.Process(done, brk, inCode, [this](TextView out, LineBreak b) { sink.Line(out, b); });
+    finisher.Process(done, brk, inCode, [this](TextView out, LineBreak b) { Out(out, b); });
   }
-  // Whether a string or block comment runs on to the end of the text.
-  bool Open() const { return (zinc ? braces.open() : keywords.open()) != LexState::Code; }
-  void IndentPiece(TextView piece, LineBreak brk) {
+  // A kept line: its levels followed, its text and break as they came.
+  template <class Indenter>
+  void Keep(Indenter& indenter, TextView line, LineBreak brk) {
+    indenter.Follow(line);
+    // Byte for byte: a last line that had no break gets none, unless the
+    // signature block follows it.
+    if (brk == LineBreak::Usual && selective) brk = LineBreak::None;
+    finisher.Keep(line, brk, [this](TextView out, LineBreak b) { Out(out, b); });
+  }
+  void IndentPiece(TextView piece, LineBreak brk, bool kept) {
     if (zinc) {
-      Indent(braces, piece, brk);
+      kept ? Keep(braces, piece, brk) : Indent(braces, piece, brk);
     } else {
-      Indent(keywords, piece, brk);
+      kept ? Keep(keywords, piece, brk) : Indent(keywords, piece, brk);
     }
   }
+  // Zinc's first pass over one input line: its pieces, or the whole line
+  // when it is kept, go to piece(TextView, LineBreak, bool kept).
+  template <class Piece>
+  void Split(TextView line, LineBreak brk, Piece&& piece) {
+    auto cut = [&](TextView p, LineBreak b) { piece(p, b, false); };
+    if (Kept(line)) {
+      splitter.Follow(line, cut);
+      piece(line, brk, true);
+    } else {
+      splitter.Process(line, brk, cut);
+    }
+  }
+  // Whether a string, a block comment or a protected region runs on to
+  // the end of the text: the signature block would become part of it.
+  bool Open() const { return region || (zinc ? braces.open() : keywords.open()) != LexState::Code; }
   // The blank lines the Zinc splitter holds back.
   void ReleaseSplitLines() {
     if (zinc) splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
   }
 
   bool zinc;
+  bool selective;
+  std::vector<LineRange> ranges;
+  size_t range = 0;   // the first range that may still hold a line to come
+  size_t number = 0;  // of the last input line
+  bool region = false;
   BraceSplitter splitter;
   KeywordIndenter keywords;
   BraceIndenter braces;
@@ -41,18 +121,18 @@ struct LineFormatter::Passes {
   LineSink& sink;
 };
 
-LineFormatter::LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe,
-                             LineSink& sink)
-    : passes_(std::make_unique<Passes>(options, zinc, apostrophe, sink)) {}
+LineFormatter::LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink)
+    : passes_(std::make_unique<Passes>(settings, zinc, sink)) {}
 
-LineFormatter::LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe,
-                             LineSink& sink, const LineCarry& from)
-    : LineFormatter(options, zinc, apostrophe, sink) {
+LineFormatter::LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink,
+                             const LineCarry& from)
+    : LineFormatter(settings, zinc, sink) {
   Passes& p = *passes_;
   p.splitter.Continue(from.open);
   p.keywords.Continue(from.open, from.level, from.inInterface);
   p.braces.Continue(from.open, from.level);
   p.finisher.Continue(from.started);
+  p.region = from.region;
 }
 
 LineFormatter::~LineFormatter() = default;
@@ -60,10 +140,10 @@ LineFormatter::~LineFormatter() = default;
 void LineFormatter::Add(TextView line, LineBreak brk) {
   Passes& p = *passes_;
   if (p.zinc) {
-    p.splitter.Process(line, brk,
-                       [&](TextView piece, LineBreak b) { p.Indent(p.braces, piece, b); });
+    p.Split(line, brk,
+            [&](TextView piece, LineBreak b, bool kept) { p.IndentPiece(piece, b, kept); });
   } else {
-    p.Indent(p.keywords, line, brk);
+    p.IndentPiece(line, brk, p.Kept(line));
   }
 }
 
@@ -87,7 +167,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
   };
   if (!p.zinc) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      p.Indent(p.keywords, lines[i].text, lines[i].brk);
+      p.IndentPiece(lines[i].text, lines[i].brk, p.Kept(lines[i].text));
       keep(lines[i], p.keywords.open());
       Report(progress, i + 1, lines.size());
     }
@@ -96,17 +176,21 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
   struct Piece {
     Text text;
     LineBreak brk;
+    bool kept;
   };
   std::vector<Piece> pieces;
   pieces.reserve(lines.size());
-  auto collect = [&](TextView piece, LineBreak brk) { pieces.push_back({Text(piece), brk}); };
   for (const ScriptLine& line : lines) {
-    p.splitter.Process(line.text, line.brk, collect);
+    p.Split(line.text, line.brk, [&](TextView piece, LineBreak brk, bool kept) {
+      pieces.push_back({Text(piece), brk, kept});
+    });
     keep(line, p.splitter.open());
   }
-  p.splitter.Flush(collect);
+  p.splitter.Flush([&](TextView piece, LineBreak brk) {
+    pieces.push_back({Text(piece), brk, false});
+  });
   for (size_t i = 0; i < pieces.size(); ++i) {
-    p.Indent(p.braces, pieces[i].text, pieces[i].brk);
+    p.IndentPiece(pieces[i].text, pieces[i].brk, pieces[i].kept);
     Text().swap(pieces[i].text);
     Report(progress, i + 1, pieces.size());
   }
@@ -115,26 +199,26 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
 void LineFormatter::End() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
-  p.finisher.End(p.Open(), [&](TextView out, LineBreak b) { p.sink.Line(out, b); });
+  p.finisher.End(p.Open(), [&](TextView out, LineBreak b) { p.Out(out, b); });
 }
 
 void LineFormatter::Flush() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
-  p.finisher.Flush([&](TextView out, LineBreak b) { p.sink.Line(out, b); });
+  p.finisher.Flush([&](TextView out, LineBreak b) { p.Out(out, b); });
 }
 
 LineCarry LineFormatter::Carry() const {
   const Passes& p = *passes_;
   if (!p.zinc) {
     return LineCarry{p.keywords.open(), p.keywords.level(), p.keywords.inInterface(),
-                     p.finisher.started()};
+                     p.finisher.started(), p.region};
   }
   // Zinc's two passes each track what is open; after Flush both have seen
   // every line and agree. Should they not, a string left open makes the
   // next part's assumption fail, which is the safe way.
   const LexState open = p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String;
-  return LineCarry{open, p.braces.level(), false, p.finisher.started()};
+  return LineCarry{open, p.braces.level(), false, p.finisher.started(), p.region};
 }
 
 }  // namespace kovrel

@@ -24,6 +24,7 @@ struct LineCarry {
   std::int32_t level = 0;
   bool inInterface = false;
   bool started = false;  // whether text came out before
+  bool region = false;   // inside a region the writer protects
   bool operator==(const LineCarry&) const = default;
 };
 
@@ -31,6 +32,11 @@ struct LineCarry {
 // the brace splitter, then the indenter (keyword or brace), then the
 // finisher, which trims the text and appends the signature block. Whether
 // the text is Zinc must be known before the first line.
+//
+// A line between the comment lines "// kovrel-format off" and "// kovrel-
+// format on" (or the end), and with settings.lines every line outside them,
+// comes out byte for byte, break included; the indenter follows the levels
+// through it, so that the code after it is indented right.
 //
 // A large script can be formatted in parts side by side: the first part by
 // a LineFormatter that begins the script, each further one by one that
@@ -41,10 +47,9 @@ struct LineCarry {
 // line equals the carry the next part assumed.
 class LineFormatter {
  public:
-  LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe, LineSink& sink);
+  LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink);
   // Continues a script: the lines before this part left things as from says.
-  LineFormatter(const FormatOptions& options, bool zinc, TextView apostrophe, LineSink& sink,
-                const LineCarry& from);
+  LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink, const LineCarry& from);
   ~LineFormatter();
 
   // One line without its line end, and the break that followed it (Usual

@@ -15,6 +15,8 @@ TextView BreakText(LineBreak brk) {
       return u"\n";
     case LineBreak::Cr:
       return u"\r";
+    case LineBreak::None:
+      return u"";
     default:
       return u"\r\n";
   }

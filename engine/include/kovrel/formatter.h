@@ -51,11 +51,26 @@ struct CodeChange {
 // "the code", "a string", "a comment".
 const char* Describe(CodeChange::Kind kind);
 
+// Input lines first to last, 1-based, both included.
+struct LineRange {
+  size_t first;
+  size_t last;
+};
+
 struct RunSettings {
   FormatOptions options;
   // The line end written after every line but those inside a string.
   LineBreak lineEnd = LineBreak::CrLf;
   Text apostrophe = u"'";
+  // One level of indentation: four spaces, a tab, or 1 to 16 spaces.
+  Text indentUnit = u"    ";
+  // Whether the signature block is appended; old signature lines go either
+  // way.
+  bool signature = true;
+  // When not empty, only these input lines are formatted: every other line
+  // comes out byte for byte, line break included, with the levels followed
+  // through it, and no signature line is added or removed.
+  std::vector<LineRange> lines;
   // Compare the output with the input before handing it out.
   bool check = true;
   // The most parts a large UTF-8 script is cut into to format them side by
