@@ -102,17 +102,19 @@ TEST(RunSettingsTest, SomeLinesOnly) {
       u"endfunction  ";                                // 8, no break
   RunSettings settings = Lf();
   settings.lines = {{4, 5}};
-  // Lines 4 and 5 at the depth the whole script gives them (three levels in,
-  // although line 3 is indented by hand); every other
-  // line byte for byte, no signature removed or added.
-  EXPECT_EQ(ToUtf8(Format(script, settings)), ToUtf8(u"function f takes nothing returns nothing\r\n"
-                                                     u"if a then\r\n"
-                                                     u"  if b then\r\n"
-                                                     u"        set x = 1\n"
-                                                     u"        call g( 1, 2 )\n"
-                                                     u"endif\r\n"
-                                                     u"endif\r\n"
-                                                     u"endfunction  "));
+  // Lines 4 and 5 at the depth the whole script gives them (three levels
+  // in, although line 3 is indented by hand); every other line byte for
+  // byte, no signature removed or added.
+  const Text expected =
+      u"function f takes nothing returns nothing\r\n"
+      u"if a then\r\n"
+      u"  if b then\r\n"
+      u"            set x = 1\n"
+      u"            call g( 1, 2 )\n"
+      u"endif\r\n"
+      u"endif\r\n"
+      u"endfunction  ";
+  EXPECT_EQ(ToUtf8(Format(script, settings)), ToUtf8(expected));
   const Text signed_ = u"x=1\n//Code indented using Morvane's Kovrel\ny=2";
   settings.lines = {{1, 1}};
   EXPECT_EQ(ToUtf8(Format(signed_, settings)),
