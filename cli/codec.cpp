@@ -185,8 +185,7 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
       const int32_t from = offsets[i];
       const size_t at =
           static_cast<size_t>(chunk - bytes.data()) + static_cast<size_t>(std::max(from, 0));
-      if (unit == 0)
-        return Error{"NUL character at byte offset " + std::to_string(at + mark.size())};
+      if (unit == 0) return Error{"NUL character", at + mark.size()};
       // A byte 0x5C of its own is a backslash to JASS.
       if (!wide_ && from >= 0 && chunk[from] == '\\') unit = u'\\';
       if (pending != 0) {
@@ -212,7 +211,7 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
       ucnv_getInvalidChars(converter_, invalid, &length, &ignored);
       const auto at = static_cast<size_t>(source - bytes.data()) -
                       static_cast<size_t>(std::max<int8_t>(length, 0));
-      return Error{"invalid " + name_ + " at byte offset " + std::to_string(at + mark.size())};
+      return Error{"invalid " + name_, at + mark.size()};
     }
     break;
   }
@@ -233,8 +232,7 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
     if (!differs) same += out.size();
   });
   if (!encoded || differs || same != bytes.size()) {
-    return Error{"cannot be written back byte for byte in " + name_ + " at byte offset " +
-                 std::to_string(same + mark.size())};
+    return Error{"cannot be written back byte for byte in " + name_, same + mark.size()};
   }
   return std::nullopt;
 }

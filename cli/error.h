@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kovrel::cli {
@@ -8,6 +10,9 @@ namespace kovrel::cli {
 // for the user, without the file's name, which the caller puts in front.
 struct Error {
   std::string message;
+  // Where in the input's bytes, for a fault in them; the message is then
+  // completed with the line and column.
+  std::optional<size_t> offset = std::nullopt;
 };
 
 }  // namespace kovrel::cli

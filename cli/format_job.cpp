@@ -25,6 +25,25 @@ Error Refusal(const CodeChange& change) {
           ", so nothing was written; this is a bug in Kovrel, please report it at " + address};
 }
 
+// "line L, column C (byte offset B)": lines end at CR LF, a lone CR or a
+// lone LF; in UTF-8 a column counts characters, in other encodings bytes.
+std::string Where(std::string_view bytes, size_t offset, bool utf8) {
+  size_t line = 1;
+  size_t begin = 0;
+  for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+      ++line;
+      begin = i + 1;
+    }
+  }
+  size_t column = 1;
+  for (size_t i = begin; i < offset && i < bytes.size(); ++i) {
+    if (!utf8 || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) ++column;
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte offset " +
+         std::to_string(offset) + ")";
+}
+
 }  // namespace
 
 std::string Joined(const Pieces& pieces) {
@@ -38,7 +57,11 @@ RunSettings FormatJob::Settings(LineBreak keep) const {
   run.options = settings_.options;
   run.lineEnd = settings_.eol == Eol::Lf     ? LineBreak::Lf
                 : settings_.eol == Eol::CrLf ? LineBreak::CrLf
+                : settings_.eol == Eol::Cr   ? LineBreak::Cr
                                              : keep;
+  run.indentUnit = settings_.indentUnit;
+  run.signature = settings_.signature;
+  run.lines = settings_.lines;
   run.check = !settings_.fast;
   run.parts = settings_.parts;
   return run;
@@ -52,6 +75,16 @@ Outcome FormatJob::Format(std::string_view bytes) {
     // Deep nesting makes the output grow with the square of the depth.
     outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}};
   }
+  if (outcome.error.offset) {
+    outcome.error.message += codec_ && !codec_->KeepsAscii()
+                                 ? " at byte offset " + std::to_string(*outcome.error.offset)
+                                 : " at " + Where(bytes, *outcome.error.offset, codec_ == nullptr);
+    // Bytes that are not UTF-8 are most often a map saved by an older tool.
+    if (!codec_ && outcome.error.message.starts_with("invalid UTF-8"))
+      outcome.error.message +=
+          "; if the file is in another encoding, name it with --encoding (windows-1252, gbk, "
+          "big5, shift_jis, ...)";
+  }
   if (outcome.kind != Outcome::Failed)
     outcome.kind = SameBytes(outcome.output, bytes) ? Outcome::Unchanged : Outcome::Changed;
   return outcome;
@@ -59,11 +92,11 @@ Outcome FormatJob::Format(std::string_view bytes) {
 
 Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
   Outcome outcome;
-  const std::string_view bom = bytes.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
-  const std::string_view text = bytes.substr(bom.size());
+  const bool marked = bytes.starts_with(kUtf8Bom);
+  const std::string_view bom = marked || settings_.byteOrderMark ? kUtf8Bom : std::string_view();
+  const std::string_view text = bytes.substr(marked ? kUtf8Bom.size() : 0);
   if (const auto problem = FindInvalidUtf8(text)) {
-    outcome.error = {std::string(problem->what) + " at byte offset " +
-                     std::to_string(problem->offset + bom.size())};
+    outcome.error = {problem->what, problem->offset + (marked ? kUtf8Bom.size() : 0)};
     return outcome;
   }
   Utf8Result result = FormatUtf8(text, Settings(MostCommonBreak(text)), afterFormat);

@@ -7,15 +7,20 @@
 
 #include "codec.h"
 #include "error.h"
+#include "file_settings.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel::cli {
 
-enum class Eol { Keep, CrLf, Lf };
-
 struct JobSettings {
   FormatOptions options;
   Eol eol = Eol::Keep;
+  std::u16string indentUnit = u"    ";
+  bool signature = true;
+  // Only these lines are formatted, when there are any.
+  std::vector<LineRange> lines;
+  // Give UTF-8 output a byte-order mark where the input has none.
+  bool byteOrderMark = false;
   // Skip the check that code, strings and comments stay the same.
   bool fast = false;
   // The most parts a large file is cut into to format them side by side;

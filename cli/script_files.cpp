@@ -1,5 +1,7 @@
 #include "script_files.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <set>
 
@@ -21,9 +23,22 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return rootEnd == root.end();
 }
 
+bool Excluded(const fs::path& path, const fs::path& folder,
+              const std::vector<std::string>& excludes) {
+  const std::string name = path.filename().string();
+  const std::string below = path.lexically_relative(folder).generic_string();
+  return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& glob) {
+    return glob.find('/') == std::string::npos
+               ? ::fnmatch(glob.c_str(), name.c_str(), 0) == 0
+               : ::fnmatch(glob.c_str(), below.c_str(), FNM_PATHNAME) == 0;
+  });
+}
+
 }  // namespace
 
-std::vector<fs::path> ScriptFilesIn(const fs::path& folder, std::vector<FolderProblem>& problems) {
+std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
+                                    const std::vector<std::string>& excludes,
+                                    std::vector<FolderProblem>& problems) {
   std::vector<fs::path> files;
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
@@ -40,6 +55,7 @@ std::vector<fs::path> ScriptFilesIn(const fs::path& folder, std::vector<FolderPr
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
       const fs::directory_entry& entry = *it;
       std::error_code entryError;
+      if (Excluded(entry.path(), folder, excludes)) continue;
       if (entry.is_directory(entryError) && !entry.is_symlink(entryError)) {
         if (!entry.path().filename().string().starts_with(".")) pending.push_back(entry.path());
         continue;

@@ -15,9 +15,12 @@ struct FolderProblem {
 
 // The script files below a folder (.j, .ai, .zn, .vj, .jass), sorted; hidden
 // folders are skipped and links that lead out of the folder are not followed.
-// A folder that cannot be read is named in problems, and the walk goes on
-// with the others.
+// A file or folder that matches one of the excludes is left out: a glob
+// without a / is matched against each name, one with a / against the path
+// below the folder. A folder that cannot be read is named in problems, and
+// the walk goes on with the others.
 std::vector<std::filesystem::path> ScriptFilesIn(const std::filesystem::path& folder,
+                                                 const std::vector<std::string>& excludes,
                                                  std::vector<FolderProblem>& problems);
 
 // A name as it can be shown on one line: one that holds a control character

@@ -3,8 +3,8 @@
 # is missing. On other systems it says what to install.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libicu-dev libgtest-dev libbenchmark-dev
-          xvfb xauth xclip clang libclang-rt-14-dev)
+packages=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev libgtest-dev
+          libbenchmark-dev xvfb xauth xclip clang libclang-rt-14-dev)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -16,7 +16,8 @@ else
   cat >&2 <<MSG
 kovrel: this is not a Debian-like system, so nothing was installed.
 Install by hand: CMake 3.25 or newer, a C++20 compiler (g++ 12 or clang 14),
-make, Qt 6 Widgets (development files), ICU (development files), GoogleTest,
+make, Qt 6 Widgets (development files), ICU and EditorConfig (development
+files), GoogleTest,
 Google Benchmark, and for the window tests Xvfb, xauth and xclip; for the
 fuzzer and sanitizer builds clang with its compiler-rt runtime.
 MSG

@@ -117,16 +117,17 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
     std::string input;
     const char* message;
   } cases[] = {
-      {"set a = 1\n\xFF", "invalid UTF-8 at byte offset 10"},
-      {"ab\xC0\xAF", "invalid UTF-8 at byte offset 2"},    // overlong
-      {"\xED\xA0\x80", "invalid UTF-8 at byte offset 0"},  // surrogate
-      {"abc\xE2\x82", "invalid UTF-8 at byte offset 3"},   // cut short
-      {std::string("ab\0cd", 5), "NUL character at byte offset 2"},
-      {std::string("abcde\0ghijklmnop", 16), "NUL character at byte offset 5"},
-      {"abcdefghij\xFFklmnopqrs", "invalid UTF-8 at byte offset 10"},
-      {"0123456789abcdefghij\xFF", "invalid UTF-8 at byte offset 20"},
-      {std::string("0123456789abcdefghijklmnopqrstu\0v", 33), "NUL character at byte offset 31"},
-      {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at byte offset 4"},
+      {"set a = 1\n\xFF", "invalid UTF-8 at line 2, column 1 (byte offset 10)"},
+      {"ab\xC0\xAF", "invalid UTF-8 at line 1, column 3 (byte offset 2)"},    // overlong
+      {"\xED\xA0\x80", "invalid UTF-8 at line 1, column 1 (byte offset 0)"},  // surrogate
+      {"abc\xE2\x82", "invalid UTF-8 at line 1, column 4 (byte offset 3)"},   // cut short
+      {std::string("ab\0cd", 5), "NUL character at line 1, column 3 (byte offset 2)"},
+      {std::string("abcde\0ghijklmnop", 16), "NUL character at line 1, column 6 (byte offset 5)"},
+      {"a\r\n\xC3\xA4\xFFklmnopqrs", "invalid UTF-8 at line 2, column 2 (byte offset 5)"},
+      {"0123456789abcdefghij\xFF", "invalid UTF-8 at line 1, column 21 (byte offset 20)"},
+      {std::string("0123456789abcdefghijklmnopqrstu\0v", 33),
+       "NUL character at line 1, column 32 (byte offset 31)"},
+      {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at line 1, column 3 (byte offset 4)"},
   };
   for (const auto& c : cases) {
     const Result r = RunFormat("", c.input);
@@ -134,6 +135,8 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // Bytes that are not UTF-8 may be another encoding.
+    EXPECT_EQ(Contains(r.err, "name it with --encoding"), Contains(c.message, "UTF-8")) << r.err;
   }
 }
 
@@ -230,7 +233,7 @@ TEST_F(ScriptTree, OtherEncodingsGoThroughIcu) {
   const fs::path file = Put("cn.j", gbk);
   Result r = Run("-i " + Quote(file));
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(Contains(r.err, "invalid UTF-8 at byte offset 12")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "invalid UTF-8 at line 1, column 13 (byte offset 12)")) << r.err;
   EXPECT_EQ(ReadFile(file), gbk);
 
   r = Run("-i --encoding=gbk " + Quote(file));
@@ -261,11 +264,19 @@ TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
   const Result r =
       asUser.empty() ? Run("-i " + Quote(root)) : RunFormatAs(asUser, "-i " + Quote(root));
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(Contains(r.err, badUtf8.string() + ": invalid UTF-8 at byte offset 10\n")) << r.err;
-  EXPECT_TRUE(Contains(r.err, nul.string() + ": NUL character at byte offset 8\n")) << r.err;
+  EXPECT_TRUE(
+      Contains(r.err, badUtf8.string() + ": invalid UTF-8 at line 2, column 1 (byte offset 10)"))
+      << r.err;
+  EXPECT_TRUE(
+      Contains(r.err, nul.string() + ": NUL character at line 2, column 1 (byte offset 8)\n"))
+      << r.err;
   EXPECT_TRUE(Contains(r.err, unreadable.string() + ": cannot read")) << r.err;
   EXPECT_TRUE(Contains(r.err, locked.string() + ": cannot write")) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+  // One line a file, and the summary.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("\nreformatted 2 files, 0 left unchanged, 4 could not be formatted\n"))
+      << r.err;
   fs::permissions(unreadable, fs::perms::owner_read, fs::perm_options::add);
   for (const fs::path& untouched : {badUtf8, unreadable, locked}) {
     EXPECT_EQ(ReadFile(untouched).substr(0, 8), untouched == badUtf8 ? "set a = " : "function");

@@ -30,7 +30,7 @@ TEST(CliTest, InputThatCannotBeReadIsAnErrorAndNothingIsWritten) {
   } cases[] = {
       {"a folder as standard input", "", "< " + Quote(folder), "cannot read: Is a directory"},
       {"standard input closed", "", "<&-", "cannot read: Bad file descriptor"},
-      {"an endless source of NULs", "", "< /dev/zero", "NUL character at byte offset 0"},
+      {"an endless source of NULs", "", "< /dev/zero", "NUL character at line 1, column 1"},
       {"a device named", "--check /dev/null", "", "a device, not a regular file"},
       {"an endless device named", "--check /dev/zero", "", "a device, not a regular file"},
       {"a file that is not there", "--check " + Quote(folder / "no-such-file.j"), "",
@@ -187,7 +187,9 @@ TEST(CliTest, EncodingsKeepEveryByteJassReads) {
   // Two byte sequences for one character: the second would not come back.
   r = RunFormat("--encoding=shift_jis", "set s=\"\x87\x90\"\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(Contains(r.err, "cannot be written back byte for byte in shift_jis at byte offset 7"))
+  EXPECT_TRUE(Contains(r.err,
+                       "cannot be written back byte for byte in shift_jis at line 1, "
+                       "column 8 (byte offset 7)"))
       << r.err;
   r = RunFormat("--encoding=ibm-037", "x");
   EXPECT_EQ(r.status, 2);

@@ -1,0 +1,223 @@
+#include "arguments.h"
+
+#include <charconv>
+#include <iostream>
+#include <string_view>
+
+#ifndef KOVREL_VERSION
+#error "KOVREL_VERSION is set by the build"
+#endif
+
+namespace kovrel::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    R"(Usage: kovrel-format [OPTION]... [PATH]...
+Formats JASS, vJass and Zinc scripts. With no PATH, or PATH "-", it reads
+standard input and writes the result to standard output; with one file, it
+writes the formatted file to standard output. Folders are searched for .j,
+.ai, .zn, .vj and .jass files (hidden folders are skipped). An option that
+takes a value takes it as --opt=VALUE or as --opt VALUE.
+
+Modes:
+  -i, --in-place        rewrite each file whose formatting differs
+      --check           write nothing; list the files that would change and
+                        exit with status 1 if there is one
+      --diff            write nothing; print a unified diff of what would
+                        change and exit with status 1 if there is one
+      --color=WHEN      color the diff: auto (the default, on a terminal),
+                        always or never
+
+Formatting:
+      --no-format-spaces  only re-indent; leave the spacing of every line alone
+      --brackets          put a space inside parentheses: f( a, b )
+      --no-comma          leave commas as they are (no space after them)
+      --indent=N|tab      one level of indentation: N spaces (1 to 16; 4 is
+                          the default) or a tab
+      --eol=keep|crlf|lf  line ends of the output; keep (the default) uses
+                          the one each file uses most (a lone CR only in a
+                          file without LFs), CR LF if it has none. A line
+                          break inside a string is always kept.
+      --no-signature      add no signature block (old signature lines still
+                          go)
+      --lines=FIRST:LAST  format only these lines (repeatable); every other
+                          line comes out byte for byte, and no signature
+                          line is added or removed: for an editor's "format
+                          selection"
+
+Files:
+      --encoding=NAME   read and write NAME instead of UTF-8: one that keeps
+                        the bytes of ASCII (windows-1252, gbk, big5,
+                        shift_jis, euc-kr, cp949, koi8-r, ...), or UTF-16
+                        or UTF-32; a byte-order mark is always kept
+      --exclude=GLOB    leave out paths met in a folder that match GLOB (a
+                        name, or a path below the folder if it holds a /);
+                        repeatable
+      --stdin-filepath=PATH  the name of standard input, for .editorconfig
+                        and messages
+      --no-config       ignore .editorconfig files
+      --fast            skip the check that code, strings and comments stay
+                        the same
+  -q, --quiet           print nothing but errors
+      --help            show this help and exit
+      --version         show the version and exit
+
+Settings: .editorconfig files are read as editors read them (upward from
+each file until one says root = true): indent_style, indent_size,
+end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
+kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
+false), kovrel_encoding (an ICU name) and kovrel_skip = true (leave the
+file alone). Options on the command line win.
+
+Regions: the lines between the comment lines "// kovrel-format off" and
+"// kovrel-format on" (or the end) come out byte for byte.
+
+What is kept: only white space around code changes. Code tokens, strings and
+rawcodes (line breaks inside them too), and the text of every comment come
+back as written; so do comment lines, lines inside a block comment or a
+string, and blank lines (but for those at the ends of the text and, in Zinc,
+those right above a lone brace). Before anything is written, the result is
+read again and compared with the input (code, strings, comments); if anything
+differs, nothing is written for that file. A file that cannot be read,
+decoded or written is left as it was, and the other files are still
+formatted. Only regular files are rewritten, keeping their owner, mode,
+ACLs, extended attributes and hard links; a file that changed since it was
+read, or is read-only, is left alone.
+
+Exit status: 0 success; 1 --check or --diff found a file that would change;
+2 an error (bad input, a file that could not be read or written, bad usage).
+
+Examples:
+  Editor filter (the current buffer, its name for .editorconfig):
+    kovrel-format --stdin-filepath "$FILE" < "$FILE"
+  Format lines 10 to 20 only:
+    kovrel-format --lines 10:20 war3map.j
+  Pre-commit check:
+    kovrel-format --check scripts/ || { echo "run kovrel-format -i scripts/"; exit 1; }
+  A folder of map scripts saved by an older editor, in place:
+    kovrel-format -i --encoding=windows-1252 maps/
+  Review what would change:
+    kovrel-format --diff war3map.j | less -R
+)";
+
+// "FIRST:LAST", both whole numbers from 1, FIRST not past LAST.
+bool ParseRange(std::string_view text, LineRange& range) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto number = [](std::string_view digits, size_t& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() && value > 0;
+  };
+  return number(text.substr(0, colon), range.first) && number(text.substr(colon + 1), range.last) &&
+         range.first <= range.last;
+}
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+  std::cerr << "kovrel-format: " << message << "\nTry 'kovrel-format --help'.\n";
+  return 2;
+}
+
+int ParseArguments(int argc, char** argv, Arguments& args) {
+  constexpr std::string_view kWithValue[] = {
+      "--eol", "--encoding", "--indent", "--lines", "--exclude", "--color", "--stdin-filepath"};
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
+      args.paths.emplace_back(arg);
+      continue;
+    }
+    // --opt=VALUE and --opt VALUE.
+    std::string_view value;
+    bool hasValue = false;
+    for (std::string_view option : kWithValue) {
+      if (arg == option) {
+        if (i + 1 >= argc) return UsageError(std::string(option) + " needs a value");
+        value = argv[++i];
+        hasValue = true;
+      } else if (arg.starts_with(option) && arg.size() > option.size() &&
+                 arg[option.size()] == '=') {
+        value = arg.substr(option.size() + 1);
+        arg = option;
+        hasValue = true;
+      }
+      if (hasValue) break;
+    }
+    if (hasValue && value.empty()) return UsageError(std::string(arg) + " needs a value");
+    if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "kovrel-format " KOVREL_VERSION "\n";
+      return 0;
+    } else if (arg == "-i" || arg == "--in-place" || arg == "--check" || arg == "--diff") {
+      const Mode mode = arg == "--check"  ? Mode::Check
+                        : arg == "--diff" ? Mode::Diff
+                                          : Mode::InPlace;
+      if (args.mode != Mode::Print && args.mode != mode)
+        return UsageError("choose one of -i, --check and --diff");
+      args.mode = mode;
+    } else if (arg == "--no-format-spaces") {
+      args.given.spaces = false;
+    } else if (arg == "--brackets") {
+      args.given.brackets = true;
+    } else if (arg == "--no-comma") {
+      args.given.comma = false;
+    } else if (arg == "--no-signature") {
+      args.given.signature = false;
+    } else if (arg == "--eol") {
+      if (value == "keep") {
+        args.given.eol = Eol::Keep;
+      } else if (value == "crlf") {
+        args.given.eol = Eol::CrLf;
+      } else if (value == "lf") {
+        args.given.eol = Eol::Lf;
+      } else {
+        return UsageError("--eol takes keep, crlf or lf, not '" + std::string(value) + "'");
+      }
+    } else if (arg == "--indent") {
+      if (!IndentUnitOf(std::string(value)))
+        return UsageError("--indent takes a number from 1 to 16 or tab, not '" +
+                          std::string(value) + "'");
+      args.given.indent = value;
+    } else if (arg == "--encoding") {
+      args.given.encoding = value;
+    } else if (arg == "--lines") {
+      LineRange range{};
+      if (!ParseRange(value, range))
+        return UsageError("--lines takes FIRST:LAST, from line 1, not '" + std::string(value) +
+                          "'");
+      args.lines.push_back(range);
+    } else if (arg == "--exclude") {
+      args.excludes.emplace_back(value);
+    } else if (arg == "--stdin-filepath") {
+      args.stdinPath = value;
+    } else if (arg == "--color") {
+      if (value == "auto") {
+        args.color = Color::Auto;
+      } else if (value == "always") {
+        args.color = Color::Always;
+      } else if (value == "never") {
+        args.color = Color::Never;
+      } else {
+        return UsageError("--color takes auto, always or never, not '" + std::string(value) + "'");
+      }
+    } else if (arg == "--no-config") {
+      args.noConfig = true;
+    } else if (arg == "--fast") {
+      args.fast = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      args.quiet = true;
+    } else {
+      return UsageError("unknown option '" + std::string(argv[i]) + "'");
+    }
+  }
+  return -1;
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "file_settings.h"
+#include "kovrel/formatter.h"
+
+namespace kovrel::cli {
+
+enum class Mode { Print, InPlace, Check, Diff };
+enum class Color { Auto, Always, Never };
+
+struct Arguments {
+  Mode mode = Mode::Print;
+  // What the command line sets; .editorconfig fills in the rest.
+  FileSettings given;
+  bool fast = false;
+  bool quiet = false;
+  bool noConfig = false;
+  std::vector<LineRange> lines;
+  std::vector<std::string> excludes;
+  // Names standard input, for .editorconfig and messages.
+  std::string stdinPath;
+  Color color = Color::Auto;
+  std::vector<std::string> paths;
+};
+
+// Reads the command line. Returns -1 when the work is to be done, else the
+// exit status: 0 after --help or --version (printed), 2 after a usage error
+// (reported).
+int ParseArguments(int argc, char** argv, Arguments& args);
+
+// Reports a usage error; returns the exit status 2.
+int UsageError(const std::string& message);
+
+}  // namespace kovrel::cli

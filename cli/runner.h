@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "codec.h"
+#include "file_replacing.h"
+#include "format_job.h"
+
+namespace kovrel::cli {
+
+struct Input {
+  std::string name;              // as shown in messages and diffs
+  std::filesystem::path path;    // empty for standard input
+  std::filesystem::path lookup;  // where .editorconfig is looked for; empty: nowhere
+};
+
+// Formats the inputs one after the other as the arguments say, each with
+// the settings its .editorconfig and the command line give it.
+class Runner {
+ public:
+  explicit Runner(const Arguments& args);
+
+  // The exit status: 0, 1 when --check or --diff found a file that would
+  // change, 2 after any error. summary: whether a closing line counts the
+  // files (a folder was walked).
+  int Run(const std::vector<Input>& inputs, bool summary);
+  // Reports an error about name and remembers it for the exit status.
+  void Error(const std::string& name, const std::string& problem);
+
+ private:
+  void Handle(const Input& input);
+  // The job for an input, or nullptr after reporting why there is none;
+  // skip is set for a file its settings say to leave alone.
+  FormatJob* JobFor(const Input& input, bool& skip);
+  void Write(std::string_view bytes);
+  std::string Colored(const std::string& diff) const;
+
+  const Arguments& args_;
+  std::map<std::string, std::unique_ptr<Codec>> codecs_;
+  std::unique_ptr<FormatJob> job_;
+  FileReplacer replacer_;
+  bool utf8_ = true;
+  bool color_ = false;
+  bool progress_ = false;
+  bool failed_ = false;
+  bool writeFailed_ = false;
+  size_t changed_ = 0;
+  size_t unchanged_ = 0;
+  size_t errors_ = 0;
+  size_t skipped_ = 0;
+};
+
+}  // namespace kovrel::cli
