@@ -100,7 +100,9 @@ void Runner::Handle(const Input& input) {
   InputBytes file;
   FileIdentity identity;
   kovrel::cli::Error problem;
-  if (skip && !input.path.empty()) {
+  // A file its settings leave alone is not even read, but by a filter,
+  // which must hand its input back.
+  if (skip && args_.mode != Mode::Print) {
     ++skipped_;
     return;
   }
@@ -111,10 +113,9 @@ void Runner::Handle(const Input& input) {
     return Error(input.name, problem.message);
   }
   const std::string_view bytes = file.View();
-  // A filter must hand its input back, even one its settings leave alone.
   if (skip) {
     ++skipped_;
-    if (args_.mode == Mode::Print) Write(bytes);
+    Write(bytes);
     return;
   }
   Outcome outcome = job->Format(bytes);

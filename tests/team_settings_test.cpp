@@ -1,0 +1,135 @@
+// kovrel-format as a team uses it: settings committed in .editorconfig,
+// options in either form, some lines only, folders with a summary.
+
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+
+namespace {
+
+using namespace kovrel::test;
+
+const std::string kNested =
+    "function f takes nothing returns nothing\nif a then\ncall g(1,2)\nendif\nendfunction\n";
+
+// The lines of a formatted script before its signature block.
+std::string Body(std::string out) {
+  const size_t block = out.find("//Code indented");
+  if (block == std::string::npos) return out;
+  out.resize(block);
+  out.resize(out.size() - (out.ends_with("\r\n\r\n") ? 4 : 2));
+  return out;
+}
+
+TEST_F(ScriptTree, SettingsComeFromEditorConfigAndTheCommandLineWins) {
+  // The file above the project is not read: the project's says root = true.
+  Put(".editorconfig", "[*]\nkovrel_brackets = true\n");
+  Put("proj/.editorconfig",
+      "root = true\n"
+      "[*]\nindent_style = tab\nend_of_line = lf\n"
+      "[*.zn]\nindent_style = space\nindent_size = 2\n"
+      "[sub/**]\nkovrel_comma = false\nkovrel_signature = false\n"
+      "[{common.j,Blizzard.j}]\nkovrel_skip = true\n");
+  Put("proj/inner/.editorconfig", "[*.j]\nindent_size = 3\nindent_style = space\n");
+  const fs::path project = root / "proj";
+  const fs::path plain = Put("proj/plain.j", kNested);
+  const fs::path zinc = Put("proj/lib.zn", "//! zinc\nlibrary A {\nfunction f() {\nx=1;\n}\n}\n");
+  const fs::path sub = Put("proj/sub/x.j", kNested);
+  const fs::path inner = Put("proj/inner/y.j", kNested);
+  const fs::path vendored = Put("proj/common.j", "native Foo takes nothing returns nothing\n");
+
+  const struct {
+    const char* name;
+    std::string args;
+    fs::path file;
+    std::string body;
+  } cases[] = {
+      {"tabs from the root file", "", plain,
+       "function f takes nothing returns nothing\n\tif a then\n\t\tcall g(1, 2)\n\tendif\n"
+       "endfunction\n"},
+      {"a section for Zinc", "", zinc,
+       "//! zinc\nlibrary A\n{\n  function f()\n  {\n    x = 1;\n  }\n}\n"},
+      {"a section for a folder, no signature", "", sub,
+       "function f takes nothing returns nothing\n\tif a then\n\t\tcall g(1,2)\n\tendif\n"
+       "endfunction\n"},
+      {"a nearer file wins", "", inner,
+       "function f takes nothing returns nothing\n   if a then\n      call g(1, 2)\n   endif\n"
+       "endfunction\n"},
+      {"the command line wins, in either form", "--indent 2 --eol=crlf", plain,
+       "function f takes nothing returns nothing\r\n  if a then\r\n    call g(1, 2)\r\n  endif\r\n"
+       "endfunction\r\n"},
+      {"--no-config", "--no-config --eol lf", plain,
+       "function f takes nothing returns nothing\n    if a then\n        call g(1, 2)\n    endif\n"
+       "endfunction\n"},
+      {"kovrel_skip leaves a file alone", "", vendored,
+       "native Foo takes nothing returns nothing\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.args + " " + Quote(c.file));
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(Body(r.out), c.body) << c.name;
+  }
+  EXPECT_EQ(Run(Quote(sub)).out.find("//Code indented"), std::string::npos);
+
+  // Standard input named for the lookup.
+  Result r = RunFormat("--stdin-filepath " + Quote(project / "sub" / "z.j"), kNested);
+  EXPECT_EQ(Body(r.out), cases[2].body);
+  r = RunFormat("--stdin-filepath=" + Quote(vendored), "native  Foo\n");
+  EXPECT_EQ(r.out, "native  Foo\n");
+
+  // A committed setup over the whole folder: tabs, vendored files untouched.
+  Put("proj/Blizzard.j", "function  Blizzard takes nothing returns nothing\nendfunction\n");
+  r = Run("-i " + Quote(project));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "reformatted 4 files, 0 left unchanged, 2 skipped by .editorconfig\n");
+  EXPECT_EQ(ReadFile(plain).substr(0, 52),
+            "function f takes nothing returns nothing\n\tif a then\n");
+  EXPECT_EQ(ReadFile(vendored), "native Foo takes nothing returns nothing\n");
+  EXPECT_EQ(ReadFile(project / "Blizzard.j"),
+            "function  Blizzard takes nothing returns nothing\nendfunction\n");
+  r = Run("--check " + Quote(project));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "0 of 4 files would change, 2 skipped by .editorconfig\n");
+}
+
+TEST_F(ScriptTree, ExcludedPathsAreLeftOutOfAFolder) {
+  Put("maps/a.j", kNested);
+  Put("maps/vendor/b.j", kNested);
+  Put("maps/c.j", kNested);
+  const Result r = Run("--no-config --check --exclude vendor --exclude=maps/c.j " + Quote(root));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, (root / "maps" / "a.j").string() + "\n");
+  EXPECT_EQ(r.err, "1 of 1 file would change\n");
+}
+
+TEST(CliTest, SomeLinesOnlyAndNoSignature) {
+  // Lines 3 to 4 only: the rest comes out byte for byte.
+  const std::string input =
+      "function f takes nothing returns nothing\r\nif a then\r\ncall g(1,2)\r\nset x=1\r\n"
+      "endif\r\nendfunction";
+  Result r = RunFormat("--no-config --lines 3:4", input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "function f takes nothing returns nothing\r\nif a then\r\n        call g(1, 2)\r\n"
+            "        set x = 1\r\nendif\r\nendfunction");
+  r = RunFormat("--no-config --no-signature --eol=lf",
+                "x=1\n//Code indented using Morvane's Kovrel\n");
+  EXPECT_EQ(r.out, "x = 1\n");
+  // Usage errors name what is wrong.
+  for (const char* args :
+       {"--lines 4:3", "--lines=0:2", "--indent 17", "--indent", "--color=red", "--eol cr"}) {
+    r = RunFormat(std::string("--no-config ") + args, "x");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_TRUE(Contains(r.err, "Try 'kovrel-format --help'")) << args << ": " << r.err;
+  }
+}
+
+TEST(CliTest, DiffInColor) {
+  const std::string input = "set x=1\n";
+  Result r = RunFormat("--no-config --diff --color=always", input);
+  EXPECT_TRUE(Contains(r.out, "\033[31m-set x=1\033[m\n\033[32m+set x = 1\033[m\n")) << r.out;
+  r = RunFormat("--no-config --diff", input);  // not a terminal
+  EXPECT_FALSE(Contains(r.out, "\033["));
+}
+
+}  // namespace
