@@ -71,7 +71,8 @@ false), kovrel_encoding (an ICU name) and kovrel_skip = true (leave the
 file alone). Options on the command line win.
 
 Regions: the lines between the comment lines "// kovrel-format off" and
-"// kovrel-format on" (or the end) come out byte for byte.
+"// kovrel-format on" (or the end) come out as they are (their line ends
+follow --eol).
 
 What is kept: only white space around code changes. Code tokens, strings and
 rawcodes (line breaks inside them too), and the text of every comment come

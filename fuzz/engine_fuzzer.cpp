@@ -1,13 +1,14 @@
 // Feeds any sequence of UTF-16 units through the engine, with any options,
 // in both dialects, and aborts when an invariant breaks:
 // - the output ends with two empty lines and the signature block, unless a
-//   string or block comment runs on to the end of the text;
+//   string, a block comment or a protected region runs on to the end;
 // - the characters above U+0020 of the output before that block are those of
 //   the input, in the same order (the formatter only moves, adds and removes
 //   white space), unless the input already held signature text;
 // - the check, which reads both with a lexer of its own, finds every string
 //   and comment text unchanged;
-// - formatting the output again gives it back unchanged;
+// - formatting the output again gives it back unchanged, also with other
+//   line ends, a tab for indentation and no signature block;
 // - the entries for UTF-16 and UTF-8 give the same output as the window;
 // - cut in two parts before a line that may begin one, the second continuing
 //   from what the first leaves, the parts join to the same output.
@@ -99,10 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Text& output = result.output;
 
+  // What runs on to the end: a string, a block comment, a region.
   kovrel::LexState open = kovrel::LexState::Code;
-  for (const kovrel::ScriptLine& line : kovrel::SplitScript(taken))
+  bool region = false;
+  for (const kovrel::ScriptLine& line : kovrel::SplitScript(taken)) {
+    if (open == kovrel::LexState::Code) {
+      Text words;
+      for (char16_t unit : line.text) {
+        if (unit > u' ' || (!words.empty() && words.back() != u' ')) {
+          words.push_back(unit <= u' ' ? u' ' : (unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
+        }
+      }
+      while (!words.empty() && words.back() == u' ') words.pop_back();
+      if (words == u"//kovrel-format off" || words == u"// kovrel-format off") region = true;
+      if (words == u"//kovrel-format on" || words == u"// kovrel-format on") region = false;
+    }
     open = kovrel::ScanLine(line.text, open);
-  const Text block = open == kovrel::LexState::Code
+  }
+  const Text block = open == kovrel::LexState::Code && !region
                          ? u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n"
                          : Text();
   if (output.size() < block.size() ||
@@ -120,10 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kovrel::RunSettings run;
   run.options = options;
   if (kovrel::FormatText(input, run).output != output) Fail("FormatText differs from the window");
-  // With the other line ends a run may write.
+  // With the other line ends a run may write, another indentation unit, no
+  // signature block.
   for (LineBreak lineEnd : {LineBreak::Lf, kovrel::MostCommonBreak(taken)}) {
     kovrel::RunSettings other = run;
     other.lineEnd = lineEnd;
+    if (settings & 16) other.indentUnit = u"\t";
+    if (settings & 32) other.signature = false;
     const kovrel::TextResult once = kovrel::FormatText(input, other);
     if (once.change && !signed_ && once.change->kind != kovrel::CodeChange::Code)
       Fail("the check found a changed string or comment");

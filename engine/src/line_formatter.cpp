@@ -72,13 +72,20 @@ struct LineFormatter::Passes {
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
     finisher.Process(done, brk, inCode, [this](TextView out, LineBreak b) { Out(out, b); });
   }
-  // A kept line: its levels followed, its text and break as they came.
+  // A kept line: its levels followed, its text as it came. Outside the
+  // lines asked for, its break comes as it came too (none after a last line
+  // that had none); in a region the line ends follow the run's, as their
+  // content is what the writer protects.
   template <class Indenter>
   void Keep(Indenter& indenter, TextView line, LineBreak brk) {
     indenter.Follow(line);
-    // Byte for byte: a last line that had no break gets none, unless the
-    // signature block follows it.
-    if (brk == LineBreak::Usual && selective) brk = LineBreak::None;
+    if (selective) {
+      if (brk == LineBreak::Usual) brk = LineBreak::None;
+    } else {
+      if (indenter.open() != LexState::String) brk = LineBreak::Usual;
+      // A CR at the end (comment text) would join the LF after it.
+      while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    }
     finisher.Keep(line, brk, [this](TextView out, LineBreak b) { Out(out, b); });
   }
   void IndentPiece(TextView piece, LineBreak brk, bool kept) {

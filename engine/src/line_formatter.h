@@ -34,9 +34,10 @@ struct LineCarry {
 // the text is Zinc must be known before the first line.
 //
 // A line between the comment lines "// kovrel-format off" and "// kovrel-
-// format on" (or the end), and with settings.lines every line outside them,
-// comes out byte for byte, break included; the indenter follows the levels
-// through it, so that the code after it is indented right.
+// format on" (or the end) comes out as it is, but for its line end; with
+// settings.lines every line outside them comes out byte for byte, line end
+// included. The indenter follows the levels through such lines, so that the
+// code after them is indented right.
 //
 // A large script can be formatted in parts side by side: the first part by
 // a LineFormatter that begins the script, each further one by one that
