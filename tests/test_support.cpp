@@ -57,7 +57,8 @@ std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOption
   for (const Text& line : lines) input.Add(line);
   FormatterState state;
   state.Einrücken(input.JoinLines(), options, u"'", nullptr);
-  std::vector<Text> out = state.Lines.Items();
+  std::vector<Text> out;
+  for (int i = 0; i < state.Lines.Count(); ++i) out.emplace_back(state.Lines.Get(i));
   EXPECT_GE(out.size(), 4U);
   out.resize(out.size() >= 4 ? out.size() - 4 : 0);
   return out;

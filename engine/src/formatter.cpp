@@ -103,7 +103,7 @@ class TextSink : public LineSink {
 class ListSink : public LineSink {
  public:
   explicit ListSink(LineList& lines) : lines_(lines) {}
-  void Line(TextView line, LineBreak brk) override { lines_.Add(Text(line), brk); }
+  void Line(TextView line, LineBreak brk) override { lines_.Add(line, brk); }
 
  private:
   LineList& lines_;

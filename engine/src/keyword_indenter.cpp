@@ -50,7 +50,11 @@ bool AsciiEqualsIgnoreCase(TextView text, TextView lower) {
 
 bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
   if (lower.size() > text.size()) return false;
+  const char16_t first = lower[0];
+  const auto upperFirst =
+      static_cast<char16_t>(first >= u'a' && first <= u'z' ? first - 32 : first);
   for (size_t i = 0; i + lower.size() <= text.size(); ++i) {
+    if (text[i] != first && text[i] != upperFirst) continue;
     if (AsciiEqualsIgnoreCase(text.substr(i, lower.size()), lower)) return true;
   }
   return false;
@@ -124,6 +128,8 @@ class LineKeywords {
   }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
   bool DeclaresInterface() {
+    // Removing a modifier word leaves a space: it cannot make "interface".
+    if (!AsciiContainsIgnoreCase(whole_.empty() ? stripped_ : whole_, u"interface"sv)) return false;
     if (!whole_.empty() && HoldsModifierWord(whole_)) Lower(whole_);
     return AsciiContainsIgnoreCase(stripped_, u"function interface"sv) ||
            AsciiContainsIgnoreCase(stripped_, u"method interface"sv);

@@ -170,7 +170,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
   Passes& p = *passes_;
   auto keep = [&](const ScriptLine& line, LexState open) {
     if (inputLines == nullptr) return;
-    inputLines->Add(Text(line.text), open == LexState::String ? line.brk : LineBreak::Usual);
+    inputLines->Add(line.text, open == LexState::String ? line.brk : LineBreak::Usual);
   };
   if (!p.zinc) {
     for (size_t i = 0; i < lines.size(); ++i) {

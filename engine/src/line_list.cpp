@@ -23,13 +23,13 @@ TextView BreakText(LineBreak brk) {
 }
 
 Text LineList::JoinLines(TextView usual) const {
-  size_t size = 0;
-  for (const Text& line : items_) size += line.size() + 2;
   Text result;
-  result.reserve(size);
-  for (size_t i = 0; i < items_.size(); ++i) {
-    result.append(items_[i]);
-    result.append(breaks_[i] == LineBreak::Usual ? usual : BreakText(breaks_[i]));
+  result.reserve(text_.size() + 2 * ends_.size());
+  size_t begin = 0;
+  for (const End& end : ends_) {
+    result.append(text_, begin, end.end - begin);
+    result.append(end.brk == LineBreak::Usual ? usual : BreakText(end.brk));
+    begin = end.end;
   }
   return result;
 }

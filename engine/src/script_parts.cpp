@@ -10,9 +10,12 @@ namespace kovrel {
 
 namespace {
 
-size_t Find(std::string_view bytes, std::string_view word, size_t from) {
-  if (from >= bytes.size()) return std::string_view::npos;
-  const void* at = ::memmem(bytes.data() + from, bytes.size() - from, word.data(), word.size());
+// The first occurrence of word that begins before limit.
+size_t Find(std::string_view bytes, std::string_view word, size_t from, size_t limit) {
+  const size_t end =
+      std::min(bytes.size(), limit == std::string_view::npos ? limit : limit + word.size() - 1);
+  if (from >= end) return std::string_view::npos;
+  const void* at = ::memmem(bytes.data() + from, end - from, word.data(), word.size());
   return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
             : std::string_view::npos;
 }
@@ -31,10 +34,12 @@ bool StartsCleanLine(std::string_view bytes, size_t at, size_t wordSize) {
   return bytes.substr(at, end - at).find("//") == std::string_view::npos;
 }
 
-// The start of the first line at or after from that begins with word.
-size_t NextLineWith(std::string_view bytes, std::string_view word, size_t from) {
-  for (size_t at = Find(bytes, word, from); at != std::string_view::npos;
-       at = Find(bytes, word, at + 1)) {
+// The start of the first line at or after from that begins with word, when
+// the word stands before limit.
+size_t NextLineWith(std::string_view bytes, std::string_view word, size_t from,
+                    size_t limit = std::string_view::npos) {
+  for (size_t at = Find(bytes, word, from, limit); at != std::string_view::npos;
+       at = Find(bytes, word, at + 1, limit)) {
     if (StartsCleanLine(bytes, at, word.size())) {
       while (at > 0 && IsLineBlank(bytes[at - 1])) --at;
       return at;
@@ -54,7 +59,9 @@ std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vec
   std::vector<size_t> starts;
   for (const size_t from : near) {
     size_t best = std::string_view::npos;
-    for (std::string_view word : words) best = std::min(best, NextLineWith(bytes, word, from));
+    // Each word is looked for only before the best line found so far.
+    for (std::string_view word : words)
+      best = std::min(best, NextLineWith(bytes, word, from, best));
     if (best != std::string_view::npos && best > 0) starts.push_back(best);
   }
   std::sort(starts.begin(), starts.end());

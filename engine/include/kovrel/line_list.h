@@ -16,29 +16,34 @@ enum class LineBreak : std::uint8_t { Usual, CrLf, Lf, Cr, None };
 
 TextView BreakText(LineBreak brk);
 
-// An ordered list of Texts, each with the line break that follows it.
-// Indexes are 0-based; callers never pass one outside 0 .. Count() - 1.
+// An ordered list of lines, each with the line break that follows it, held
+// in one buffer: a map script has a hundred thousand of them.
 class LineList {
  public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  const Text& Get(int i) const { return items_[static_cast<size_t>(i)]; }
-  LineBreak Break(int i) const { return breaks_[static_cast<size_t>(i)]; }
-  void Add(Text text, LineBreak brk = LineBreak::Usual) {
-    items_.push_back(std::move(text));
-    breaks_.push_back(brk);
+  int Count() const { return static_cast<int>(ends_.size()); }
+  TextView Get(int i) const {
+    const size_t begin = i == 0 ? 0 : ends_[static_cast<size_t>(i) - 1].end;
+    return TextView(text_).substr(begin, ends_[static_cast<size_t>(i)].end - begin);
+  }
+  LineBreak Break(int i) const { return ends_[static_cast<size_t>(i)].brk; }
+  void Add(TextView line, LineBreak brk = LineBreak::Usual) {
+    text_.append(line);
+    ends_.push_back({text_.size(), brk});
   }
   void Clear() {
-    items_.clear();
-    breaks_.clear();
+    text_.clear();
+    ends_.clear();
   }
   // Every line followed by its own break, or by usual where it has none.
   Text JoinLines(TextView usual = u"\r\n") const;
 
-  const std::vector<Text>& Items() const { return items_; }
-
  private:
-  std::vector<Text> items_;
-  std::vector<LineBreak> breaks_;
+  struct End {
+    size_t end;
+    LineBreak brk;
+  };
+  Text text_;
+  std::vector<End> ends_;
 };
 
 // Where the text holds any LF, a lone CR inside a "//" comment is comment
