@@ -113,7 +113,8 @@ enum class Outcome { Done, Failed, ThroughTheFile };
 // The new content in a new file, renamed over the original.
 Outcome ReplaceByRename(const fs::path& target, int original, const struct stat& info,
                         const std::vector<std::string>& pieces,
-                        const std::function<void()>& beforeReplace, Error& error) {
+                        const std::function<void()>& beforeReplace, Error& error,
+                        std::set<fs::path>& renamedIn) {
   std::string temp = TemporaryPattern(target);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
@@ -149,7 +150,7 @@ Outcome ReplaceByRename(const fs::path& target, int original, const struct stat&
     ::unlink(temp.c_str());
     return Outcome::Failed;
   }
-  SyncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  renamedIn.insert(target.parent_path().empty() ? fs::path(".") : target.parent_path());
   return Outcome::Done;
 }
 
@@ -207,6 +208,11 @@ bool ReplaceThroughTheFile(const fs::path& target, const struct stat& info,
 
 }  // namespace
 
+void FileReplacer::SyncFolders() {
+  for (const fs::path& folder : renamedIn_) SyncFolder(folder);
+  renamedIn_.clear();
+}
+
 bool FileReplacer::Replace(const fs::path& path, const FileIdentity& identity,
                            std::string_view original, const std::vector<std::string>& pieces,
                            Error& error) {
@@ -231,9 +237,9 @@ bool FileReplacer::Replace(const fs::path& path, const FileIdentity& identity,
     error = {"cannot write: the file is read-only; left as it is"};
   } else {
     const SignalsHeld held;
-    Outcome outcome = info.st_nlink > 1
-                          ? Outcome::ThroughTheFile
-                          : ReplaceByRename(target, fd, info, pieces, beforeReplace, error);
+    Outcome outcome = info.st_nlink > 1 ? Outcome::ThroughTheFile
+                                        : ReplaceByRename(target, fd, info, pieces, beforeReplace,
+                                                          error, renamedIn_);
     if (outcome == Outcome::ThroughTheFile)
       outcome = ReplaceThroughTheFile(target, info, original, pieces, beforeReplace, error)
                     ? Outcome::Done

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ namespace kovrel::cli {
 // The new content goes to a temporary file in the same folder, which gets
 // the original's owner, group, mode, ACLs and extended attributes, is
 // flushed to disk and renamed over the original: there is no moment where
-// the file is half written. Where that would lose something (the file has
+// the file is half written. The folders are synced when SyncFolders is
+// called, or at the end. Where that would lose something (the file has
 // other hard links, or the owner or an attribute cannot be given to a new
 // file), the new content is written through the file itself instead, with a
 // copy of the old content beside it until that is done.
@@ -28,13 +30,21 @@ namespace kovrel::cli {
 // left behind.
 class FileReplacer {
  public:
+  // Makes the renames durable: each folder a file was renamed in is synced
+  // once, however many files it holds.
+  ~FileReplacer() { SyncFolders(); }
+
   // original: the bytes that were read, identity: as they were read.
   bool Replace(const std::filesystem::path& path, const FileIdentity& identity,
                std::string_view original, const std::vector<std::string>& pieces, Error& error);
+  void SyncFolders();
 
   // Test seam: runs after the new content is written, before it replaces
   // the file.
   std::function<void()> beforeReplace;
+
+ private:
+  std::set<std::filesystem::path> renamedIn_;
 };
 
 }  // namespace kovrel::cli

@@ -1,11 +1,18 @@
 #include "runner.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "file_reading.h"
 #include "script_files.h"
@@ -13,49 +20,69 @@
 
 namespace kovrel::cli {
 
-Runner::Runner(const Arguments& args) : args_(args) {
+namespace {
+
+std::string Line(const std::string& name, const std::string& problem) {
+  return "kovrel-format: " + ShownName(name) + ": " + problem + "\n";
+}
+
+// SIGINT, SIGTERM and SIGHUP are held in every thread while files are
+// handled and taken by a watcher instead: no new file is begun, the ones
+// under way finish (none leaves a temporary file behind), and then the
+// signal ends the program as it would have.
+class SignalWatch {
+ public:
+  SignalWatch() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &signals_, &before_);
+    watcher_ = std::thread([this] {
+      const timespec wait{0, 50'000'000};
+      while (!done_) {
+        const int signal = ::sigtimedwait(&signals_, nullptr, &wait);
+        if (signal > 0) {
+          caught_ = signal;
+          return;
+        }
+      }
+    });
+  }
+  ~SignalWatch() {
+    done_ = true;
+    watcher_.join();
+    if (caught_ != 0) {
+      ::signal(caught_, SIG_DFL);
+      ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+      ::raise(caught_);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  bool Caught() const { return caught_ != 0; }
+
+ private:
+  sigset_t signals_;
+  sigset_t before_;
+  std::atomic<bool> done_ = false;
+  std::atomic<int> caught_ = 0;
+  std::thread watcher_;
+};
+
+}  // namespace
+
+Worker::Worker(const Arguments& args) : args_(args) {
   color_ = args.color == Color::Always || (args.color == Color::Auto && ::isatty(STDOUT_FILENO));
 }
 
-int Runner::Run(const std::vector<Input>& inputs, bool summary) {
-  progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    try {
-      Handle(inputs[i]);
-    } catch (const std::bad_alloc&) {
-      Error(inputs[i].name, "not enough memory to format it");
-    }
-    if (progress_)
-      std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
-  }
-  if (progress_) std::cerr << "\r\033[K" << std::flush;
-  if (summary && !args_.quiet && (args_.mode == Mode::Check || args_.mode == Mode::InPlace)) {
-    const size_t total = changed_ + unchanged_ + errors_;
-    std::string line = args_.mode == Mode::Check
-                           ? std::to_string(changed_) + " of " + std::to_string(total) +
-                                 (total == 1 ? " file" : " files") + " would change"
-                           : "reformatted " + std::to_string(changed_) +
-                                 (changed_ == 1 ? " file, " : " files, ") +
-                                 std::to_string(unchanged_) + " left unchanged";
-    if (errors_ > 0) line += ", " + std::to_string(errors_) + " could not be formatted";
-    if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped by .editorconfig";
-    std::cerr << line << "\n";
-  }
-  const bool wouldChange = changed_ > 0 && (args_.mode == Mode::Check || args_.mode == Mode::Diff);
-  return failed_ ? 2 : (wouldChange ? 1 : 0);
-}
-
-void Runner::Error(const std::string& name, const std::string& problem) {
-  if (progress_) std::cerr << "\r\033[K";
-  std::cerr << "kovrel-format: " << ShownName(name) << ": " << problem << "\n";
-  failed_ = true;
-}
-
-FormatJob* Runner::JobFor(const Input& input, bool& skip) {
+FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
   FileSettings settings = args_.given;
   if (!args_.noConfig && !input.lookup.empty()) {
     if (const auto error = ReadEditorConfig(input.lookup, settings)) {
-      Error(input.name, error->message);
+      handled.err = Line(input.name, error->message);
       return nullptr;
     }
   }
@@ -79,7 +106,7 @@ FormatJob* Runner::JobFor(const Input& input, bool& skip) {
       cached = Codec::Open(encoding, error);
       if (!cached) {
         codecs_.erase(encoding);
-        Error(input.name, error.message);
+        handled.err = Line(input.name, error.message);
         return nullptr;
       }
     }
@@ -90,70 +117,71 @@ FormatJob* Runner::JobFor(const Input& input, bool& skip) {
   return job_.get();
 }
 
-void Runner::Handle(const Input& input) {
-  bool skip = false;
-  FormatJob* job = JobFor(input, skip);
-  if (job == nullptr) {
-    ++errors_;
-    return;
+Handled Worker::Handle(const Input& input) {
+  Handled handled;
+  try {
+    bool skip = false;
+    FormatJob* job = JobFor(input, skip, handled);
+    if (job == nullptr) return handled;
+    // A file its settings leave alone is not even read, but by a filter,
+    // which must hand its input back.
+    if (skip && args_.mode != Mode::Print) {
+      handled.kind = Handled::Skipped;
+      return handled;
+    }
+    InputBytes file;
+    FileIdentity identity;
+    kovrel::cli::Error problem;
+    const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)
+                                         : ReadRegularFile(input.path, file, identity, problem);
+    if (!read) {
+      handled.err = Line(input.name, problem.message);
+      return handled;
+    }
+    const std::string_view bytes = file.View();
+    if (skip) {
+      handled.kind = Handled::Skipped;
+      handled.out = bytes;
+      return handled;
+    }
+    Outcome outcome = job->Format(bytes);
+    if (outcome.kind == Outcome::Failed) {
+      handled.err = Line(input.name, outcome.error.message);
+      return handled;
+    }
+    const bool changed = outcome.kind == Outcome::Changed;
+    handled.kind = changed ? Handled::Changed : Handled::Unchanged;
+    switch (args_.mode) {
+      case Mode::Print:
+        handled.out = Joined(outcome.output);
+        break;
+      case Mode::InPlace:
+        if (changed && !replacer_.Replace(input.path, identity, bytes, outcome.output, problem)) {
+          handled.kind = Handled::Failed;
+          handled.err = Line(input.name, problem.message);
+        }
+        break;
+      case Mode::Check:
+        if (changed && !args_.quiet) handled.out = ShownName(input.name) + "\n";
+        break;
+      case Mode::Diff:
+        if (changed) {
+          const std::string formatted = Joined(outcome.output);
+          outcome.output.clear();
+          handled.out = Colored(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted),
+                                            input.name, input.name + " (formatted)"));
+        }
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    handled = Handled{Handled::Failed, {}, Line(input.name, "not enough memory to format it")};
   }
-  InputBytes file;
-  FileIdentity identity;
-  kovrel::cli::Error problem;
-  // A file its settings leave alone is not even read, but by a filter,
-  // which must hand its input back.
-  if (skip && args_.mode != Mode::Print) {
-    ++skipped_;
-    return;
-  }
-  const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)
-                                       : ReadRegularFile(input.path, file, identity, problem);
-  if (!read) {
-    ++errors_;
-    return Error(input.name, problem.message);
-  }
-  const std::string_view bytes = file.View();
-  if (skip) {
-    ++skipped_;
-    Write(bytes);
-    return;
-  }
-  Outcome outcome = job->Format(bytes);
-  if (outcome.kind == Outcome::Failed) {
-    ++errors_;
-    return Error(input.name, outcome.error.message);
-  }
-  const bool changed = outcome.kind == Outcome::Changed;
-  ++(changed ? changed_ : unchanged_);
-
-  switch (args_.mode) {
-    case Mode::Print:
-      for (const std::string& piece : outcome.output) Write(piece);
-      break;
-    case Mode::InPlace:
-      if (changed && !replacer_.Replace(input.path, identity, bytes, outcome.output, problem)) {
-        --changed_;
-        ++errors_;
-        Error(input.name, problem.message);
-      }
-      break;
-    case Mode::Check:
-      if (changed && !args_.quiet) Write(ShownName(input.name) + "\n");
-      break;
-    case Mode::Diff:
-      if (changed) {
-        const std::string formatted = Joined(outcome.output);
-        outcome.output.clear();
-        Write(Colored(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted), input.name,
-                                  input.name + " (formatted)")));
-      }
-      break;
-  }
+  return handled;
 }
 
 // ANSI colors, as diff --color shows them: headers bold, hunk lines cyan,
 // removed lines red, added lines green.
-std::string Runner::Colored(const std::string& diff) const {
+std::string Worker::Colored(const std::string& diff) const {
   if (!color_) return diff;
   std::string out;
   for (size_t begin = 0; begin < diff.size();) {
@@ -176,11 +204,97 @@ std::string Runner::Colored(const std::string& diff) const {
   return out;
 }
 
-void Runner::Write(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && !writeFailed_) {
+int Runner::Run(const std::vector<Input>& inputs, bool summary) {
+  progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
+  // Rewriting waits on the disk for every file (it is flushed before its
+  // rename): more workers than cores keep both busy.
+  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t count = std::min(inputs.size(), args_.mode == Mode::InPlace ? 4 * cores : cores);
+  std::vector<std::optional<Handled>> results(inputs.size());
+  std::mutex lock;
+  std::condition_variable ready;
+  {
+    SignalWatch signals;
+    std::atomic<size_t> next = 0;
+    size_t running = count;
+    auto work = [&] {
+      {
+        Worker worker(args_);
+        for (size_t i = next++; i < inputs.size() && !signals.Caught(); i = next++) {
+          Handled handled = worker.Handle(inputs[i]);
+          const std::lock_guard guard(lock);
+          results[i] = std::move(handled);
+          ready.notify_all();
+        }
+      }
+      const std::lock_guard guard(lock);
+      --running;
+      ready.notify_all();
+    };
+    std::vector<std::jthread> workers;
+    for (size_t t = 0; t < count; ++t) workers.emplace_back(work);
+    // The calling thread writes the results as they come, in order.
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      std::unique_lock wait(lock);
+      ready.wait(wait, [&] { return results[i].has_value() || running == 0; });
+      if (!results[i]) break;
+      const Handled handled = std::move(*results[i]);
+      results[i].reset();
+      wait.unlock();
+      Emit(handled);
+      if (progress_)
+        std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
+    }
+  }
+  if (progress_) std::cerr << "\r\033[K" << std::flush;
+  if (summary && !args_.quiet && (args_.mode == Mode::Check || args_.mode == Mode::InPlace)) {
+    const size_t total = changed_ + unchanged_ + errors_;
+    std::string line = args_.mode == Mode::Check
+                           ? std::to_string(changed_) + " of " + std::to_string(total) +
+                                 (total == 1 ? " file" : " files") + " would change"
+                           : "reformatted " + std::to_string(changed_) +
+                                 (changed_ == 1 ? " file, " : " files, ") +
+                                 std::to_string(unchanged_) + " left unchanged";
+    if (errors_ > 0) line += ", " + std::to_string(errors_) + " could not be formatted";
+    if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped by .editorconfig";
+    std::cerr << line << "\n";
+  }
+  const bool wouldChange = changed_ > 0 && (args_.mode == Mode::Check || args_.mode == Mode::Diff);
+  return failed_ ? 2 : (wouldChange ? 1 : 0);
+}
+
+void Runner::Emit(const Handled& handled) {
+  switch (handled.kind) {
+    case Handled::Changed:
+      ++changed_;
+      break;
+    case Handled::Unchanged:
+      ++unchanged_;
+      break;
+    case Handled::Skipped:
+      ++skipped_;
+      break;
+    case Handled::Failed:
+      ++errors_;
+      failed_ = true;
+      break;
+  }
+  if (!handled.err.empty()) {
+    if (progress_) std::cerr << "\r\033[K";
+    std::cerr << handled.err << std::flush;
+  }
+  if (!handled.out.empty() &&
+      std::fwrite(handled.out.data(), 1, handled.out.size(), stdout) != handled.out.size() &&
+      !writeFailed_) {
     writeFailed_ = true;
     Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
   }
+}
+
+void Runner::Error(const std::string& name, const std::string& problem) {
+  if (progress_) std::cerr << "\r\033[K";
+  std::cerr << Line(name, problem);
+  failed_ = true;
 }
 
 }  // namespace kovrel::cli

@@ -19,11 +19,40 @@ struct Input {
   std::filesystem::path lookup;  // where .editorconfig is looked for; empty: nowhere
 };
 
-// Formats the inputs one after the other as the arguments say, each with
-// the settings its .editorconfig and the command line give it.
+// What handling one input came to: what goes to standard output and to
+// standard error, in the inputs' order whichever worker handled it.
+struct Handled {
+  enum Kind { Changed, Unchanged, Failed, Skipped } kind = Failed;
+  std::string out;
+  std::string err;
+};
+
+// Handles inputs one at a time with the settings its .editorconfig and the
+// command line give each; one a thread.
+class Worker {
+ public:
+  explicit Worker(const Arguments& args);
+  Handled Handle(const Input& input);
+
+ private:
+  // The job for an input, or nullptr with the reason in handled.
+  FormatJob* JobFor(const Input& input, bool& skip, Handled& handled);
+  std::string Colored(const std::string& diff) const;
+
+  const Arguments& args_;
+  std::map<std::string, std::unique_ptr<Codec>> codecs_;
+  std::unique_ptr<FormatJob> job_;
+  FileReplacer replacer_;
+  bool utf8_ = true;
+  bool color_;
+};
+
+// Formats the inputs as the arguments say: files spread over one worker per
+// core (more, where rewriting files waits on the disk), their output and
+// messages in the inputs' order.
 class Runner {
  public:
-  explicit Runner(const Arguments& args);
+  explicit Runner(const Arguments& args) : args_(args) {}
 
   // The exit status: 0, 1 when --check or --diff found a file that would
   // change, 2 after any error. summary: whether a closing line counts the
@@ -33,19 +62,9 @@ class Runner {
   void Error(const std::string& name, const std::string& problem);
 
  private:
-  void Handle(const Input& input);
-  // The job for an input, or nullptr after reporting why there is none;
-  // skip is set for a file its settings say to leave alone.
-  FormatJob* JobFor(const Input& input, bool& skip);
-  void Write(std::string_view bytes);
-  std::string Colored(const std::string& diff) const;
+  void Emit(const Handled& handled);
 
   const Arguments& args_;
-  std::map<std::string, std::unique_ptr<Codec>> codecs_;
-  std::unique_ptr<FormatJob> job_;
-  FileReplacer replacer_;
-  bool utf8_ = true;
-  bool color_ = false;
   bool progress_ = false;
   bool failed_ = false;
   bool writeFailed_ = false;
