@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -280,6 +281,33 @@ TEST(FileReplacerTest, ASignalLeavesNoTemporaryFileBehind) {
   EXPECT_EQ(leftOver, 0);
   EXPECT_EQ(ReadFile(file), "new\n");
   fs::remove_all(folder);
+}
+
+// Interrupted while it rewrites a folder, kovrel-format finishes the files
+// under way and ends by the signal, leaving no temporary file.
+TEST_F(ScriptTree, ASignalDuringARunLeavesNoTemporaryFile) {
+  std::string script;
+  while (script.size() < (64u << 10)) script += kScript;
+  std::vector<fs::path> files;
+  for (int i = 0; i < 200; ++i) files.push_back(Put(std::to_string(i) + ".j", script));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-q", "-i", root.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait, with a deadline, until the first file is rewritten.
+  for (int tries = 0; tries < 10000 && ReadFile(files.front()) == script; ++tries) ::usleep(1000);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << status;
+  for (const auto& entry : fs::directory_iterator(root))
+    EXPECT_FALSE(Contains(entry.path().filename().string(), ".kovrel-")) << entry.path();
+  // Every file is either as it was or formatted whole.
+  for (const fs::path& file : files) {
+    const std::string text = ReadFile(file);
+    EXPECT_TRUE(text == script || Contains(text, "//Code indented")) << file;
+  }
 }
 
 TEST(FormatJobTest, RunningOutOfMemoryIsAnErrorForThatFile) {
