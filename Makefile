@@ -32,7 +32,8 @@ screenshot: build
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png
 
 # Benchmarks live in their own build folder, always optimised.
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_BENCHMARKS=ON -DKOVREL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/kovrel_engine_bench --benchmark_min_time=0.5

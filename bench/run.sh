@@ -14,8 +14,74 @@ mkdir -p "$work"
 
 measure() { "$tool" measure "$runs" -- "$@"; }
 
+# kovrel-format and the sed pass take turns, so that both meet the same moods
+# of a shared machine; the best time of each counts. Prints "time peak sed".
+versus_sed() {  # file [prefix command...]
+  local file=$1
+  shift
+  local t=1e9 ts=1e9 mem=0 t1 m1 ts1
+  for ((run = 0; run < runs; ++run)); do
+    read -r t1 m1 < <("$tool" measure 1 -- "$@" "$fmt" "$file")
+    read -r ts1 _ < <("$tool" measure 1 -- "$@" sed -e 's/^[[:space:]]*//' "$file")
+    t=$(awk -v a="$t" -v b="$t1" 'BEGIN { print (b < a ? b : a) }')
+    ts=$(awk -v a="$ts" -v b="$ts1" 'BEGIN { print (b < a ? b : a) }')
+    mem=$((m1 > mem ? m1 : mem))
+  done
+  echo "$t $mem $ts"
+}
+
+# Instructions executed, from callgrind: they do not drift with the load.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/refs:/ { gsub(",", "", $NF); printf "%.0f", $NF / 1e6 }'
+}
+
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo
+
+# Real scripts from ../shared/corpus, when it is there: the DotA map script,
+# its JASS files together up to 40 MB, its vJass files, its Zinc files.
+corpus=${BENCH_CORPUS:-$(dirname "$0")/../../shared/corpus}
+if [[ -d "$corpus" ]]; then
+  dota="$corpus/jass/mricewolf0110__DotA__war3map.j"
+  real=()
+  [[ -f "$dota" ]] && real+=("dota:$dota")
+  for kind in jass vjass zinc; do
+    file="$work/corpus-$kind.j"
+    limit=$([[ $kind == jass ]] && echo $((40 << 20)) || echo $((10 << 20)))
+    if [[ ! -f "$file" ]]; then
+      : > "$file"
+      # Whole UTF-8 files one after another, each ending with a line break.
+      while (($(stat -c %s "$file") < limit)); do
+        for f in "$corpus/$kind"/*; do
+          iconv -f UTF-8 -t UTF-8 "$f" > /dev/null 2>&1 || continue
+          cat "$f"
+          echo
+        done >> "$file"
+      done
+    fi
+    real+=("corpus $kind:$file")
+  done
+  sync
+  printf '%-16s %8s %10s %10s %7s %11s %7s %10s %10s %10s\n' "real code" size "2 cores" "sed pass" ratio "1 core" ratio peak "Minstr" "sed Minstr"
+  for entry in "${real[@]}"; do
+    name=${entry%%:*}
+    file=${entry#*:}
+    read -r t mem ts < <(versus_sed "$file")
+    read -r t1 _ ts1 < <(versus_sed "$file" taskset -c 0)
+    ins=- sins=-
+    if command -v valgrind >/dev/null && (($(stat -c %s "$file") < (8 << 20))); then
+      ins=$(instructions "$fmt" "$file")
+      sins=$(instructions sed -e 's/^[[:space:]]*//' "$file")
+    fi
+    awk -v name="$name" -v b="$(stat -c %s "$file")" -v t="$t" -v ts="$ts" -v t1="$t1" -v ts1="$ts1" \
+        -v mem="$mem" -v ins="$ins" -v sins="$sins" 'BEGIN {
+      printf "%-16s %5.1f MB %8.3f s %8.3f s %7.2f %9.3f s %7.2f %7.1f MB %10s %10s\n",
+        name, b / 1048576, t, ts, t / ts, t1, t1 / ts1, mem / 1024, ins, sins }'
+  done
+  echo
+fi
+
 printf '%-22s %9s %12s %10s %12s %10s %7s %12s %12s\n' input size kovrel-format MB/s "sed pass" MB/s ratio "peak memory" "limit"
 for kind in jass zinc; do
   file="$work/generated-$kind.j"

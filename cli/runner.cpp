@@ -37,20 +37,18 @@ class SignalWatch {
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
     sigaddset(&signals_, SIGHUP);
+    // SIGUSR1 only wakes the watcher when the work is done.
+    sigaddset(&signals_, SIGUSR1);
     ::pthread_sigmask(SIG_BLOCK, &signals_, &before_);
     watcher_ = std::thread([this] {
-      const timespec wait{0, 50'000'000};
-      while (!done_) {
-        const int signal = ::sigtimedwait(&signals_, nullptr, &wait);
-        if (signal > 0) {
-          caught_ = signal;
-          return;
-        }
+      int signal = 0;
+      while (::sigwait(&signals_, &signal) != 0) {
       }
+      if (signal != SIGUSR1) caught_ = signal;
     });
   }
   ~SignalWatch() {
-    done_ = true;
+    ::pthread_kill(watcher_.native_handle(), SIGUSR1);
     watcher_.join();
     if (caught_ != 0) {
       ::signal(caught_, SIG_DFL);
@@ -67,7 +65,6 @@ class SignalWatch {
  private:
   sigset_t signals_;
   sigset_t before_;
-  std::atomic<bool> done_ = false;
   std::atomic<int> caught_ = 0;
   std::thread watcher_;
 };
@@ -141,7 +138,7 @@ Handled Worker::Handle(const Input& input) {
     const std::string_view bytes = file.View();
     if (skip) {
       handled.kind = Handled::Skipped;
-      handled.out = bytes;
+      handled.out.emplace_back(bytes);
       return handled;
     }
     Outcome outcome = job->Format(bytes);
@@ -153,7 +150,7 @@ Handled Worker::Handle(const Input& input) {
     handled.kind = changed ? Handled::Changed : Handled::Unchanged;
     switch (args_.mode) {
       case Mode::Print:
-        handled.out = Joined(outcome.output);
+        handled.out = std::move(outcome.output);
         break;
       case Mode::InPlace:
         if (changed && !replacer_.Replace(input.path, identity, bytes, outcome.output, problem)) {
@@ -162,14 +159,15 @@ Handled Worker::Handle(const Input& input) {
         }
         break;
       case Mode::Check:
-        if (changed && !args_.quiet) handled.out = ShownName(input.name) + "\n";
+        if (changed && !args_.quiet) handled.out.push_back(ShownName(input.name) + "\n");
         break;
       case Mode::Diff:
         if (changed) {
           const std::string formatted = Joined(outcome.output);
           outcome.output.clear();
-          handled.out = Colored(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted),
-                                            input.name, input.name + " (formatted)"));
+          handled.out.push_back(
+              Colored(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted), input.name,
+                                  input.name + " (formatted)")));
         }
         break;
     }
@@ -283,11 +281,11 @@ void Runner::Emit(const Handled& handled) {
     if (progress_) std::cerr << "\r\033[K";
     std::cerr << handled.err << std::flush;
   }
-  if (!handled.out.empty() &&
-      std::fwrite(handled.out.data(), 1, handled.out.size(), stdout) != handled.out.size() &&
-      !writeFailed_) {
-    writeFailed_ = true;
-    Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
+  for (const std::string& piece : handled.out) {
+    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size() && !writeFailed_) {
+      writeFailed_ = true;
+      Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
+    }
   }
 }
 

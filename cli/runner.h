@@ -23,7 +23,7 @@ struct Input {
 // standard error, in the inputs' order whichever worker handled it.
 struct Handled {
   enum Kind { Changed, Unchanged, Failed, Skipped } kind = Failed;
-  std::string out;
+  Pieces out;  // in pieces: a large output is not joined only to be written
   std::string err;
 };
 

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev libgtest-dev
           libbenchmark-dev xvfb xauth xclip clang libclang-rt-14-dev)
+# The benchmarks also count instructions with callgrind.
+[[ "${1:-}" == bench ]] && packages+=(valgrind)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
