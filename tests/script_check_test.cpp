@@ -112,6 +112,19 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// Every nth occurrence of from replaced with to.
+std::string ReplaceEvery(size_t nth, std::string text, const std::string& from,
+                         const std::string& to) {
+  size_t seen = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+    if (++seen % nth == 0) {
+      text.replace(at, from.size(), to);
+      at += to.size() - 1;
+    }
+  }
+  return text;
+}
+
 Utf8Result FormatWith(unsigned parts, const std::string& script,
                       const std::function<void(std::string&)>& afterFormat = {}) {
   RunSettings settings;
@@ -134,6 +147,7 @@ TEST(PartStartsTest, FindsLinesOutsideEveryBlock) {
     std::string script;
     bool zinc;
     std::vector<size_t> near, starts;
+    bool afterLf = false;
   } cases[] = {
       {"next library line, blanks before it kept", vjass, false, {1}, {49}},
       {"endlibrary and a line with // are passed over", vjass, false, {1, 12}, {49}},
@@ -151,9 +165,16 @@ TEST(PartStartsTest, FindsLinesOutsideEveryBlock) {
        {44}},
       {"Zinc: libraries only", "//! zinc\nfunction f() {}\nlibrary L {\n}\n", true, {1}, {25}},
       {"whole words only", "library A\nlibraryB\nlibrary\n", false, {1}, {19}},
+      {"after a lone CR", "function f\rfunction g\n", false, {1}, {11}},
+      {"after an LF only where lines are lexed",
+       "function f\rfunction g\nfunction h\n",
+       false,
+       {1},
+       {22},
+       true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PartStarts(c.script, c.zinc, c.near), c.starts) << c.name;
+    EXPECT_EQ(PartStarts(c.script, c.zinc, c.afterLf, c.near), c.starts) << c.name;
   }
 }
 
@@ -191,9 +212,19 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
       {"vJass in four parts", Large("", "spells.vj", "", 4), true},
       {"Zinc", Large("", "orbs.zn", ""), true},
       {"CR LF", Replace(Large("", "spells.vj", ""), "\n", "\r\n"), true},
-      // Cuts whose guess fails: every library stands one level deep, or
-      // inside a string; the first part goes on with the rest.
-      {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), false},
+      // Cuts at another level than the parts assume: their lines move.
+      {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), true},
+      {"blocks left open all along",
+       ReplaceEvery(50, Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nif drift then\n"),
+       true},
+      {"blocks closed too often, levels below zero",
+       Replace(Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nendif\n"), true},
+      {"Zinc braces left open all along",
+       ReplaceEvery(50, Large("", "orbs.zn", ""), "Table\n{\n", "Table\n{\n{\n"), true},
+      // A lone CR in a "//" comment is comment text where the text has LFs.
+      {"lone CRs beside LFs", ReplaceEvery(3, Large("", "spells.vj", ""), "\n", "\r"), true},
+      {"lone CRs beside LFs, Zinc", ReplaceEvery(3, Large("", "orbs.zn", ""), "\n", "\r"), true},
+      // A cut inside a string: the first part goes on with the rest.
       {"a string left open before", Large("set s = \"\n", "spells.vj", "\"\n"), false},
   };
   for (const auto& c : cases) {

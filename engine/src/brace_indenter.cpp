@@ -9,10 +9,12 @@ using namespace std::string_view_literals;
 
 TextView BraceIndenter::Process(TextView line) {
   const TextView t = CodeLineOf(line, open_);
+  lineLevel_ = kUnleveled;
   if (t.empty()) return line;
 
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   if (body == u"}"sv) --level_;
+  lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, body, line, indented_);
   if (TrimView(body) == u"{"sv) ++level_;
   return result;

@@ -55,6 +55,8 @@ class BraceIndenter {
   void Follow(TextView line);
   LexState open() const { return open_; }
   std::int32_t level() const { return level_; }
+  // The level the last line was indented at, or kUnleveled.
+  std::int32_t lineLevel() const { return lineLevel_; }
   void Continue(LexState open, std::int32_t level) {
     open_ = open;
     level_ = level;
@@ -65,6 +67,7 @@ class BraceIndenter {
   Text unit_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
+  std::int32_t lineLevel_ = 0;
   Text indented_;
 };
 

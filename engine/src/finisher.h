@@ -1,22 +1,25 @@
 #pragma once
 
 #include "held_lines.h"
+#include "indentation.h"
 
 namespace kovrel {
 
 // The end of a run: empties old signature lines, trims the text and appends
 // the signature block. Holds back the last line and any blank lines after it
 // until it is known whether more text follows. Lines go on to
-// emit(TextView line, LineBreak brk).
+// emit(TextView line, LineBreak brk, std::int32_t level), each with the
+// level it was indented at, or kUnleveled.
 class Finisher {
  public:
   // signature: whether the block is appended. passThrough: every line goes
   // on as it comes, nothing trimmed, removed or added (a run over some
   // lines of a script only).
   Finisher(TextView apostrophe, bool signature, bool passThrough);
-  // inCode says that the line begins outside every string and comment.
+  // inCode says that the line begins outside every string and comment;
+  // level is the one the indenter gave the line.
   template <class Emit>
-  void Process(TextView line, LineBreak brk, bool inCode, Emit&& emit);
+  void Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, Emit&& emit);
   // A line that comes out as it is (in a region the writer protects).
   template <class Emit>
   void Keep(TextView line, LineBreak brk, Emit&& emit);
@@ -45,21 +48,21 @@ class Finisher {
   bool holding_ = false;
   Text held_;
   LineBreak heldBreak_ = LineBreak::Usual;
+  std::int32_t heldLevel_ = kUnleveled;
   HeldLines heldBlanks_;
 };
 
 template <class Emit>
 void Finisher::Keep(TextView line, LineBreak brk, Emit&& emit) {
-  if (holding_) emit(TextView(held_), heldBreak_);
-  heldBlanks_.Release(emit);
-  holding_ = false;
+  Flush(emit);
   started_ = true;
-  emit(line, brk);
+  emit(line, brk, kUnleveled);
 }
 
 template <class Emit>
-void Finisher::Process(TextView line, LineBreak brk, bool inCode, Emit&& emit) {
-  if (passThrough_) return emit(line, brk);
+void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t level,
+                       Emit&& emit) {
+  if (passThrough_) return emit(line, brk, level);
   // An old signature line goes; the signature text anywhere else is the
   // writer's.
   if (inCode && IsSignature(line)) line = TextView();
@@ -74,8 +77,7 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, Emit&& emit) {
     heldBlanks_.Hold(line, brk);
     return;
   }
-  if (holding_) emit(TextView(held_), heldBreak_);
-  heldBlanks_.Release(emit);
+  Flush(emit);
   // Only the last line is trimmed at its end, its break too where that is
   // a string's: one that ends in no blank and a usual break reads the same
   // either way and goes out at once.
@@ -83,15 +85,16 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, Emit&& emit) {
   if (holding_) {
     held_.assign(line);
     heldBreak_ = brk;
+    heldLevel_ = level;
   } else {
-    emit(line, brk);
+    emit(line, brk, level);
   }
 }
 
 template <class Emit>
 void Finisher::Flush(Emit&& emit) {
-  if (holding_) emit(TextView(held_), heldBreak_);
-  heldBlanks_.Release(emit);
+  if (holding_) emit(TextView(held_), heldBreak_, heldLevel_);
+  heldBlanks_.Release([&](TextView blank, LineBreak brk) { emit(blank, brk, kUnleveled); });
   holding_ = false;
 }
 
@@ -101,13 +104,13 @@ void Finisher::End(bool open, Emit&& emit) {
   // The trim of the whole text reaches into a string left open at its end:
   // the last line's break goes too. (A lone CR kept there would join the LF
   // after it into one break.)
-  if (holding_) emit(TrimRightView(held_), LineBreak::Usual);
+  if (holding_) emit(TrimRightView(held_), LineBreak::Usual, heldLevel_);
   heldBlanks_.Drop();
   if (open || !appendSignature_) return;
-  emit(TextView(), LineBreak::Usual);
-  emit(TextView(), LineBreak::Usual);
-  emit(TextView(signature_), LineBreak::Usual);
-  emit(TextView(download_), LineBreak::Usual);
+  emit(TextView(), LineBreak::Usual, kUnleveled);
+  emit(TextView(), LineBreak::Usual, kUnleveled);
+  emit(TextView(signature_), LineBreak::Usual, kUnleveled);
+  emit(TextView(download_), LineBreak::Usual, kUnleveled);
 }
 
 }  // namespace kovrel

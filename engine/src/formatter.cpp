@@ -57,12 +57,64 @@ Text Decoded(std::string_view bytes) {
   return text;
 }
 
+// Splits valid UTF-8 into lines, decoded one at a time: at CR LF, LF and a
+// lone CR. Where lexed (see NeedsLexedLines), a lone CR in a "//" comment is
+// comment text, and what each line leaves open is followed.
+class Utf8Lines {
+ public:
+  explicit Utf8Lines(bool lexed, LexState open = LexState::Code) : lexed_(lexed), open_(open) {}
+
+  // Hands the lines of bytes to onLine(TextView line, LineBreak brk).
+  template <class OnLine>
+  void Split(std::string_view bytes, OnLine&& onLine) {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      size_t end = LineEnd(bytes, pos);
+      buffer_.clear();
+      AppendValidUtf8(bytes.substr(pos, end - pos), buffer_);
+      if (lexed_) {
+        if (end < bytes.size() && bytes[end] == '\r' &&
+            (end + 1 == bytes.size() || bytes[end + 1] != '\n') && LineCommentIn(buffer_, open_)) {
+          // The comment runs on to the LF (or CR LF) that ends it.
+          const size_t lf = bytes.find('\n', end);
+          const size_t stop =
+              lf == std::string_view::npos ? bytes.size() : (bytes[lf - 1] == '\r' ? lf - 1 : lf);
+          AppendValidUtf8(bytes.substr(end, stop - end), buffer_);
+          end = stop;
+        }
+        open_ = ScanLine(buffer_, open_);
+      }
+      if (end == bytes.size()) {
+        onLine(TextView(buffer_), LineBreak::Usual);
+        break;
+      }
+      const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+      onLine(TextView(buffer_),
+             crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
+      pos = end + (crLf ? 2 : 1);
+    }
+  }
+  // What the lines so far leave open (followed where lexed only).
+  LexState open() const { return open_; }
+
+ private:
+  bool lexed_;
+  LexState open_;
+  Text buffer_;
+};
+
 }  // namespace
 
 bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
 
 bool IsZinc(std::string_view utf8) {
-  if (NeedsLexedLines(utf8)) return IsZinc(Decoded(utf8));
+  if (NeedsLexedLines(utf8)) {
+    bool marker = false;
+    Utf8Lines(true).Split(utf8, [&](TextView line, LineBreak) {
+      marker = marker || IsZincMarker(line);
+    });
+    return marker;
+  }
   // The marker line is ASCII, and so is everything a trim removes: look at
   // the lines that hold the marker text.
   constexpr std::string_view kMarker = "//! zinc";
@@ -109,9 +161,17 @@ class ListSink : public LineSink {
   LineList& lines_;
 };
 
+// Where a line indented by level begins in a part's output, and its level.
+struct LevelMark {
+  std::uint32_t at;
+  std::int32_t level;
+};
+
 class Utf8Sink : public LineSink {
  public:
-  Utf8Sink(std::string& out, LineBreak usual) : out_(out) {
+  // marks, when given, receives a mark for every line indented by level.
+  Utf8Sink(std::string& out, LineBreak usual, std::vector<LevelMark>* marks = nullptr)
+      : out_(out), marks_(marks) {
     AppendUtf8(BreakText(usual), usual_);
     for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr, LineBreak::None})
       AppendUtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
@@ -120,9 +180,23 @@ class Utf8Sink : public LineSink {
     AppendUtf8(line, out_);
     out_ += brk == LineBreak::Usual ? usual_ : kept_[static_cast<size_t>(brk)];
   }
+  void LeveledLine(TextView line, LineBreak brk, std::int32_t level) override {
+    if (marks_ != nullptr) {
+      if (out_.size() <= UINT32_MAX) {
+        marks_->push_back({static_cast<std::uint32_t>(out_.size()), level});
+      } else {
+        overflow_ = true;
+      }
+    }
+    Line(line, brk);
+  }
+  // Whether every line indented by level has its mark.
+  bool marked() const { return marks_ != nullptr && !overflow_; }
 
  private:
   std::string& out_;
+  std::vector<LevelMark>* marks_;
+  bool overflow_ = false;
   std::string usual_;
   std::string kept_[5];
 };
@@ -188,36 +262,18 @@ TextResult FormatterState::Run(TextView input, const FormatOptions& options, Tex
 
 namespace {
 
-// Hands the lines of valid UTF-8 to onLine(TextView line, LineBreak brk),
-// decoded, one at a time: split at CR LF, lone CR and lone LF.
-template <class OnLine>
-void ForEachUtf8Line(std::string_view bytes, OnLine&& onLine) {
-  Text buffer;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = LineEnd(bytes, pos);
-    buffer.clear();
-    AppendValidUtf8(bytes.substr(pos, end - pos), buffer);
-    if (end == bytes.size()) {
-      onLine(TextView(buffer), LineBreak::Usual);
-      break;
-    }
-    const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-    onLine(TextView(buffer),
-           crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
-    pos = end + (crLf ? 2 : 1);
-  }
-}
-
 // One part of a script cut at PartStarts, formatted on a thread of its own
 // into a buffer of its own (the first part straight into the output).
 struct Part {
   std::string_view input;
   std::string* output;
   std::string ownOutput;
+  std::vector<LevelMark> marks;  // of every part but the first
+  bool marked = false;
   std::optional<Utf8Sink> sink;
   std::optional<LineFormatter> formatter;
   LineCarry carry;
+  LexState splitOpen = LexState::Code;  // what the split of its lines left open
   PartComparison check{std::nullopt, true};
 };
 
@@ -233,8 +289,55 @@ std::string Joined(const std::vector<std::string>& pieces) {
   return joined;
 }
 
+// Runs job(k) for every k below count on up to threads threads. A job that
+// fails (out of memory, say) stops the others from taking more; the first
+// failure is raised again on the caller's thread.
+template <class Job>
+void OnThreads(size_t count, size_t threads, Job&& job) {
+  std::atomic<size_t> next = 0;
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (size_t k = next++; k < count; k = next++) job(k);
+    } catch (...) {
+      next = count;
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> started;
+    for (size_t t = 1; t < std::min(threads, count); ++t) started.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// A part's output as it comes when the part begins shift levels deeper than
+// it assumed: only the lines indented by level move, as levels move nothing
+// else.
+std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, std::int32_t shift,
+                    std::string_view unit) {
+  auto width = [&](std::int32_t level) {
+    return unit.size() * static_cast<size_t>(std::max(level, 0));
+  };
+  size_t size = out.size();
+  for (const LevelMark& mark : marks) size = size - width(mark.level) + width(mark.level + shift);
+  std::string shifted;
+  ReserveOutput(shifted, size);
+  size_t copied = 0;
+  for (const LevelMark& mark : marks) {
+    shifted.append(out, copied, mark.at - copied);
+    for (std::int32_t level = mark.level + shift; level > 0; --level) shifted.append(unit);
+    copied = mark.at + width(mark.level);
+  }
+  shifted.append(out, copied);
+  return shifted;
+}
+
 // A large script on several threads; false when it is not cut.
-bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings,
+bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettings& settings,
                    const Signature& signature, const std::function<void(std::string&)>& afterFormat,
                    std::vector<std::string>& pieces, std::optional<Difference>& difference) {
   // Two parts a core: a core that is slower for a while (a shared machine)
@@ -247,7 +350,9 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
   if (count < 2) return false;
   std::vector<size_t> near;
   for (size_t k = 1; k < count; ++k) near.push_back(k * text.size() / count);
-  std::vector<size_t> cuts = PartStarts(text, zinc, near);
+  // Where lines are lexed, a part begins after an LF, which ends a line
+  // whatever the lexer thought of the lines before it.
+  std::vector<size_t> cuts = PartStarts(text, zinc, lexed, near);
   if (cuts.empty()) return false;
 
   cuts.insert(cuts.begin(), 0);
@@ -263,16 +368,18 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
       part.output = &part.ownOutput;
     }
   }
-  auto run = [&](size_t k) {
+  OnThreads(parts.size(), cores, [&](size_t k) {
     Part& part = parts[k];
-    part.sink.emplace(*part.output, settings.lineEnd);
     if (k == 0) {
+      part.sink.emplace(*part.output, settings.lineEnd);
       part.formatter.emplace(settings, zinc, *part.sink);
     } else {
+      part.sink.emplace(*part.output, settings.lineEnd, &part.marks);
       part.formatter.emplace(settings, zinc, *part.sink, kPartStart);
     }
-    ForEachUtf8Line(part.input,
-                    [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
+    Utf8Lines lines(lexed);
+    lines.Split(part.input, [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
+    part.splitOpen = lines.open();
     const bool last = k + 1 == parts.size();
     if (last) {
       part.formatter->End();
@@ -280,45 +387,53 @@ bool FormatInParts(std::string_view text, bool zinc, const RunSettings& settings
       part.formatter->Flush();
       part.carry = part.formatter->Carry();
     }
+    part.marked = part.sink->marked();
     if (afterFormat) afterFormat(*part.output);
     if (settings.check) part.check = ComparePart(part.input, *part.output, last, signature);
-  };
-  {
-    // A part that fails (out of memory, say) stops the others from taking
-    // more; the first failure is raised again on the caller's thread.
-    std::atomic<size_t> next = 0;
-    std::mutex failing;
-    std::exception_ptr failure;
-    auto work = [&] {
-      try {
-        for (size_t k = next++; k < parts.size(); k = next++) run(k);
-      } catch (...) {
-        next = parts.size();
-        const std::lock_guard lock(failing);
-        if (!failure) failure = std::current_exception();
-      }
-    };
-    {
-      std::vector<std::jthread> threads;
-      for (size_t t = 1; t < std::min(cores, parts.size()); ++t) threads.emplace_back(work);
-      work();
-    }
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
 
-  // Where a part did not begin as the lines before it left things, the part
-  // before it formats the rest, and the check looks at the whole output.
+  // A part that began at another level than it assumed (blocks the script
+  // left open or closed too often) moves its lines by the difference. Where
+  // it began otherwise, the part before it formats the rest, and the check
+  // looks at the whole output.
+  std::vector<std::int32_t> shifts(parts.size(), 0);
   size_t used = parts.size();
+  LineCarry reached = parts[0].carry;
   for (size_t k = 1; k < parts.size(); ++k) {
-    if (parts[k - 1].carry == kPartStart) continue;
-    Part& before = parts[k - 1];
-    for (size_t j = k; j < parts.size(); ++j) {
-      ForEachUtf8Line(parts[j].input,
-                      [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
+    LineCarry sameLevel = reached;
+    sameLevel.level = kPartStart.level;
+    if (sameLevel != kPartStart || (reached.level != kPartStart.level && !parts[k].marked)) {
+      Part& before = parts[k - 1];
+      Utf8Lines(lexed, before.splitOpen)
+          .Split(text.substr(cuts[k]),
+                 [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
+      before.formatter->End();
+      used = k;
+      // A part that moves needs every line's mark, those it went on to as well.
+      if (shifts[k - 1] != 0 && !before.sink->marked()) {
+        pieces.resize(1);
+        pieces.front().clear();
+        return false;
+      }
+      break;
     }
-    before.formatter->End();
-    used = k;
-    break;
+    shifts[k] = reached.level - kPartStart.level;
+    reached = parts[k].carry;
+    reached.level += shifts[k];
+  }
+  if (std::any_of(shifts.begin(), shifts.begin() + static_cast<std::ptrdiff_t>(used),
+                  [](std::int32_t shift) { return shift != 0; })) {
+    std::string unit;
+    AppendUtf8(settings.indentUnit, unit);
+    OnThreads(used, cores, [&](size_t k) {
+      if (shifts[k] == 0) return;
+      Part& part = parts[k];
+      part.ownOutput = Shifted(part.ownOutput, part.marks, shifts[k], unit);
+      std::vector<LevelMark>().swap(part.marks);
+      if (settings.check && used == parts.size()) {
+        part.check = ComparePart(part.input, part.ownOutput, k + 1 == parts.size(), signature);
+      }
+    });
   }
   for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
   if (!settings.check) return true;
@@ -360,16 +475,12 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
   std::optional<Difference> difference;
   const bool lexed = NeedsLexedLines(bytes);
   const bool zinc = IsZinc(bytes);
-  if (lexed ||
-      !FormatInParts(bytes, zinc, settings, signature, afterFormat, result.output, difference)) {
+  if (!FormatInParts(bytes, zinc, lexed, settings, signature, afterFormat, result.output,
+                     difference)) {
     Utf8Sink sink(first, settings.lineEnd);
     LineFormatter formatter(settings, zinc, sink);
-    if (lexed) {
-      const Text text = Decoded(bytes);
-      for (const ScriptLine& line : SplitScript(text)) formatter.Add(line.text, line.brk);
-    } else {
-      ForEachUtf8Line(bytes, [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
-    }
+    Utf8Lines(lexed).Split(bytes,
+                           [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
     formatter.End();
     if (afterFormat) afterFormat(first);
     if (settings.check) difference = FindDifference(bytes, std::string_view(first), signature);

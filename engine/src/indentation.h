@@ -1,11 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "kovrel/text.h"
 
 namespace kovrel {
+
+// What an indenter reports for a line it did not indent by level (blank,
+// comment, or begun inside a string or a block comment).
+constexpr std::int32_t kUnleveled = INT32_MIN;
 
 // Writes body behind level copies of unit (none at level 0 or below) into out
 // and returns it; returns line itself when it already reads so, so that

@@ -155,11 +155,13 @@ class LineKeywords {
 
 TextView KeywordIndenter::Process(TextView line) {
   const TextView t = CodeLineOf(line, open_);
+  lineLevel_ = kUnleveled;
   if (t.empty()) return line;
 
   const TextView normalised = normaliser_.ProcessLineGeneral(t);
   LineKeywords keywords(normalised);
   if (keywords.FirstIn(kClosers, BlockClosers)) --level_;
+  lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, normalised, line, indented_);
   if (!inInterface_ && keywords.FirstIn(kOpeners, BlockOpeners) && !keywords.DeclaresInterface())
     ++level_;

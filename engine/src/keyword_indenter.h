@@ -24,6 +24,8 @@ class KeywordIndenter {
   // What the indenter carries from one line to the next.
   LexState open() const { return open_; }
   std::int32_t level() const { return level_; }
+  // The level the last line was indented at, or kUnleveled.
+  std::int32_t lineLevel() const { return lineLevel_; }
   bool inInterface() const { return inInterface_; }
   void Continue(LexState open, std::int32_t level, bool inInterface) {
     open_ = open;
@@ -36,6 +38,7 @@ class KeywordIndenter {
   Text unit_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
+  std::int32_t lineLevel_ = 0;
   bool inInterface_ = false;
   Text indented_;
 };

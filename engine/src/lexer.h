@@ -96,4 +96,15 @@ inline LexState ScanLine(TextView line, LexState start) {
   return ScanLine(line, start, [](SegmentKind, size_t, size_t) {});
 }
 
+// Where a text has an LF and a lone CR, a lone CR ends its line unless it
+// stands in a "//" comment, which runs to the LF. Tells, for the text from
+// a line's start up to its first CR, whether such a comment begins in it.
+inline bool LineCommentIn(TextView beforeCr, LexState start) {
+  bool comment = false;
+  ScanLine(beforeCr, start, [&](SegmentKind kind, size_t, size_t) {
+    comment = comment || kind == SegmentKind::LineComment;
+  });
+  return comment;
+}
+
 }  // namespace kovrel

@@ -43,7 +43,13 @@ struct LineFormatter::Passes {
               [](const LineRange& a, const LineRange& b) { return a.first < b.first; });
   }
 
-  void Out(TextView line, LineBreak brk) { sink.Line(line, brk); }
+  void Out(TextView line, LineBreak brk, std::int32_t level) {
+    if (level == kUnleveled) {
+      sink.Line(line, brk);
+    } else {
+      sink.LeveledLine(line, brk, level);
+    }
+  }
 
   // Whether the next input line comes out as it is: inside a region the
   // writer protects, or outside the lines asked for. Moves past the line.
@@ -70,7 +76,8 @@ struct LineFormatter::Passes {
     const bool inCode = indenter.open() == LexState::Code;
     const TextView done = indenter.Process(line);
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
-    finisher.Process(done, brk, inCode, [this](TextView out, LineBreak b) { Out(out, b); });
+    finisher.Process(done, brk, inCode, indenter.lineLevel(),
+                     [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
   // A kept line: its levels followed, its text as it came. Outside the
   // lines asked for, its break comes as it came too (none after a last line
@@ -86,7 +93,8 @@ struct LineFormatter::Passes {
       // A CR at the end (comment text) would join the LF after it.
       while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     }
-    finisher.Keep(line, brk, [this](TextView out, LineBreak b) { Out(out, b); });
+    finisher.Keep(line, brk,
+                  [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
   void IndentPiece(TextView piece, LineBreak brk, bool kept) {
     if (zinc) {
@@ -206,13 +214,14 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
 void LineFormatter::End() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
-  p.finisher.End(p.Open(), [&](TextView out, LineBreak b) { p.Out(out, b); });
+  p.finisher.End(p.Open(),
+                 [&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
 }
 
 void LineFormatter::Flush() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
-  p.finisher.Flush([&](TextView out, LineBreak b) { p.Out(out, b); });
+  p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
 }
 
 LineCarry LineFormatter::Carry() const {

@@ -14,6 +14,11 @@ class LineSink {
  public:
   virtual ~LineSink() = default;
   virtual void Line(TextView line, LineBreak brk) = 0;
+  // A line the indenter put level units in (none below level 1), so that
+  // a sink may move it by level later.
+  virtual void LeveledLine(TextView line, LineBreak brk, std::int32_t /*level*/) {
+    Line(line, brk);
+  }
 };
 
 // What a run carries from one line to the next, apart from lines it holds

@@ -66,19 +66,11 @@ void ForEachScriptLine(TextView text, OnLine&& onLine) {
   size_t pos = 0;
   while (pos < size) {
     size_t end = FindInRanges(text, pos, size, kBreaks);
-    if (lexed && end < size && IsLoneCr(text, end)) {
-      // The line runs on to the first CR outside a "//" comment, at the
-      // latest to the LF (or CR LF) that ends the comment.
+    if (lexed && end < size && IsLoneCr(text, end) &&
+        LineCommentIn(text.substr(pos, end - pos), open)) {
+      // The comment runs on to the LF (or CR LF) that ends it.
       const size_t lf = text.find(u'\n', end);
-      const size_t stop = lf == TextView::npos ? size : (text[lf - 1] == u'\r' ? lf - 1 : lf);
-      const TextView candidate = text.substr(pos, stop - pos);
-      size_t cut = candidate.size();
-      ScanLine(candidate, open, [&](SegmentKind kind, size_t begin, size_t segmentEnd) {
-        if (kind == SegmentKind::LineComment || cut < candidate.size()) return;
-        const size_t cr = candidate.find(u'\r', begin);
-        if (cr < segmentEnd) cut = cr;
-      });
-      end = pos + cut;
+      end = lf == TextView::npos ? size : (text[lf - 1] == u'\r' ? lf - 1 : lf);
     }
     const TextView line = text.substr(pos, end - pos);
     if (lexed) open = ScanLine(line, open);

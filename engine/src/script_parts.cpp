@@ -22,12 +22,13 @@ size_t Find(std::string_view bytes, std::string_view word, size_t from, size_t l
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether the word at starts a line (after blanks) and is followed by a blank
-// or the line end, and the line holds no "//".
-bool StartsCleanLine(std::string_view bytes, size_t at, size_t wordSize) {
+// Whether the word at starts a line (after blanks; afterLf: one that follows
+// an LF) and is followed by a blank or the line end, and the line holds no
+// "//".
+bool StartsCleanLine(std::string_view bytes, size_t at, size_t wordSize, bool afterLf) {
   size_t begin = at;
   while (begin > 0 && IsLineBlank(bytes[begin - 1])) --begin;
-  if (begin > 0 && bytes[begin - 1] != '\n' && bytes[begin - 1] != '\r') return false;
+  if (begin > 0 && bytes[begin - 1] != '\n' && (afterLf || bytes[begin - 1] != '\r')) return false;
   const size_t end = LineEnd(bytes, at);
   const size_t after = at + wordSize;
   if (after < end && !IsLineBlank(bytes[after])) return false;
@@ -36,11 +37,11 @@ bool StartsCleanLine(std::string_view bytes, size_t at, size_t wordSize) {
 
 // The start of the first line at or after from that begins with word, when
 // the word stands before limit.
-size_t NextLineWith(std::string_view bytes, std::string_view word, size_t from,
+size_t NextLineWith(std::string_view bytes, std::string_view word, bool afterLf, size_t from,
                     size_t limit = std::string_view::npos) {
   for (size_t at = Find(bytes, word, from, limit); at != std::string_view::npos;
        at = Find(bytes, word, at + 1, limit)) {
-    if (StartsCleanLine(bytes, at, word.size())) {
+    if (StartsCleanLine(bytes, at, word.size(), afterLf)) {
       while (at > 0 && IsLineBlank(bytes[at - 1])) --at;
       return at;
     }
@@ -50,18 +51,19 @@ size_t NextLineWith(std::string_view bytes, std::string_view word, size_t from,
 
 }  // namespace
 
-std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vector<size_t>& near) {
+std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, bool afterLf,
+                               const std::vector<size_t>& near) {
   // Libraries never nest. Plain JASS has none, and its functions and globals
   // blocks all stand at the top.
   std::vector<std::string_view> words = {"library"};
-  if (!zinc && NextLineWith(bytes, "library", 0) == std::string_view::npos)
+  if (!zinc && NextLineWith(bytes, "library", afterLf, 0) == std::string_view::npos)
     words = {"function", "globals"};
   std::vector<size_t> starts;
   for (const size_t from : near) {
     size_t best = std::string_view::npos;
     // Each word is looked for only before the best line found so far.
     for (std::string_view word : words)
-      best = std::min(best, NextLineWith(bytes, word, from, best));
+      best = std::min(best, NextLineWith(bytes, word, afterLf, from, best));
     if (best != std::string_view::npos && best > 0) starts.push_back(best);
   }
   std::sort(starts.begin(), starts.end());

@@ -13,6 +13,8 @@ namespace kovrel {
 // no library in the script, JASS's "function" and "globals" serve) and holds
 // no "//", as a part's first line must. Offsets with no such line after them
 // give none; the result is sorted and has no duplicates.
-std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, const std::vector<size_t>& near);
+// afterLf: only lines that follow an LF.
+std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, bool afterLf,
+                               const std::vector<size_t>& near);
 
 }  // namespace kovrel
