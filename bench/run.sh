@@ -108,7 +108,7 @@ done
 
 echo
 printf '%-20s %10s %10s %10s %10s %8s\n' shape size "time" "2 x size" "time" ratio
-for shape in quotes-line zinc-braces-line blank-lines-brace long-line nested-blocks; do
+for shape in quotes-line zinc-braces-line blank-lines-brace long-line nested-blocks cr-lines; do
   case $shape in
     long-line) size=1048576 ;;
     blank-lines-brace) size=1000000 ;;

@@ -223,6 +223,11 @@ std::string MakeShape(const std::string& name, size_t bytes) {
           out += "set b=a+" + std::to_string((r >> 8) % 50) + "\n";
       }
     }
+  } else if (name == "cr-lines") {
+    // Lines ended by lone CRs with one LF at the very end: each CR must be
+    // told apart from comment text, which would run on to that LF.
+    while (out.size() < bytes) out += "call f(x)\rset a=1\r";
+    out += "\n";
   } else if (name == "nested-blocks") {
     // Blocks nested ten deep, one after another: deeper nesting would make
     // the output itself grow with the square of the input (four spaces per

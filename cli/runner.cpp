@@ -206,7 +206,7 @@ int Runner::Run(const std::vector<Input>& inputs, bool summary) {
   progress_ = !args_.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO);
   // Rewriting waits on the disk for every file (it is flushed before its
   // rename): more workers than cores keep both busy.
-  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const size_t cores = UsableCores();
   const size_t count = std::min(inputs.size(), args_.mode == Mode::InPlace ? 4 * cores : cores);
   std::vector<std::optional<Handled>> results(inputs.size());
   std::mutex lock;

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "buffers.h"
 #include "line_formatter.h"
 #include "script_check.h"
@@ -124,6 +128,16 @@ bool IsZinc(std::string_view utf8) {
     if (IsZincMarker(Decoded(utf8.substr(begin, LineEnd(utf8, at) - begin)))) return true;
   }
   return false;
+}
+
+size_t UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
 }
 
 const char* Describe(CodeChange::Kind kind) {
@@ -342,8 +356,9 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
                    std::vector<std::string>& pieces, std::optional<Difference>& difference) {
   // Two parts a core: a core that is slower for a while (a shared machine)
   // then does fewer of them.
-  const size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  const size_t most = settings.parts > 0 ? settings.parts : 2 * cores;
+  const size_t cores = UsableCores();
+  // One core gains nothing from parts.
+  const size_t most = settings.parts > 0 ? settings.parts : (cores > 1 ? 2 * cores : 1);
   // Some lines only: a part could not tell its lines' numbers.
   if (!settings.lines.empty()) return false;
   const size_t count = std::min(most, text.size() / kLeastPart);

@@ -74,9 +74,13 @@ struct RunSettings {
   // Compare the output with the input before handing it out.
   bool check = true;
   // The most parts a large UTF-8 script is cut into to format them side by
-  // side; 0 for two per core, 1 for none.
+  // side; 0 for two per usable core (none with one core), 1 for none.
   unsigned parts = 0;
 };
+
+// The cores this process may run on (its CPU affinity, which a container or
+// taskset narrows), at least 1.
+size_t UsableCores();
 
 struct TextResult {
   Text output;                       // empty when change is set
