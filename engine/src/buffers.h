@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #if defined(__linux__)
@@ -8,21 +9,29 @@
 
 namespace kovrel {
 
-// Reserves room for the output of an input of the given size: the input
-// plus its indentation. Pages reserved but never written cost no memory,
-// while growing the buffer would copy it. Where the system offers them, a
-// large buffer is backed by huge pages: a map script's buffers are touched
-// page by page, and each small page costs a fault.
-inline void ReserveOutput(std::string& buffer, size_t inputSize) {
-  buffer.reserve(2 * inputSize + 4096);
+// Where the system offers them, backs the whole 2 MiB pages of a large
+// buffer with huge pages: a map script's buffers are written page by page,
+// and each small page costs a fault.
+inline void AdviseHugePages(const void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr uintptr_t kHuge = 2 << 20;
-  const auto data = reinterpret_cast<uintptr_t>(buffer.data());
-  if (buffer.capacity() < 2 * kHuge) return;
-  const uintptr_t begin = (data + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (data + buffer.capacity()) & ~(kHuge - 1);
+  if (bytes < 2 * kHuge) return;
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (at + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (at + bytes) & ~(kHuge - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
 #endif
+}
+
+// Reserves room for the output of an input of the given size: the input
+// plus its indentation. Pages reserved but never written cost no memory,
+// while growing the buffer would copy it.
+inline void ReserveOutput(std::string& buffer, size_t inputSize) {
+  buffer.reserve(2 * inputSize + 4096);
+  AdviseHugePages(buffer.data(), buffer.capacity());
 }
 
 }  // namespace kovrel

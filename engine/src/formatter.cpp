@@ -389,6 +389,10 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
       part.sink.emplace(*part.output, settings.lineEnd);
       part.formatter.emplace(settings, zinc, *part.sink);
     } else {
+      // Room for a mark every 16 bytes: pages never written cost nothing,
+      // while growing would copy the marks and fault in fresh pages.
+      part.marks.reserve(part.input.size() / 16 + 64);
+      AdviseHugePages(part.marks.data(), part.marks.capacity() * sizeof(LevelMark));
       part.sink.emplace(*part.output, settings.lineEnd, &part.marks);
       part.formatter.emplace(settings, zinc, *part.sink, kPartStart);
     }
