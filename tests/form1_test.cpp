@@ -1,7 +1,14 @@
 #include "form1.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <memory>
 
 #include "fake_platform.h"
@@ -267,9 +274,114 @@ class Form1Test : public QObject {
                             Form1->CheckBox3->text(), Form1->Button3->text()};
     QCOMPARE(shown, texts);
     QCOMPARE(ToQString(Form1->CheckBox1Hint), hint1);
-    QCOMPARE(Form1->CheckBox1->toolTip().split(u'\n').size(), 4);
-    QCOMPARE(Form1->CheckBox1->toolTip(), QString(hint1).replace(u'\r', u'\n'));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
+  }
+
+  // The tooltips show the four lines; the two examples, which show spacing,
+  // in the fixed-width font, every blank kept.
+  void tooltipsSetTheExamplesInTheFixedFont() {
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2, Form1->CheckBox3}) {
+      QTextDocument shown;
+      shown.setHtml(box->toolTip());
+      const QStringList lines =
+          shown.toPlainText().split(QRegularExpression(QStringLiteral("[\n\u2028]")));
+      QCOMPARE(lines.size(), 4);
+      const Text& hint = box == Form1->CheckBox1   ? Form1->CheckBox1Hint
+                         : box == Form1->CheckBox2 ? Form1->CheckBox2Hint
+                                                   : Form1->CheckBox3Hint;
+      QCOMPARE(lines.join(u'\r'), ToQString(hint));
+      for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+          const QString text = fragment.fragment().text();
+          const bool example = lines.indexOf(text) % 2 == 1;
+          const QStringList families = fragment.fragment().charFormat().fontFamilies().toStringList();
+          QCOMPARE(families.contains(fixed), example);
+        }
+      }
+    }
+  }
+
+  // No caption, and no status text, is wider than the room its control
+  // gives it, in either language and at any scale: controls grow where the
+  // fonts at hand need it, never below their designed size, and nothing
+  // overlaps.
+  void textsFitTheirControls_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "English";
+    QTest::newRow("German") << "German";
+  }
+  void textsFitTheirControls() {
+    QFETCH(QString, language);
+    MakeWindow(kovrel::FromQString(language));
+    for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2, Form1->CheckBox3}) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = box->text();
+      const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+      QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room.width(),
+               qPrintable(box->text()));
+    }
+    for (QPushButton* button : {Form1->Button1, Form1->Button2}) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      const QRect room =
+          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room.width(),
+               qPrintable(button->text()));
+      // The glyphs as drawn, centred on the line: the "i" with its dot.
+      const QFontMetrics metrics = button->fontMetrics();
+      const int baseline = room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent();
+      const QRect glyphs = metrics.tightBoundingRect(button->text()).translated(0, baseline);
+      QVERIFY2(glyphs.top() >= room.top() - 1 && glyphs.bottom() <= room.bottom() + 1,
+               qPrintable(button->text()));
+    }
+    const QRect room = Form1->Button3->CaptionRect();
+    const QRect wrapped = Form1->Button3->fontMetrics().boundingRect(
+        room, Qt::AlignCenter | Qt::TextWordWrap, Form1->Button3->text());
+    QVERIFY(room.contains(wrapped));
+    for (const QString& status : Form1->StatusTexts()) {
+      QVERIFY2(Form1->StatusPanel->fontMetrics().horizontalAdvance(status) <=
+                   Form1->StatusPanel->contentsRect().width(),
+               qPrintable(status));
+    }
+
+    const struct {
+      QWidget* control;
+      QSize designed;
+    } sizes[] = {{Form1.get(), {300, 217}},    {Form1->Panel1, {153, 89}},
+                 {Form1->CheckBox1, {137, 17}}, {Form1->CheckBox2, {113, 17}},
+                 {Form1->CheckBox3, {113, 17}}, {Form1->Panel2, {241, 65}},
+                 {Form1->ProgressBar1, {227, 18}}, {Form1->Button2, {27, 25}},
+                 {Form1->Button1, {194, 25}},   {Form1->Panel3, {113, 89}},
+                 {Form1->Button3, {81, 57}}};
+    for (const auto& [control, designed] : sizes) {
+      QVERIFY2(control->width() >= designed.width() && control->height() >= designed.height(),
+               qPrintable(control->objectName()));
+      if (control == Form1.get()) continue;
+      QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
+               qPrintable(control->objectName()));
+    }
+    QVERIFY(Form1->Button1->geometry().right() < Form1->Button2->geometry().left());
+    QVERIFY(Form1->Panel2->geometry().bottom() < Form1->Panel1->geometry().top());
+    QVERIFY(Form1->Panel1->geometry().right() < Form1->Panel3->geometry().left());
+    QVERIFY(std::max(Form1->Panel1->geometry().bottom(), Form1->Panel3->geometry().bottom()) <
+            Form1->StatusBar1->geometry().top());
+  }
+
+  // Return runs, whatever has the focus but another push button, which
+  // takes it itself.
+  void returnRuns() {
+    platform->clipboard = u"if(a)then\ncall f()\nendif";
+    Form1->CheckBox2->setFocus();
+    QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+    QVERIFY(ToQString(platform->clipboard).startsWith(QStringLiteral("if (a) then\r\n    call f()")));
+
+    Form1->Button3->setFocus();
+    QTest::keyClick(Form1->Button3, Qt::Key_Enter);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("if(a)then\r\ncall f()\r\nendif\r\n"));
   }
 
   void infoBoxShowsNineLines() {
@@ -287,14 +399,29 @@ class Form1Test : public QObject {
   }
 
   void layoutKeepsItsPlacesWhenResized() {
-    QCOMPARE(Form1->size(), QSize(300, 217));
-    QCOMPARE(Form1->Button1->geometry(), QRect(6, 8, 194, 25));
-    QCOMPARE(Form1->StatusBar1->geometry(), QRect(0, 196, 300, 21));
-    Form1->resize(420, 300);
-    QTRY_COMPARE(Form1->StatusBar1->geometry(), QRect(0, 279, 420, 21));
-    QCOMPARE(Form1->Panel3->geometry(), QRect(179, 90, 113, 89));
+    const QRect button1 = Form1->Button1->geometry();
+    const QRect panel3 = Form1->Panel3->geometry();
+    const int statusHeight = Form1->StatusBar1->height();
+    QCOMPARE(Form1->StatusBar1->geometry(),
+             QRect(0, Form1->height() - statusHeight, Form1->width(), statusHeight));
+    Form1->resize(Form1->width() + 120, Form1->height() + 83);
+    QTRY_COMPARE(Form1->StatusBar1->geometry(),
+                 QRect(0, Form1->height() - statusHeight, Form1->width(), statusHeight));
+    QCOMPARE(Form1->Button1->geometry(), button1);
+    QCOMPARE(Form1->Panel3->geometry(), panel3);
     QVERIFY(!Form1->Label1->isVisible());
     QCOMPARE(Form1->Label1->text(), QStringLiteral("'"));
+  }
+
+  // With the font the layout is drawn for (or one with its metrics), the
+  // English window has the designed geometry.
+  void designedGeometryWithTheDesignedFont() {
+    if (QFontInfo(Form1->font()).family() != QStringLiteral("Tahoma"))
+      QSKIP("no font with Tahoma's metrics here (Debian: fonts-wine)");
+    QCOMPARE(Form1->size(), QSize(300, 217));
+    QCOMPARE(Form1->Button1->geometry(), QRect(6, 8, 194, 25));
+    QCOMPARE(Form1->Panel3->geometry(), QRect(179, 90, 113, 89));
+    QCOMPARE(Form1->StatusBar1->geometry(), QRect(0, 196, 300, 21));
   }
 };
 

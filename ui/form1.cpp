@@ -1,11 +1,17 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QToolTip>
+#include <algorithm>
 #include <utility>
 
 #include "qt_text.h"
@@ -77,11 +83,43 @@ const WindowTexts kEnglish = {
     u"Recover Original Code",
 };
 
-// Qt breaks tooltip lines at LF; the window keeps them separated by CR.
+// The tooltips are kept as four lines separated by CR: a sentence, an
+// example, a word, an example. The examples show spacing, so they are set
+// in the platform's fixed-width font, their blanks kept.
 QString TooltipOf(const Text& hint) {
-  QString shown = ToQString(hint);
-  shown.replace(QChar(u'\r'), QChar(u'\n'));
-  return shown;
+  const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  const QStringList lines = ToQString(hint).split(QChar(u'\r'));
+  QString shown = QStringLiteral("<html><body style=\"white-space: pre\">");
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) shown += QStringLiteral("<br>");
+    const QString line = lines[i].toHtmlEscaped();
+    if (i % 2 == 1) {
+      shown += QStringLiteral("<span style=\"font-family: '%1'\">%2</span>").arg(fixed, line);
+    } else {
+      shown += line;
+    }
+  }
+  return shown + QStringLiteral("</body></html>");
+}
+
+// The layout is drawn for Tahoma. Where the system lacks it, Wine's font
+// with Tahoma's metrics serves (Debian: fonts-wine), which lies outside the
+// folders the system searches for fonts.
+QString DesignFontFamily() {
+  static const QString family = [] {
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (QFontDatabase::hasFamily(tahoma)) return tahoma;
+    for (const char* folder : {"/usr/share/wine/fonts", "/usr/local/share/wine/fonts"}) {
+      const QDir dir(QString::fromLatin1(folder));
+      if (!dir.exists(QStringLiteral("tahoma.ttf"))) continue;
+      const int id = QFontDatabase::addApplicationFont(dir.filePath(QStringLiteral("tahoma.ttf")));
+      QFontDatabase::addApplicationFont(dir.filePath(QStringLiteral("tahomabd.ttf")));
+      const QStringList families = QFontDatabase::applicationFontFamilies(id);
+      if (!families.isEmpty()) return families.front();
+    }
+    return tahoma;  // the platform picks its nearest
+  }();
+  return family;
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry) {
@@ -112,7 +150,45 @@ QFont FontWithCellHeight(const QString& family, int cellHeight) {
   return font;
 }
 
+// The info button's "i": the designed font, whose tall cell leaves a small
+// glyph in the middle; any other font at that cell would show only the
+// stem, so the fallback is the window's font in bold, as large as the
+// button's room for text allows.
+QFont InfoButtonFont(const QFont& windowFont, int roomHeight) {
+  const QString designed = QStringLiteral("Microsoft Uighur");
+  if (QFontDatabase::hasFamily(designed)) return FontWithCellHeight(designed, 40);
+  QFont font = windowFont;
+  font.setBold(true);
+  for (int size = std::max(1, roomHeight); size > 1; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).height() <= roomHeight) break;
+  }
+  return font;
+}
+
+// The room a button or check box has for its caption, as the style draws it.
+QRect CaptionRoom(QAbstractButton* button) {
+  if (auto* box = qobject_cast<QCheckBox*>(button)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+  }
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+
+// How much wider a one-line caption needs its control to be; 0 when it fits.
+int MissingWidth(QAbstractButton* button) {
+  const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 1;
+  return std::max(0, needed - CaptionRoom(button).width());
+}
+
 }  // namespace
+
+QRect WrappingButton::CaptionRect() const { return rect().adjusted(4, 2, -4, -2); }
 
 void WrappingButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -122,7 +198,7 @@ void WrappingButton::paintEvent(QPaintEvent*) {
   style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
   painter.setPen(
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-  painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+  painter.drawText(CaptionRect(), Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
 bool TooltipKeeper::eventFilter(QObject* watched, QEvent* event) {
@@ -151,7 +227,7 @@ void TForm1::CreateControls() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   resize(300, 217);
-  QFont font(QStringLiteral("Tahoma"));
+  QFont font(DesignFontFamily());
   font.setPixelSize(11);
   setFont(font);
   QPalette face = palette();
@@ -165,6 +241,8 @@ void TForm1::CreateControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setGeometry(0, 196, 300, 21);
+  // The border sizes the window; a grip would take room from the text.
+  StatusBar1->setSizeGripEnabled(false);
   StatusPanel = nullptr;
 
   Panel1 = MakePanel(this, "Panel1", {8, 90, 153, 89});
@@ -183,14 +261,19 @@ void TForm1::CreateControls() {
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   Button2 = Make<QPushButton>(Panel2, "Button2", {206, 8, 27, 25}, QStringLiteral("i"));
-  Button2->setFont(FontWithCellHeight(QStringLiteral("Microsoft Uighur"), 40));
+  Button2->setFont(InfoButtonFont(font, CaptionRoom(Button2).height()));
   Button1 = Make<QPushButton>(Panel2, "Button1", {6, 8, 194, 25},
                               ToQString(u"Einfügen + Einrücken + Kopieren"));
+  // Return runs, as it would press a window's default button; a button
+  // that has the focus takes Return itself.
+  Button1->setDefault(true);
+  for (QPushButton* button : {Button1, Button2}) button->setAutoDefault(true);
 
   Panel3 = MakePanel(this, "Panel3", {179, 90, 113, 89});
   Button3 = Make<WrappingButton>(Panel3, "Button3", {16, 16, 81, 57},
                                  QStringLiteral("Recover Original Code"));
   Button3->setEnabled(false);
+  Button3->setAutoDefault(true);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -238,6 +321,67 @@ void TForm1::FormCreate() {
   CheckBox1->setToolTip(TooltipOf(CheckBox1Hint));
   CheckBox2->setToolTip(TooltipOf(CheckBox2Hint));
   CheckBox3->setToolTip(TooltipOf(CheckBox3Hint));
+  FitTexts();
+}
+
+QStringList TForm1::StatusTexts() const {
+  return {CreditText,     WorkingText,     DoneText,
+          RestoredText,   ReadFailedText,  WriteFailedText,
+          RefusedText.arg(QStringLiteral("999999"))};
+}
+
+void TForm1::FitTexts() {
+  // Every control keeps its designed size at the least and grows where its
+  // caption needs more room; the controls after it move along, so that the
+  // gaps of the design stay.
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{CheckBox1, CheckBox2, CheckBox3, Button1, Button2}) {
+    button->resize(button->width() + MissingWidth(button), button->height());
+  }
+  // The wrapped caption: wider first, until every word fits and the lines
+  // fit the height; then taller.
+  auto wrapped = [&] {
+    return Button3->fontMetrics().boundingRect(Button3->CaptionRect(), Qt::AlignCenter | Qt::TextWordWrap,
+                                               Button3->text());
+  };
+  for (int grown = 0; grown < 200; ++grown) {
+    const QRect room = Button3->CaptionRect();
+    const QRect needed = wrapped();
+    if (needed.width() <= room.width() && needed.height() <= room.height()) break;
+    if (needed.width() > room.width() || grown % 2 == 0) {
+      Button3->resize(Button3->width() + 1, Button3->height());
+    } else {
+      Button3->resize(Button3->width(), Button3->height() + 1);
+    }
+  }
+
+  auto right = [](QWidget* w) { return w->x() + w->width(); };
+  auto bottom = [](QWidget* w) { return w->y() + w->height(); };
+  Button2->move(right(Button1) + 6, Button2->y());
+  Panel2->resize(right(Button2) + 8, Panel2->height());
+  ProgressBar1->setGeometry(6, std::max(bottom(Button1), bottom(Button2)) + 6, Panel2->width() - 12,
+                            ProgressBar1->height());
+  Panel2->resize(Panel2->width(), bottom(ProgressBar1) + 8);
+
+  CheckBox2->move(CheckBox2->x(), bottom(CheckBox1) + 6);
+  CheckBox3->move(CheckBox3->x(), bottom(CheckBox2) + 6);
+  Panel1->setGeometry(8, bottom(Panel2) + 17,
+                      std::max({right(CheckBox1), right(CheckBox2), right(CheckBox3)}) + 8,
+                      bottom(CheckBox3) + 13);
+  Panel3->setGeometry(right(Panel1) + 18, Panel1->y(), right(Button3) + 16, bottom(Button3) + 16);
+
+  // The status line fits its longest text: what the bar takes beside its
+  // label's text (its margins) stays as it is.
+  int statusWidth = 0;
+  for (const QString& text : StatusTexts())
+    statusWidth = std::max(statusWidth, StatusPanel->fontMetrics().horizontalAdvance(text) + 1);
+  StatusBar1->layout()->activate();
+  const int beside = StatusBar1->width() - StatusPanel->contentsRect().width();
+  statusHeight_ = std::max(21, StatusPanel->fontMetrics().height() + 8);
+  const int width = std::max({300, right(Panel2) + 8, right(Panel3) + 8, statusWidth + beside});
+  const int height = std::max(217, std::max(bottom(Panel1), bottom(Panel3)) + 17 + statusHeight_);
+  resize(width, height);
+  StatusBar1->setGeometry(0, height - statusHeight_, width, statusHeight_);
 }
 
 void TForm1::FormDestroy() { state_.reset(); }
@@ -329,7 +473,16 @@ void TForm1::Timer1Timer() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  StatusBar1->setGeometry(0, height() - 21, width(), 21);
+  StatusBar1->setGeometry(0, height() - statusHeight_, width(), statusHeight_);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Return and Enter that no control took run, as on a default button.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Button1->isEnabled()) {
+    Button1->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kovrel

@@ -19,6 +19,8 @@ namespace kovrel {
 class WrappingButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
+  // Where the caption is drawn.
+  QRect CaptionRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,6 +71,8 @@ class TForm1 : public QWidget {
   Text CheckBox3Hint;
 
   QString StatusText() const { return StatusPanel->text(); }
+  // Every text the status line can show (a refusal with a six-digit line).
+  QStringList StatusTexts() const;
   // The nine lines of the info box, joined by CR LF.
   Text InfoText() const;
   FormatterState& State() { return *state_; }
@@ -82,10 +86,14 @@ class TForm1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
   void FormCreate();
+  // Grows the controls whose texts do not fit their designed size, and
+  // moves the others along.
+  void FitTexts();
   void FormDestroy();
   void SetStatus(const QString& text) { StatusPanel->setText(text); }
   // Starts Timer1 unless it is running: a running interval is not restarted.
@@ -94,6 +102,7 @@ class TForm1 : public QWidget {
 
   Platform& platform_;
   std::unique_ptr<FormatterState> state_;
+  int statusHeight_ = 21;
 };
 
 // Application-wide filter that keeps every tooltip up for TooltipHidePause.
