@@ -1,20 +1,28 @@
 # A thin layer over CMake: `make run` opens the window, `make test` runs
-# every test. Both install missing Debian packages first.
+# every test. Both install missing Debian packages first: `make run` only
+# what the programs need, `make test` the test tools as well.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build run test test-sanitize clean screenshot bench fuzz
+.PHONY: all deps deps-run configure build run test test-sanitize clean screenshot bench fuzz \
+	install package
 
 all: build
 
+deps-run:
+	@scripts/install-deps.sh run
+
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# A first build leaves the tests out; make test turns them on.
+$(BUILD)/CMakeCache.txt: | deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 
-configure: deps $(BUILD)/CMakeCache.txt
+configure: deps-run $(BUILD)/CMakeCache.txt
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,14 +30,36 @@ build: configure
 run: build
 	$(BUILD)/app/kovrel
 
-test: build
+test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Installs the programs, desktop entry, icon, metadata, manual pages and
+# shell completion under PREFIX (and DESTDIR); through sudo when the place
+# is not writable.
+install: build
+	@target="$(DESTDIR)$(PREFIX)"; probe="$$target"; \
+	while [ ! -e "$$probe" ]; do probe=$$(dirname "$$probe"); done; \
+	sudo=""; if [ ! -w "$$probe" ] && [ "$$(id -u)" != 0 ]; then sudo=sudo; fi; \
+	echo "installing into $$target"; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of what make install installs, in the repository root.
+package:
+	@scripts/install-deps.sh package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	cp $(BUILD)-package/kovrel_*.deb .
+	@ls -l kovrel_*.deb
 
 clean:
 	rm -rf $(BUILD)
 
-screenshot: build
-	scripts/screenshot.sh $(BUILD) docs/screenshot.png
+screenshot: deps build
+	scripts/screenshot.sh $(BUILD) docs
 
 # Benchmarks live in their own build folder, always optimised.
 bench:

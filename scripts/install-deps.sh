@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kovrel needs to build, test and run, when any
-# is missing. On other systems it says what to install.
+# Installs the Debian packages Kovrel needs, when any is missing. What for is
+# the first argument:
+#   run      build and open the window, build kovrel-format (make, make run)
+#   test     the above and every test (make test)
+#   bench    the above and the benchmarks (make bench)
+#   package  the above, without the tests, and a Debian package (make package)
+# On other systems it says what to install.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev libgtest-dev
-          libbenchmark-dev xvfb xauth xclip clang libclang-rt-14-dev)
-# The benchmarks also count instructions with callgrind.
-[[ "${1:-}" == bench ]] && packages+=(valgrind)
+what=${1:-test}
+run=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev
+     # a font with the metrics the window is laid out for
+     fonts-wine)
+test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
+      # validating the installed desktop entry, metadata and manual pages
+      desktop-file-utils appstream man-db)
+case $what in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  # callgrind counts instructions
+  bench) packages=("${run[@]}" "${test[@]}" libbenchmark-dev valgrind) ;;
+  # dpkg-shlibdeps finds the package's dependencies; CPack asks file first
+  package) packages=("${run[@]}" dpkg-dev file) ;;
+  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
+esac
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -18,10 +35,10 @@ else
   cat >&2 <<MSG
 kovrel: this is not a Debian-like system, so nothing was installed.
 Install by hand: CMake 3.25 or newer, a C++20 compiler (g++ 12 or clang 14),
-make, Qt 6 Widgets (development files), ICU and EditorConfig (development
-files), GoogleTest,
-Google Benchmark, and for the window tests Xvfb, xauth and xclip; for the
-fuzzer and sanitizer builds clang with its compiler-rt runtime.
+make, Qt 6 Widgets, ICU and EditorConfig (development files); for the tests
+GoogleTest, Xvfb, xauth, xclip, desktop-file-utils, AppStream and man-db; for
+the benchmarks Google Benchmark and valgrind; for the fuzzer and sanitizer
+builds clang with its compiler-rt runtime.
 MSG
   exit 0
 fi

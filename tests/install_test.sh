@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks what lands where:
+# the programs answer, the desktop entry and the AppStream metadata pass
+# their validators, the manual pages read cleanly and name every option, and
+# the shell completion completes.
+set -euo pipefail
+build=$1
+for tool in desktop-file-validate appstreamcli man; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is missing (scripts/install-deps.sh test)"; exit 77; }
+done
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$dest" cmake --install "$build" --prefix /usr > /dev/null
+root="$dest/usr"
+
+expected="bin/kovrel
+bin/kovrel-format
+share/applications/example.kovrel.Kovrel.desktop
+share/bash-completion/completions/kovrel-format
+share/icons/hicolor/scalable/apps/example.kovrel.Kovrel.svg
+share/man/man1/kovrel-format.1
+share/man/man1/kovrel.1
+share/metainfo/example.kovrel.Kovrel.metainfo.xml"
+landed=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [[ "$landed" != "$expected" ]]; then
+  diff <(echo "$expected") <(echo "$landed") >&2 || true
+  fail "installed files differ from the list above (- expected, + installed)"
+fi
+echo "installed under /usr:"
+echo "$landed" | sed 's/^/  /'
+
+[[ $("$root/bin/kovrel-format" --version) == "kovrel-format "* ]] || fail "kovrel-format --version"
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/kovrel" --version) == "kovrel "* ]] ||
+  fail "kovrel --version"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/kovrel" --help | grep -q "^Usage: kovrel" ||
+  fail "kovrel --help"
+
+desktop-file-validate "$root/share/applications/example.kovrel.Kovrel.desktop" ||
+  fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/share/metainfo/example.kovrel.Kovrel.metainfo.xml" ||
+  fail "appstreamcli validate"
+grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/example.kovrel.Kovrel.svg" || fail "icon"
+
+for page in kovrel kovrel-format; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null)
+  [[ -z "$warnings" ]] || fail "man $page: $warnings"
+done
+# Every option of the help is in the manual page.
+manual=$(MANWIDTH=200 man -l "$root/share/man/man1/kovrel-format.1" 2>/dev/null)
+for option in $("$root/bin/kovrel-format" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+  grep -qF -- "$option" <<< "$manual" || fail "kovrel-format(1) does not name $option"
+done
+
+# The completion completes options, their values and script files.
+completions=$(cd "$dest" && touch a.j b.txt && bash -c '
+  source "$1"
+  complete -p kovrel-format > /dev/null
+  try() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+          _kovrel_format; echo "${COMPREPLY[*]}"; }
+  try kovrel-format --che
+  try kovrel-format --eol ""
+  try kovrel-format ""
+' _ "$root/share/bash-completion/completions/kovrel-format" 2>&1)
+[[ "$completions" == $'--check\nkeep crlf lf\na.j usr' || "$completions" == $'--check\nkeep crlf lf\nusr a.j' ]] ||
+  fail "completion gave: $completions"
+echo "all installed files check out"
