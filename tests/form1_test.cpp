@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
@@ -367,6 +368,21 @@ class Form1Test : public QObject {
     QVERIFY(Form1->Panel1->geometry().right() < Form1->Panel3->geometry().left());
     QVERIFY(std::max(Form1->Panel1->geometry().bottom(), Form1->Panel3->geometry().bottom()) <
             Form1->StatusBar1->geometry().top());
+  }
+
+  // Tab walks the controls in the designed order, whatever size they grew to.
+  void tabOrderStays() {
+    Click(Form1->Button1);  // Button3 takes the focus once a run has ended
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1.get()));
+    Form1->CheckBox1->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1",
+                                 "Button3"}));
   }
 
   // Return runs, whatever has the focus but another push button, which
