@@ -73,7 +73,7 @@ Outcome FormatJob::Format(std::string_view bytes) {
     outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
   } catch (const std::bad_alloc&) {
     // Deep nesting makes the output grow with the square of the depth.
-    outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}};
+    outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}, {}};
   }
   if (outcome.error.offset) {
     outcome.error.message += codec_ && !codec_->KeepsAscii()
@@ -100,6 +100,7 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
     return outcome;
   }
   Utf8Result result = FormatUtf8(text, Settings(MostCommonBreak(text)), afterFormat);
+  outcome.findings = std::move(result.findings);
   if (result.change) {
     outcome.error = Refusal(*result.change);
     return outcome;
@@ -120,6 +121,7 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
   }
   const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
   Utf8Result result = FormatUtf8(utf8, settings, afterFormat);
+  outcome.findings = std::move(result.findings);
   std::string().swap(utf8);
   if (result.change) {
     outcome.error = Refusal(*result.change);

@@ -37,6 +37,8 @@ struct Outcome {
   enum Kind { Unchanged, Changed, Failed } kind = Failed;
   Pieces output;  // the formatted bytes (Unchanged and Changed)
   Error error;    // what went wrong (Failed)
+  // What formatting cannot mend (a block never closed, ...), whatever the kind.
+  std::vector<Finding> findings;
 };
 
 // Formats whole files' bytes, one after the other: UTF-8 (a byte-order mark

@@ -142,8 +142,14 @@ Handled Worker::Handle(const Input& input) {
       return handled;
     }
     Outcome outcome = job->Format(bytes);
+    if (!args_.quiet) {
+      // As compilers word theirs, so that editors can jump to the line.
+      for (const Finding& finding : outcome.findings)
+        handled.err += ShownName(input.name) + ":" + std::to_string(finding.line) +
+                       ": warning: " + finding.message + "\n";
+    }
     if (outcome.kind == Outcome::Failed) {
-      handled.err = Line(input.name, outcome.error.message);
+      handled.err += Line(input.name, outcome.error.message);
       return handled;
     }
     const bool changed = outcome.kind == Outcome::Changed;

@@ -214,6 +214,35 @@ TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
   EXPECT_EQ(Run("--eol=lf --check " + Quote(crlfFile)).status, 1);
 }
 
+TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
+  const fs::path open = Put("maps/open.j", "function f takes nothing returns nothing\nif a then\n");
+  const fs::path stray = Put("maps/stray.zn", "//! zinc\nlibrary A\n{\n}\n}\n");
+  Put("maps/fine.j", kScript);
+  const std::string openWarning = open.string() + ":2: warning: if without endif\n";
+  const std::string strayWarning = stray.string() + ":5: warning: } without {\n";
+  const struct {
+    const char* args;
+    int status;
+    bool warned;
+  } cases[] = {
+      {"--check", 1, true},
+      {"-q --check", 1, false},
+      {"-i", 0, true},
+      {"--check", 0, true},  // formatted now: still warned about
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(std::string(c.args) + " " + Quote(root / "maps"));
+    EXPECT_EQ(r.status, c.status) << c.args << r.err;
+    EXPECT_EQ(Contains(r.err, openWarning), c.warned) << c.args << r.err;
+    EXPECT_EQ(Contains(r.err, strayWarning), c.warned) << c.args << r.err;
+    EXPECT_FALSE(Contains(r.err, "fine.j")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "warning")) << r.out;
+  }
+  // Standard input is named as the other messages name it.
+  const Result r = RunFormat("--check", "endif\n");
+  EXPECT_TRUE(Contains(r.err, ":1: warning: endif without if\n")) << r.err;
+}
+
 TEST_F(ScriptTree, OneFileGoesToStandardOutputAndKeepsPermissions) {
   const fs::path file = Put("a.jass", kScript);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

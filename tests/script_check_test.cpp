@@ -234,6 +234,22 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
     EXPECT_FALSE(parts.change) << c.name;
     EXPECT_EQ(parts.output.size() > 1, c.cut) << c.name;
     EXPECT_TRUE(Joined(parts.output) == Joined(whole.output)) << c.name;
+    EXPECT_TRUE(parts.findings == whole.findings) << c.name;
+  }
+}
+
+TEST(FormatInPartsTest, FindingsNameLinesOfTheWholeScript) {
+  // Blocks opened in one part and closed in another, a stray closer near
+  // the end, and a block left open at the start.
+  const std::string script =
+      Large("function outer takes nothing returns nothing\n", "spells.vj", "endif\n", 4);
+  const size_t last = static_cast<size_t>(std::count(script.begin(), script.end(), '\n'));
+  const std::vector<Finding> expected = {{1, "function without endfunction"},
+                                         {last, "endif without if"}};
+  for (unsigned parts : {1U, 4U}) {
+    const Utf8Result result = FormatWith(parts, script);
+    EXPECT_EQ(result.output.size() > 1, parts > 1);
+    EXPECT_TRUE(result.findings == expected) << parts << " parts";
   }
 }
 

@@ -13,10 +13,16 @@ TextView BraceIndenter::Process(TextView line) {
   if (t.empty()) return line;
 
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
-  if (body == u"}"sv) --level_;
+  if (body == u"}"sv) {
+    --level_;
+    blocks_.Close(u"}");
+  }
   lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, body, line, indented_);
-  if (TrimView(body) == u"{"sv) ++level_;
+  if (TrimView(body) == u"{"sv) {
+    ++level_;
+    blocks_.Open(u"{");
+  }
   return result;
 }
 
@@ -24,8 +30,14 @@ void BraceIndenter::Follow(TextView line) {
   open_ = ScanLine(line, open_, [&](SegmentKind kind, size_t begin, size_t end) {
     if (kind != SegmentKind::Code) return;
     for (size_t i = begin; i < end; ++i) {
-      if (line[i] == u'{') ++level_;
-      if (line[i] == u'}') --level_;
+      if (line[i] == u'{') {
+        ++level_;
+        blocks_.Open(u"{");
+      }
+      if (line[i] == u'}') {
+        --level_;
+        blocks_.Close(u"}");
+      }
     }
   });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "block_tracker.h"
 #include "held_lines.h"
 #include "lexer.h"
 #include "line_normaliser.h"
@@ -45,8 +46,8 @@ class BraceSplitter {
 // in, one line out; code lines other than a lone brace are normalised first.
 class BraceIndenter {
  public:
-  BraceIndenter(const FormatOptions& options, TextView indentUnit)
-      : normaliser_(options), unit_(indentUnit) {}
+  BraceIndenter(const FormatOptions& options, TextView indentUnit, BlockTracker& blocks)
+      : normaliser_(options), unit_(indentUnit), blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
@@ -65,6 +66,7 @@ class BraceIndenter {
  private:
   LineNormaliser normaliser_;
   Text unit_;
+  BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;

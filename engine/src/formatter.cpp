@@ -114,9 +114,8 @@ bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
 bool IsZinc(std::string_view utf8) {
   if (NeedsLexedLines(utf8)) {
     bool marker = false;
-    Utf8Lines(true).Split(utf8, [&](TextView line, LineBreak) {
-      marker = marker || IsZincMarker(line);
-    });
+    Utf8Lines(true).Split(utf8,
+                          [&](TextView line, LineBreak) { marker = marker || IsZincMarker(line); });
     return marker;
   }
   // The marker line is ASCII, and so is everything a trim removes: look at
@@ -350,10 +349,31 @@ std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, s
   return shifted;
 }
 
+// The findings of formatters that followed a script one after another,
+// each from where the one before it stopped.
+std::vector<Finding> FindingsOf(const std::vector<const LineFormatter*>& formatters) {
+  BlockTracker blocks;
+  size_t offset = 0;
+  for (const LineFormatter* formatter : formatters) {
+    blocks.Join(formatter->Blocks(), offset);
+    offset += formatter->LinesSeen();
+  }
+  std::vector<Finding> findings = blocks.Findings();
+  if (std::optional<Finding> open = formatters.back()->OpenAtEnd()) {
+    open->line += offset - formatters.back()->LinesSeen();
+    const auto at =
+        std::upper_bound(findings.begin(), findings.end(), open->line,
+                         [](size_t line, const Finding& finding) { return line < finding.line; });
+    findings.insert(at, std::move(*open));
+  }
+  return findings;
+}
+
 // A large script on several threads; false when it is not cut.
 bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettings& settings,
                    const Signature& signature, const std::function<void(std::string&)>& afterFormat,
-                   std::vector<std::string>& pieces, std::optional<Difference>& difference) {
+                   std::vector<std::string>& pieces, std::optional<Difference>& difference,
+                   std::vector<Finding>& findings) {
   // Two parts a core: a core that is slower for a while (a shared machine)
   // then does fewer of them.
   const size_t cores = UsableCores();
@@ -455,6 +475,9 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
     });
   }
   for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
+  std::vector<const LineFormatter*> formatters;
+  for (size_t k = 0; k < used; ++k) formatters.push_back(&*parts[k].formatter);
+  findings = FindingsOf(formatters);
   if (!settings.check) return true;
   bool whole = used < parts.size();
   for (size_t k = 0; k < used && !whole; ++k) {
@@ -495,12 +518,12 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
   const bool lexed = NeedsLexedLines(bytes);
   const bool zinc = IsZinc(bytes);
   if (!FormatInParts(bytes, zinc, lexed, settings, signature, afterFormat, result.output,
-                     difference)) {
+                     difference, result.findings)) {
     Utf8Sink sink(first, settings.lineEnd);
     LineFormatter formatter(settings, zinc, sink);
-    Utf8Lines(lexed).Split(bytes,
-                           [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
+    Utf8Lines(lexed).Split(bytes, [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
     formatter.End();
+    result.findings = FindingsOf({&formatter});
     if (afterFormat) afterFormat(first);
     if (settings.check) difference = FindDifference(bytes, std::string_view(first), signature);
   }

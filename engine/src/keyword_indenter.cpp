@@ -88,13 +88,14 @@ class KeywordFilter {
 constexpr KeywordFilter kClosers(BlockClosers);
 constexpr KeywordFilter kOpeners(BlockOpeners);
 
+// The table's entry that word is, letter case aside; empty when none.
 template <size_t N>
-bool Holds(const KeywordFilter& filter, const TextView (&table)[N], TextView word) {
-  if (!filter.MayHold(word)) return false;
+TextView EntryOf(const KeywordFilter& filter, const TextView (&table)[N], TextView word) {
+  if (!filter.MayHold(word)) return {};
   for (TextView entry : table) {
-    if (EqualsIgnoreCase(entry, word)) return true;
+    if (EqualsIgnoreCase(entry, word)) return entry;
   }
-  return false;
+  return {};
 }
 
 // What a code line does to the level is decided on its lower-cased text
@@ -121,10 +122,11 @@ class LineKeywords {
     if (first_.empty()) first_ = stripped_;
   }
 
-  // The first word, compared as the keyword tables compare.
+  // The table's entry the first word is, compared as the keyword tables
+  // compare; empty when none.
   template <size_t N>
-  bool FirstIn(const KeywordFilter& filter, const TextView (&table)[N]) const {
-    return Holds(filter, table, first_);
+  TextView FirstIn(const KeywordFilter& filter, const TextView (&table)[N]) const {
+    return EntryOf(filter, table, first_);
   }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
   bool DeclaresInterface() {
@@ -160,14 +162,64 @@ TextView KeywordIndenter::Process(TextView line) {
 
   const TextView normalised = normaliser_.ProcessLineGeneral(t);
   LineKeywords keywords(normalised);
-  if (keywords.FirstIn(kClosers, BlockClosers)) --level_;
+  if (!keywords.FirstIn(kClosers, BlockClosers).empty()) --level_;
   lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, normalised, line, indented_);
-  if (!inInterface_ && keywords.FirstIn(kOpeners, BlockOpeners) && !keywords.DeclaresInterface())
+  TrackBlocks(t);
+  if (!inInterface_ && !keywords.FirstIn(kOpeners, BlockOpeners).empty() &&
+      !keywords.DeclaresInterface())
     ++level_;
   if (keywords.FirstIs(u"interface"sv)) inInterface_ = true;
   if (keywords.FirstIs(u"endinterface"sv)) inInterface_ = false;
   return result;
+}
+
+namespace {
+
+bool IsWordUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         c == u'_';
+}
+
+// The words a block line may begin with before its keyword.
+constexpr TextView kPrefixWords[] = {u"private",  u"public", u"static",
+                                     u"constant", u"stub",   u"debug"};
+
+}  // namespace
+
+// The findings follow the blocks as the compiler reads them, which the
+// levels do not always do: there a word runs to the first space (a tab, a
+// parenthesis or a comment right after "if" or "endif" do not end it), and
+// only four modifier words are known. A warning must be true of the code.
+void KeywordIndenter::TrackBlocks(TextView line) {
+  TextView words[2];
+  size_t count = 0;
+  bool isStatic = false;
+  for (size_t i = 0; count < 2;) {
+    while (i < line.size() && IsBlankUnit(line[i])) ++i;
+    size_t end = i;
+    while (end < line.size() && IsWordUnit(line[end])) ++end;
+    const TextView word = line.substr(i, end - i);
+    if (word.empty()) break;
+    i = end;
+    const bool prefix =
+        count == 0 && std::any_of(std::begin(kPrefixWords), std::end(kPrefixWords),
+                                  [&](TextView p) { return EqualsIgnoreCase(word, p); });
+    if (!prefix) words[count++] = word;
+    if (prefix && EqualsIgnoreCase(word, u"static"sv)) isStatic = true;
+  }
+  if (count == 0) return;
+  if (const TextView closer = EntryOf(kClosers, BlockClosers, words[0]); !closer.empty())
+    blocks_.Close(closer);
+  if (inInterface_) return;
+  // "function interface" and "method interface" declare a type, no block.
+  if (EqualsIgnoreCase(words[1], u"interface"sv) && !EqualsIgnoreCase(words[0], u"interface"sv))
+    return;
+  if (const TextView opener = EntryOf(kOpeners, BlockOpeners, words[0]); !opener.empty()) {
+    blocks_.Open(isStatic && opener == u"if"sv ? u"static if"sv : opener);
+  } else if (EqualsIgnoreCase(words[0], u"library_once"sv)) {
+    blocks_.Open(u"library");
+  }
 }
 
 }  // namespace kovrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "block_tracker.h"
 #include "lexer.h"
 #include "line_normaliser.h"
 
@@ -12,8 +13,8 @@ namespace kovrel {
 // that begin inside a string or a block comment are left as they are.
 class KeywordIndenter {
  public:
-  KeywordIndenter(const FormatOptions& options, TextView indentUnit)
-      : normaliser_(options), unit_(indentUnit) {}
+  KeywordIndenter(const FormatOptions& options, TextView indentUnit, BlockTracker& blocks)
+      : normaliser_(options), unit_(indentUnit), blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
@@ -34,8 +35,11 @@ class KeywordIndenter {
   }
 
  private:
+  void TrackBlocks(TextView line);
+
   LineNormaliser normaliser_;
   Text unit_;
+  BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;

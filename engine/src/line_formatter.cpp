@@ -35,8 +35,8 @@ struct LineFormatter::Passes {
       : zinc(zinc),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
-        keywords(settings.options, settings.indentUnit),
-        braces(settings.options, settings.indentUnit),
+        keywords(settings.options, settings.indentUnit, blocks),
+        braces(settings.options, settings.indentUnit, blocks),
         finisher(settings.apostrophe, settings.signature, selective),
         sink(sink) {
     std::sort(ranges.begin(), ranges.end(),
@@ -55,6 +55,7 @@ struct LineFormatter::Passes {
   // writer protects, or outside the lines asked for. Moves past the line.
   bool Kept(TextView line) {
     ++number;
+    blocks.SetLine(number);
     bool kept = region;
     const LexState start = zinc ? splitter.open() : keywords.open();
     if (start == LexState::Code) {
@@ -97,6 +98,7 @@ struct LineFormatter::Passes {
                   [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
   void IndentPiece(TextView piece, LineBreak brk, bool kept) {
+    if ((zinc ? braces.open() : keywords.open()) == LexState::Code) blocks.Directive(piece);
     if (zinc) {
       kept ? Keep(braces, piece, brk) : Indent(braces, piece, brk);
     } else {
@@ -118,6 +120,12 @@ struct LineFormatter::Passes {
   // Whether a string, a block comment or a protected region runs on to
   // the end of the text: the signature block would become part of it.
   bool Open() const { return region || (zinc ? braces.open() : keywords.open()) != LexState::Code; }
+  // What the lines so far leave open, as the first pass sees it.
+  LexState LexOpen() const { return zinc ? splitter.open() : keywords.open(); }
+  // After an input line: where a string or block comment left open began.
+  void Opened(LexState before) {
+    if (before == LexState::Code && LexOpen() != LexState::Code) openedAt = number;
+  }
   // The blank lines the Zinc splitter holds back.
   void ReleaseSplitLines() {
     if (zinc) splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
@@ -129,6 +137,8 @@ struct LineFormatter::Passes {
   size_t range = 0;   // the first range that may still hold a line to come
   size_t number = 0;  // of the last input line
   bool region = false;
+  size_t openedAt = 0;  // the line where the string or comment open now began
+  BlockTracker blocks;
   BraceSplitter splitter;
   KeywordIndenter keywords;
   BraceIndenter braces;
@@ -154,12 +164,14 @@ LineFormatter::~LineFormatter() = default;
 
 void LineFormatter::Add(TextView line, LineBreak brk) {
   Passes& p = *passes_;
+  const LexState before = p.LexOpen();
   if (p.zinc) {
     p.Split(line, brk,
             [&](TextView piece, LineBreak b, bool kept) { p.IndentPiece(piece, b, kept); });
   } else {
     p.IndentPiece(line, brk, p.Kept(line));
   }
+  p.Opened(before);
 }
 
 namespace {
@@ -182,7 +194,9 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
   };
   if (!p.zinc) {
     for (size_t i = 0; i < lines.size(); ++i) {
+      const LexState before = p.LexOpen();
       p.IndentPiece(lines[i].text, lines[i].brk, p.Kept(lines[i].text));
+      p.Opened(before);
       keep(lines[i], p.keywords.open());
       Report(progress, i + 1, lines.size());
     }
@@ -192,19 +206,23 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
     Text text;
     LineBreak brk;
     bool kept;
+    size_t line;  // the input line it comes from
   };
   std::vector<Piece> pieces;
   pieces.reserve(lines.size());
   for (const ScriptLine& line : lines) {
+    const LexState before = p.LexOpen();
     p.Split(line.text, line.brk, [&](TextView piece, LineBreak brk, bool kept) {
-      pieces.push_back({Text(piece), brk, kept});
+      pieces.push_back({Text(piece), brk, kept, p.number});
     });
+    p.Opened(before);
     keep(line, p.splitter.open());
   }
   p.splitter.Flush([&](TextView piece, LineBreak brk) {
-    pieces.push_back({Text(piece), brk, false});
+    pieces.push_back({Text(piece), brk, false, p.number});
   });
   for (size_t i = 0; i < pieces.size(); ++i) {
+    p.blocks.SetLine(pieces[i].line);
     p.IndentPiece(pieces[i].text, pieces[i].brk, pieces[i].kept);
     Text().swap(pieces[i].text);
     Report(progress, i + 1, pieces.size());
@@ -222,6 +240,22 @@ void LineFormatter::Flush() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
+}
+
+size_t LineFormatter::LinesSeen() const { return passes_->number; }
+
+const BlockTracker& LineFormatter::Blocks() const { return passes_->blocks; }
+
+std::optional<Finding> LineFormatter::OpenAtEnd() const {
+  const Passes& p = *passes_;
+  switch (p.LexOpen()) {
+    case LexState::String:
+      return Finding{p.openedAt, "string without closing quote"};
+    case LexState::BlockComment:
+      return Finding{p.openedAt, "block comment without */"};
+    default:
+      return std::nullopt;
+  }
 }
 
 LineCarry LineFormatter::Carry() const {

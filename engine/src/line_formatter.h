@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "block_tracker.h"
 #include "kovrel/formatter.h"
 #include "lexer.h"
 
@@ -72,6 +74,14 @@ class LineFormatter {
   // lines held back, as the next part's first line would.
   void Flush();
   LineCarry Carry() const;
+
+  // The input lines added so far.
+  size_t LinesSeen() const;
+  // The blocks opened and closed, their lines counted from this run's start.
+  const BlockTracker& Blocks() const;
+  // A string or block comment that the lines so far leave open, at the line
+  // where it began.
+  std::optional<Finding> OpenAtEnd() const;
 
  private:
   struct Passes;

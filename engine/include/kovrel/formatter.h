@@ -90,11 +90,22 @@ struct TextResult {
 // Formats a whole script and checks the result.
 TextResult FormatText(TextView input, const RunSettings& settings);
 
+// What formatting cannot mend, found on the way: a closer that closes
+// nothing ("endif without if", "} without {"), a block never closed, named
+// at the line that opened it ("if without endif"), and a string or block
+// comment that runs on to the end, at the line where it begins.
+struct Finding {
+  size_t line;          // input line, from 1
+  std::string message;  // UTF-8
+  bool operator==(const Finding&) const = default;
+};
+
 struct Utf8Result {
   // The output in pieces, one after the other (a large script comes in
   // parts, and joining them would copy most of it); empty when change is set.
   std::vector<std::string> output;
   std::optional<CodeChange> change;
+  std::vector<Finding> findings;  // sorted by line
 };
 
 // The same for UTF-8 bytes, which must be valid UTF-8 without a NUL or a

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kovrel/formatter.h"
+#include "kovrel/line_list.h"
+
+namespace kovrel {
+
+void PrintTo(const Finding& finding, std::ostream* out) {
+  *out << finding.line << ": " << finding.message;
+}
+
+namespace {
+
+std::vector<Finding> FindingsIn(const std::string& script, std::vector<LineRange> lines = {}) {
+  RunSettings settings;
+  settings.lineEnd = MostCommonBreak(std::string_view(script));
+  settings.lines = std::move(lines);
+  return FormatUtf8(script, settings).findings;
+}
+
+TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<Finding> findings;
+  } cases[] = {
+      {"blocks that match", "function f\nif a then\nelseif b then\nelse\nendif\nendfunction\n", {}},
+      {"a closer that closes nothing",
+       "function f\nendfunction\nendif\n",
+       {{3, "endif without if"}}},
+      {"a missing endif: the if is named, not the function",
+       "function f\n  if a then\n    call g()\nendfunction\n",
+       {{2, "if without endif"}}},
+      {"an if with else left open is named at the if",
+       "function f\nif a then\nelse\n",
+       {{1, "function without endfunction"}, {2, "if without endif"}}},
+      {"else with no if", "function f\nelse\nendif\nendfunction\n", {{2, "else without if"}}},
+      {"letter case and modifiers aside",
+       "PRIVATE FUNCTION f\nstatic if A then\nEndIf\n",
+       {{1, "function without endfunction"}}},
+      {"a static if whose branches each open the method",
+       "struct S\nstatic if A then\nmethod m takes nothing returns nothing\nelseif B then\n"
+       "static method m takes nothing returns nothing\nelse\nmethod m takes nothing returns "
+       "nothing\nendif\ncall f()\nendmethod\nendstruct\n",
+       {}},
+      {"a static if whose branches each close the method",
+       "method m takes nothing returns nothing\nif a then\nstatic if A then\nendmethod\n"
+       "elseif B then\nendmethod\nendif\nendif\n",
+       {{2, "if without endif"}, {8, "endif without if"}}},
+      {"text macro bodies are fragments",
+       "//! textmacro OPEN takes X\nif $X$ then\n//! endtextmacro//====\n"
+       "//! novjass\nendfunction\n//! endnovjass\nloop\n",
+       {{7, "loop without endloop"}}},
+      {"a text macro run may open or close blocks",
+       "function f\n//! runtextmacro OPEN(\"a\")\nendif\nendfunction\nfunction g\nif a then\n"
+       "endfunction\n",
+       {{6, "if without endif"}}},
+      {"a static if left open", "static if A then\n", {{1, "static if without endif"}}},
+      {"library_once is closed by endlibrary", "library_once L\nendlibrary\n", {}},
+      // Blocks as the compiler reads them, where the levels read otherwise.
+      {"words the levels do not take as keywords",
+       "library L\nstruct S\nstub method m takes nothing returns nothing\nendmethod\n"
+       "debug method operator x takes nothing returns integer\nreturn 0\nendmethod\n"
+       "endstruct\nfunction\tf takes nothing returns nothing\nif(a)then\nendif// x\n"
+       "endfunction\nendlibrary//====\n",
+       {}},
+      {"interface methods open nothing",
+       "interface I\nmethod m takes nothing returns nothing\nendinterface\n",
+       {}},
+      {"keywords in strings and comments count for nothing",
+       "function f\ncall g(\"endfunction\") // endfunction\n/* if */\n",
+       {{1, "function without endfunction"}}},
+      {"a region left as written is still followed",
+       "// kovrel-format off\nfunction f\n// kovrel-format on\nendloop\n",
+       {{2, "function without endfunction"}, {4, "endloop without loop"}}},
+      {"a string left open, at the line it begins",
+       "function f\ncall g(\"a\nb\")\ncall g(\"c\nendfunction\n",
+       {{1, "function without endfunction"}, {4, "string without closing quote"}}},
+      {"a block comment left open", "a\n/* x\n\nendfunction\n", {{2, "block comment without */"}}},
+      {"Zinc braces",
+       "//! zinc\nlibrary L {\n  function f() { if (a) { b(); }\n}\n",
+       {{2, "{ without }"}}},
+      {"Zinc closer that closes nothing", "//! zinc\nlibrary L {\n}\n}\n", {{4, "} without {"}}},
+      {"Zinc braces in strings count for nothing", "//! zinc\nlibrary L {\nx = \"}\";\n}\n", {}},
+      {"CR LF and lone CR lines",
+       "function f\r\nif a then\rendfunction\r\n",
+       {{2, "if without endif"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindingsIn(c.script), c.findings) << c.name;
+}
+
+TEST(FindingsTest, CoverTheWholeScriptWhenSomeLinesAreFormatted) {
+  EXPECT_EQ(FindingsIn("function f\nif a then\nendfunction\nendif\n", {{3, 3}}),
+            (std::vector<Finding>{{2, "if without endif"}, {4, "endif without if"}}));
+}
+
+}  // namespace
+}  // namespace kovrel
