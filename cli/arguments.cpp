@@ -59,7 +59,11 @@ Files:
       --no-config       ignore .editorconfig files
       --fast            skip the check that code, strings and comments stay
                         the same
-  -q, --quiet           print nothing but errors
+      --lsp             serve the Language Server Protocol on standard
+                        input and output (formatting, range formatting and
+                        block warnings for an editor)
+  -q, --quiet           print nothing but errors (no list, summary or
+                        warnings)
       --help            show this help and exit
       --version         show the version and exit
 
@@ -85,6 +89,12 @@ decoded or written is left as it was, and the other files are still
 formatted. Only regular files are rewritten, keeping their owner, mode,
 ACLs, extended attributes and hard links; a file that changed since it was
 read, or is read-only, is left alone.
+
+Warnings: what formatting cannot mend is reported on standard error as
+FILE:LINE: warning: ..., whatever the mode: a closer that closes nothing
+("endif without if", "} without {"), a block never closed (at the line that
+opened it), and a string or block comment that runs on to the end. They do
+not change the exit status.
 
 Exit status: 0 success; 1 --check or --diff found a file that would change;
 2 an error (bad input, a file that could not be read or written, bad usage).
@@ -212,6 +222,8 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       args.noConfig = true;
     } else if (arg == "--fast") {
       args.fast = true;
+    } else if (arg == "--lsp") {
+      args.lsp = true;
     } else if (arg == "-q" || arg == "--quiet") {
       args.quiet = true;
     } else {

@@ -18,6 +18,8 @@ struct Arguments {
   bool fast = false;
   bool quiet = false;
   bool noConfig = false;
+  // Serve the Language Server Protocol instead of formatting files.
+  bool lsp = false;
   std::vector<LineRange> lines;
   std::vector<std::string> excludes;
   // Names standard input, for .editorconfig and messages.

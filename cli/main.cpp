@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "lsp_server.h"
 #include "runner.h"
 #include "script_files.h"
 
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     if (!IsUtf8Name(*args.given.encoding) && *args.given.encoding != "utf-8-bom" &&
         !Codec::Open(*args.given.encoding, problem))
       return UsageError(problem.message);
+  }
+
+  if (args.lsp) {
+    if (args.mode != Mode::Print || !args.paths.empty() || !args.lines.empty() ||
+        !args.stdinPath.empty())
+      return UsageError("--lsp takes formatting options only; the editor names the files");
+    return ServeLsp(args);
   }
 
   if (args.paths.empty()) args.paths.emplace_back("-");

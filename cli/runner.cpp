@@ -75,15 +75,14 @@ Worker::Worker(const Arguments& args) : args_(args) {
   color_ = args.color == Color::Always || (args.color == Color::Auto && ::isatty(STDOUT_FILENO));
 }
 
-FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
-  FileSettings settings = args_.given;
-  if (!args_.noConfig && !input.lookup.empty()) {
-    if (const auto error = ReadEditorConfig(input.lookup, settings)) {
-      handled.err = Line(input.name, error->message);
-      return nullptr;
-    }
-  }
-  skip = settings.skip.value_or(false);
+std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
+                                 FileSettings& settings) {
+  settings = args.given;
+  if (args.noConfig || lookup.empty()) return std::nullopt;
+  return ReadEditorConfig(lookup, settings);
+}
+
+JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   JobSettings job;
   job.options.FormatSpaces = settings.spaces.value_or(true);
   job.options.IncludeBrackets = settings.brackets.value_or(false);
@@ -91,8 +90,19 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
   job.eol = settings.eol.value_or(Eol::Keep);
   job.indentUnit = IndentUnitOf(settings.indent.value_or("4")).value_or(u"    ");
   job.signature = settings.signature.value_or(true);
-  job.lines = args_.lines;
-  job.fast = args_.fast;
+  job.lines = args.lines;
+  job.fast = args.fast;
+  return job;
+}
+
+FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
+  FileSettings settings;
+  if (const auto error = SettingsFor(args_, input.lookup, settings)) {
+    handled.err = Line(input.name, error->message);
+    return nullptr;
+  }
+  skip = settings.skip.value_or(false);
+  JobSettings job = JobSettingsOf(settings, args_);
   Codec* codec = nullptr;
   const std::string encoding = settings.encoding.value_or("utf-8");
   job.byteOrderMark = encoding == "utf-8-bom";

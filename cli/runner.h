@@ -19,6 +19,14 @@ struct Input {
   std::filesystem::path lookup;  // where .editorconfig is looked for; empty: nowhere
 };
 
+// The settings a file is formatted with: its .editorconfig's (unless
+// --no-config) under the command line's; the error when .editorconfig
+// cannot be read.
+std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
+                                 FileSettings& settings);
+// What the engine is given for those settings; the encoding is the caller's.
+JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args);
+
 // What handling one input came to: what goes to standard output and to
 // standard error, in the inputs' order whichever worker handled it.
 struct Handled {

@@ -174,6 +174,20 @@ std::string Range(size_t start, size_t count) {
 
 }  // namespace
 
+std::vector<LineChange> LineChanges(const Lines& before, const Lines& after) {
+  Matches matches = Match(before, after);
+  matches.emplace_back(before.size(), after.size());  // sentinel
+  std::vector<LineChange> changes;
+  size_t a = 0;
+  size_t b = 0;
+  for (const auto& [x, y] : matches) {
+    if (x > a || y > b) changes.push_back({a, x - a, b, y - b});
+    a = x + 1;
+    b = y + 1;
+  }
+  return changes;
+}
+
 std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   size_t pos = 0;

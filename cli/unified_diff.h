@@ -12,6 +12,16 @@ std::string UnifiedDiff(const std::vector<std::string_view>& before,
                         const std::vector<std::string_view>& after, const std::string& beforeName,
                         const std::string& afterName);
 
+// Lines [before, before + beforeCount) of one text that become lines
+// [after, after + afterCount) of another.
+struct LineChange {
+  size_t before, beforeCount, after, afterCount;
+  bool operator==(const LineChange&) const = default;
+};
+// The runs of lines that differ, in order.
+std::vector<LineChange> LineChanges(const std::vector<std::string_view>& before,
+                                    const std::vector<std::string_view>& after);
+
 // Splits bytes after each CR LF, lone CR and lone LF; every line keeps its
 // line end (the last one may have none).
 std::vector<std::string_view> SplitByteLines(std::string_view bytes);

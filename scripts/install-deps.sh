@@ -9,12 +9,14 @@
 set -euo pipefail
 
 what=${1:-test}
-run=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev
+run=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev nlohmann-json3-dev
      # a font with the metrics the window is laid out for
      fonts-wine)
 test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # validating the installed desktop entry, metadata and manual pages
-      desktop-file-utils appstream man-db)
+      desktop-file-utils appstream man-db
+      # a real editor as the language server's client
+      neovim)
 case $what in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
@@ -35,8 +37,9 @@ else
   cat >&2 <<MSG
 kovrel: this is not a Debian-like system, so nothing was installed.
 Install by hand: CMake 3.25 or newer, a C++20 compiler (g++ 12 or clang 14),
-make, Qt 6 Widgets, ICU and EditorConfig (development files); for the tests
-GoogleTest, Xvfb, xauth, xclip, desktop-file-utils, AppStream and man-db; for
+make, Qt 6 Widgets, ICU, EditorConfig and nlohmann JSON (development files);
+for the tests GoogleTest, Xvfb, xauth, xclip, desktop-file-utils, AppStream,
+man-db and Neovim; for
 the benchmarks Google Benchmark and valgrind; for the fuzzer and sanitizer
 builds clang with its compiler-rt runtime.
 MSG

@@ -1,0 +1,433 @@
+#include "lsp_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "format_job.h"
+#include "lsp_text.h"
+#include "runner.h"
+#include "unified_diff.h"
+
+namespace kovrel::cli {
+
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// JSON-RPC's error codes and the protocol's.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kServerNotInitialized = -32002;
+
+// Diagnostics wait this long after the last change, so that typing does not
+// format the script again at every key.
+constexpr auto kQuietTime = std::chrono::milliseconds(300);
+// Headers are short; a body is at most this large (no script comes near).
+constexpr size_t kLongestHeader = 64 << 10;
+constexpr size_t kLargestBody = size_t{1} << 30;
+
+// Editors keep a server's standard error as its log.
+void Log(const std::string& message) { std::cerr << "kovrel-format: " << message << std::endl; }
+
+// Reads messages framed by their Content-Length header.
+class MessageReader {
+ public:
+  explicit MessageReader(int fd) : fd_(fd) {}
+
+  // Waits up to timeout (forever when negative) for input and reads what
+  // there is; false at the end of the input or on an error.
+  bool Fill(int timeoutMs) {
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, timeoutMs);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+      buffer_.erase(0, start_);
+      start_ = 0;
+    }
+    const size_t had = buffer_.size();
+    buffer_.resize(had + (1 << 20));
+    const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
+    buffer_.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    return got > 0;
+  }
+
+  // The next whole message body, when one is there. A bad header is logged
+  // and skipped up to the next header that may be good.
+  std::optional<std::string> Next() {
+    for (;;) {
+      const size_t end = buffer_.find("\r\n\r\n", start_);
+      if (end == std::string::npos) {
+        if (buffer_.size() - start_ <= kLongestHeader) return std::nullopt;
+        Log("a message header that does not end; skipped");
+        SkipToNextHeader();
+        continue;
+      }
+      const std::optional<size_t> length =
+          ContentLength(std::string_view(buffer_).substr(start_, end - start_));
+      if (!length || *length > kLargestBody) {
+        Log("a message header without a usable Content-Length; skipped");
+        SkipToNextHeader();
+        continue;
+      }
+      if (buffer_.size() - (end + 4) < *length) {
+        buffer_.reserve(end + 4 + *length);
+        return std::nullopt;
+      }
+      std::string body = buffer_.substr(end + 4, *length);
+      start_ = end + 4 + *length;
+      return body;
+    }
+  }
+
+ private:
+  static std::optional<size_t> ContentLength(std::string_view header) {
+    constexpr std::string_view kName = "content-length:";
+    std::optional<size_t> length;
+    while (!header.empty()) {
+      const size_t end = std::min(header.find("\r\n"), header.size());
+      std::string_view line = header.substr(0, end);
+      header.remove_prefix(std::min(end + 2, header.size()));
+      if (line.size() < kName.size()) continue;
+      bool named = true;
+      for (size_t i = 0; i < kName.size(); ++i)
+        named = named && std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+      if (!named) continue;
+      line.remove_prefix(kName.size());
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+      size_t value = 0;
+      const auto [at, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+      if (error != std::errc() || at != line.data() + line.size() || line.empty())
+        return std::nullopt;
+      length = value;
+    }
+    return length;
+  }
+
+  // Past the start of a bad header to the next "Content-Length:", which
+  // may stand in the same block (bytes before a good header).
+  void SkipToNextHeader() {
+    const size_t next = buffer_.find("Content-Length:", start_ + 1);
+    start_ = next == std::string::npos ? buffer_.size() : next;
+  }
+
+  int fd_;
+  std::string buffer_;
+  size_t start_ = 0;  // where the unread part of buffer_ begins
+};
+
+struct Document {
+  std::string text;
+  json version;
+  std::optional<std::filesystem::path> path;
+  std::optional<Clock::time_point> diagnoseAt;  // when its diagnostics are due
+};
+
+// A request's params were not what the method takes.
+struct BadParams {
+  std::string message;
+};
+
+class Server {
+ public:
+  Server(const Arguments& args, int out) : args_(args), out_(out) {}
+
+  // Handles one message; false once the client asks the server to exit.
+  bool Handle(const std::string& body) {
+    const json message = json::parse(body, nullptr, false);
+    if (message.is_discarded()) {
+      ReplyError(nullptr, kParseError, "the message is not JSON");
+      return true;
+    }
+    const bool isRequest = message.is_object() && message.contains("id");
+    const json id = isRequest ? message["id"] : json();
+    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+      // A response to a request of ours (none are sent) or nonsense.
+      if (isRequest && !message.contains("result") && !message.contains("error"))
+        ReplyError(id, kInvalidRequest, "a request needs a method");
+      return true;
+    }
+    const std::string method = message["method"];
+    const json params = message.contains("params") ? message["params"] : json::object();
+    if (method == "exit") return false;
+    try {
+      if (isRequest) {
+        Request(id, method, params);
+      } else {
+        Notification(method, params);
+      }
+    } catch (const BadParams& bad) {
+      if (isRequest) ReplyError(id, kInvalidParams, bad.message);
+      Log(method + ": " + bad.message);
+    } catch (const json::exception& bad) {
+      if (isRequest) ReplyError(id, kInvalidParams, bad.what());
+      Log(method + ": " + bad.what());
+    }
+    return true;
+  }
+
+  // Publishes the diagnostics that are due; the milliseconds until the next
+  // are due, or -1 when none wait.
+  int PublishDue() {
+    const Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> next;
+    for (auto& [uri, document] : documents_) {
+      if (!document.diagnoseAt) continue;
+      if (*document.diagnoseAt <= now) {
+        document.diagnoseAt.reset();
+        PublishDiagnostics(uri, document);
+      } else if (!next || *document.diagnoseAt < *next) {
+        next = document.diagnoseAt;
+      }
+    }
+    if (!next) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+  }
+
+  int ExitStatus() const { return state_ == State::ShutDown ? 0 : 1; }
+  bool Broken() const { return broken_; }
+
+ private:
+  enum class State { Starting, Running, ShutDown };
+
+  void Request(const json& id, const std::string& method, const json& params) {
+    if (state_ == State::Starting && method != "initialize") {
+      ReplyError(id, kServerNotInitialized, "initialize comes first");
+      return;
+    }
+    if (state_ == State::ShutDown) {
+      ReplyError(id, kInvalidRequest, "the server is shut down");
+      return;
+    }
+    if (method == "initialize") {
+      if (state_ != State::Starting) {
+        ReplyError(id, kInvalidRequest, "initialize came already");
+        return;
+      }
+      Reply(id, Initialize(params));
+      state_ = State::Running;
+    } else if (method == "shutdown") {
+      state_ = State::ShutDown;
+      Reply(id, nullptr);
+    } else if (method == "textDocument/formatting") {
+      Reply(id, Format(params, false));
+    } else if (method == "textDocument/rangeFormatting") {
+      Reply(id, Format(params, true));
+    } else {
+      ReplyError(id, kMethodNotFound, "no method " + method);
+    }
+  }
+
+  void Notification(const std::string& method, const json& params) {
+    if (state_ != State::Running) return;
+    if (method == "textDocument/didOpen") {
+      const json& item = params.at("textDocument");
+      const std::string uri = item.at("uri");
+      Document& document = documents_[uri];
+      document.text = item.at("text");
+      document.version = item.value("version", json());
+      document.path = PathOfUri(uri);
+      document.diagnoseAt = Clock::now();
+    } else if (method == "textDocument/didChange") {
+      const std::string uri = params.at("textDocument").at("uri");
+      Document& document = Find(uri);
+      for (const json& change : params.at("contentChanges")) {
+        const std::string text = change.at("text");
+        if (change.contains("range")) {
+          // Whole documents were asked for; a client that sends a part
+          // anyway is still followed.
+          const size_t from =
+              OffsetOf(document.text, PositionOf(change["range"].at("start")), encoding_);
+          const size_t to =
+              OffsetOf(document.text, PositionOf(change["range"].at("end")), encoding_);
+          if (to < from) throw BadParams{"a change whose range ends before it starts"};
+          document.text.replace(from, to - from, text);
+        } else {
+          document.text = text;
+        }
+      }
+      document.version = params["textDocument"].value("version", json());
+      document.diagnoseAt = Clock::now() + kQuietTime;
+    } else if (method == "textDocument/didClose") {
+      const std::string uri = params.at("textDocument").at("uri");
+      Find(uri);
+      documents_.erase(uri);
+      Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+    }
+    // Other notifications ($/cancelRequest, didSave, ...) ask for nothing.
+  }
+
+  json Initialize(const json& params) {
+    // UTF-8 where the client offers it: no counting of UTF-16 units.
+    encoding_ = PositionEncoding::Utf16;
+    const json offered =
+        params.value("/capabilities/general/positionEncodings"_json_pointer, json::array());
+    if (offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end())
+      encoding_ = PositionEncoding::Utf8;
+    return {{"capabilities",
+             {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
+              {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+              {"documentFormattingProvider", true},
+              {"documentRangeFormattingProvider", true}}},
+            {"serverInfo", {{"name", "kovrel-format"}, {"version", KOVREL_VERSION}}}};
+  }
+
+  // Edits for a document, or null with a message to the user when it is
+  // not formatted.
+  json Format(const json& params, bool range) {
+    const std::string uri = params.at("textDocument").at("uri");
+    Document& document = Find(uri);
+    FileSettings settings;
+    if (const auto error = SettingsFor(args_, document.path.value_or(""), settings)) {
+      Show(uri, error->message);
+      return nullptr;
+    }
+    if (settings.skip.value_or(false)) return json::array();
+    JobSettings job = JobSettingsOf(settings, args_);
+    if (range) {
+      const Position start = PositionOf(params.at("range").at("start"));
+      const Position end = PositionOf(params.at("range").at("end"));
+      if (end.line < start.line) throw BadParams{"a range that ends before it starts"};
+      // A range that ends at the start of a line leaves that line out.
+      const size_t last = end.line > start.line && end.character == 0 ? end.line : end.line + 1;
+      job.lines = {{start.line + 1, last}};
+    }
+    FormatJob formatter(job, nullptr);
+    const Outcome outcome = formatter.Format(document.text);
+    if (outcome.kind == Outcome::Failed) {
+      Show(uri, outcome.error.message);
+      return nullptr;
+    }
+    json edits = json::array();
+    if (outcome.kind == Outcome::Unchanged) return edits;
+    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output), encoding_))
+      edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
+                       {"newText", edit.newText}});
+    return edits;
+  }
+
+  void PublishDiagnostics(const std::string& uri, const Document& document) {
+    json diagnostics = json::array();
+    FileSettings settings;
+    // An .editorconfig that cannot be read is reported when formatting.
+    if (SettingsFor(args_, document.path.value_or(""), settings)) settings = args_.given;
+    if (!settings.skip.value_or(false)) {
+      JobSettings job = JobSettingsOf(settings, args_);
+      job.fast = true;  // only the findings are wanted
+      const Outcome outcome = FormatJob(job, nullptr).Format(document.text);
+      const std::vector<std::string_view> lines = SplitByteLines(document.text);
+      for (const Finding& finding : outcome.findings) {
+        const size_t line = finding.line - 1;
+        Position start{line, 0};
+        Position end{line, 0};
+        if (line < lines.size()) {
+          std::string_view text = lines[line];
+          while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+          const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
+          start.character = Units(text.substr(0, blanks), encoding_);
+          end.character = Units(text, encoding_);
+        }
+        diagnostics.push_back({{"range", {{"start", Json(start)}, {"end", Json(end)}}},
+                               {"severity", 2},
+                               {"source", "kovrel"},
+                               {"message", finding.message}});
+      }
+    }
+    json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+    if (!document.version.is_null()) params["version"] = document.version;
+    Notify("textDocument/publishDiagnostics", params);
+  }
+
+  Document& Find(const std::string& uri) {
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) throw BadParams{"no open document " + uri};
+    return found->second;
+  }
+
+  static Position PositionOf(const json& position) {
+    return {position.at("line").get<size_t>(), position.at("character").get<size_t>()};
+  }
+  static json Json(const Position& position) {
+    return {{"line", position.line}, {"character", position.character}};
+  }
+
+  // A message the user sees: why a document was not formatted.
+  void Show(const std::string& uri, const std::string& message) {
+    const auto path = PathOfUri(uri);
+    const std::string name = path ? path->filename().string() : uri;
+    Log(name + ": " + message);
+    Notify("window/showMessage", {{"type", 2}, {"message", "Kovrel: " + name + ": " + message}});
+  }
+
+  void Reply(const json& id, json result) {
+    Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+  }
+  void ReplyError(const json& id, int code, const std::string& message) {
+    Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+  }
+  void Notify(const std::string& method, json params) {
+    Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+  }
+
+  void Send(const json& message) {
+    if (broken_) return;
+    const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(out_, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        Log(std::string("cannot write to the client: ") + std::strerror(errno));
+        broken_ = true;
+        return;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+  }
+
+  const Arguments& args_;
+  int out_;
+  State state_ = State::Starting;
+  PositionEncoding encoding_ = PositionEncoding::Utf16;
+  std::map<std::string, Document> documents_;
+  bool broken_ = false;
+};
+
+}  // namespace
+
+int ServeLsp(const Arguments& args) {
+  // A client that goes away shows as a failed write, not a killed server.
+  ::signal(SIGPIPE, SIG_IGN);
+  MessageReader reader(STDIN_FILENO);
+  Server server(args, STDOUT_FILENO);
+  int wait = -1;
+  for (;;) {
+    if (!reader.Fill(wait)) return server.ExitStatus();
+    while (std::optional<std::string> body = reader.Next()) {
+      if (!server.Handle(*body)) return server.ExitStatus();
+    }
+    if (server.Broken()) return 1;
+    wait = server.PublishDue();
+  }
+}
+
+}  // namespace kovrel::cli

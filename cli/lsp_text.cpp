@@ -1,0 +1,107 @@
+#include "lsp_text.h"
+
+#include "unified_diff.h"
+
+namespace kovrel::cli {
+
+namespace {
+
+// A line's text without its line end.
+std::string_view Content(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+size_t Units(std::string_view utf8, PositionEncoding encoding) {
+  if (encoding == PositionEncoding::Utf8) return utf8.size();
+  size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A lead byte starts a character; one of four bytes needs a surrogate pair.
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+size_t OffsetOf(std::string_view text, Position position, PositionEncoding encoding) {
+  size_t start = 0;
+  for (size_t line = 0; line < position.line; ++line) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return text.size();
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  const std::string_view line =
+      Content(text.substr(start, text.find_first_of("\r\n", start) - start));
+  if (encoding == PositionEncoding::Utf8) return start + std::min(position.character, line.size());
+  size_t units = 0;
+  size_t i = 0;
+  while (i < line.size() && units < position.character) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    units += length == 4 ? 2 : 1;
+    i = std::min(i + length, line.size());
+  }
+  return start + i;
+}
+
+std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after,
+                                PositionEncoding encoding) {
+  const std::vector<std::string_view> a = SplitByteLines(before);
+  const std::vector<std::string_view> b = SplitByteLines(after);
+  std::vector<TextEdit> edits;
+  for (const LineChange& change : LineChanges(a, b)) {
+    TextEdit edit;
+    edit.start = {change.before, 0};
+    const size_t endLine = change.before + change.beforeCount;
+    // A last line without a line end ends within itself.
+    if (endLine == a.size() && !a.empty() && Content(a.back()).size() == a.back().size()) {
+      edit.end = {a.size() - 1, Units(a.back(), encoding)};
+    } else {
+      edit.end = {endLine, 0};
+    }
+    for (size_t k = change.after; k < change.after + change.afterCount; ++k) edit.newText += b[k];
+    edits.push_back(std::move(edit));
+  }
+  return edits;
+}
+
+std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size()) return std::nullopt;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != kScheme[i]) return std::nullopt;
+  }
+  uri.remove_prefix(kScheme.size());
+  const size_t slash = uri.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = uri.substr(0, slash);
+  if (!host.empty() && host != "localhost") return std::nullopt;
+  std::string path;
+  for (size_t i = slash; i < uri.size(); ++i) {
+    if (uri[i] == '?' || uri[i] == '#') break;
+    if (uri[i] != '%') {
+      path.push_back(uri[i]);
+      continue;
+    }
+    const int high = i + 2 < uri.size() ? HexValue(uri[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(uri[i + 2]) : -1;
+    if (low < 0) return std::nullopt;
+    const char c = static_cast<char>(high * 16 + low);
+    // A NUL would cut the path short where the system reads it.
+    if (c == '\0') return std::nullopt;
+    path.push_back(c);
+    i += 2;
+  }
+  return std::filesystem::path(path);
+}
+
+}  // namespace kovrel::cli

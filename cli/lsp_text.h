@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovrel::cli {
+
+// How a client counts the characters of a line: UTF-16 code units (the
+// protocol's default) or UTF-8 bytes.
+enum class PositionEncoding { Utf16, Utf8 };
+
+struct Position {
+  size_t line = 0;
+  size_t character = 0;
+  bool operator==(const Position&) const = default;
+};
+
+struct TextEdit {
+  Position start, end;
+  std::string newText;
+  bool operator==(const TextEdit&) const = default;
+};
+
+// The characters of UTF-8 text as the client counts them.
+size_t Units(std::string_view utf8, PositionEncoding encoding);
+
+// The byte offset of a position in UTF-8 text whose lines end in CR LF, LF
+// or CR, as the protocol's lines do. A character past the end of its line
+// means the line's end, a line past the last the end of the text.
+size_t OffsetOf(std::string_view text, Position position, PositionEncoding encoding);
+
+// The edits that turn before into after, one for each run of lines that
+// differ, so that the client keeps its marks and cursor on the others.
+std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after,
+                                PositionEncoding encoding);
+
+// The path of a file: URI; nothing for another scheme or a remote host.
+std::optional<std::filesystem::path> PathOfUri(std::string_view uri);
+
+}  // namespace kovrel::cli

@@ -1,0 +1,482 @@
+// kovrel-format --lsp driven through its pipes, as an editor drives it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli_support.h"
+#include "lsp_text.h"
+
+namespace kovrel::test {
+namespace {
+
+using json = nlohmann::json;
+using cli::PositionEncoding;
+
+// Every wait for the server ends here, so that a hung server fails a test
+// instead of stopping the run.
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+class LspClient {
+ public:
+  explicit LspClient(std::vector<std::string> extraArgs = {}) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(KOVREL_FORMAT), const_cast<char*>("--lsp")};
+      for (std::string& arg : extraArgs) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(KOVREL_FORMAT, argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+  ~LspClient() {
+    CloseInput();
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(from_);
+  }
+
+  void SendRaw(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(to_, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) {
+        ADD_FAILURE() << "the server stopped reading";
+        return;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  static std::string Framed(const json& message) {
+    const std::string body = message.dump();
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  void Send(const json& message) { SendRaw(Framed(message)); }
+  void Notify(const std::string& method, json params) {
+    Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+  }
+  // The response to a request; notifications met on the way are kept.
+  json Request(const std::string& method, json params = json::object()) {
+    const int id = ++lastId_;
+    Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+    return ResponseTo(id);
+  }
+  json ResponseTo(const json& id) {
+    for (;;) {
+      json message = Read();
+      if (message.is_null()) return message;
+      if (message.contains("id") && message["id"] == id) return message;
+      if (message.contains("method")) notifications_.push_back(std::move(message));
+    }
+  }
+  // The responses up to the one to id, notifications kept.
+  std::vector<json> ResponsesUntil(const json& id) {
+    std::vector<json> responses;
+    for (;;) {
+      json message = Read();
+      if (message.is_null()) return responses;
+      if (message.contains("method")) {
+        notifications_.push_back(std::move(message));
+        continue;
+      }
+      const bool last = message["id"] == id;
+      responses.push_back(std::move(message));
+      if (last) return responses;
+    }
+  }
+  // The next notification of a method, kept or still to come.
+  json NextNotification(const std::string& method) {
+    for (auto it = notifications_.begin(); it != notifications_.end(); ++it) {
+      if ((*it)["method"] == method) {
+        json found = std::move(*it);
+        notifications_.erase(it);
+        return found;
+      }
+    }
+    for (;;) {
+      json message = Read();
+      if (message.is_null() || message.value("method", "") == method) return message;
+      if (message.contains("method")) notifications_.push_back(std::move(message));
+    }
+  }
+
+  json Initialize(json capabilities = json::object()) {
+    json response = Request(
+        "initialize",
+        {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", std::move(capabilities)}});
+    Notify("initialized", json::object());
+    return response;
+  }
+  void Open(const std::string& uri, const std::string& text, int version = 1) {
+    Notify("textDocument/didOpen",
+           {{"textDocument",
+             {{"uri", uri}, {"languageId", "jass"}, {"version", version}, {"text", text}}}});
+  }
+
+  void CloseInput() {
+    if (to_ >= 0) ::close(to_);
+    to_ = -1;
+  }
+  // The exit status, once the server ends.
+  int Wait() {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the server did not end";
+        return -1;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  // The next message, or null when none came by the deadline.
+  json Read() {
+    for (;;) {
+      const size_t end = buffer_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const size_t length = std::stoul(buffer_.substr(buffer_.find(':') + 1));
+        if (buffer_.size() >= end + 4 + length) {
+          json message = json::parse(buffer_.substr(end + 4, length));
+          buffer_.erase(0, end + 4 + length);
+          return message;
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline_ - std::chrono::steady_clock::now());
+      pollfd wait{from_, POLLIN, 0};
+      char chunk[1 << 16];
+      if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+        ADD_FAILURE() << "no message from the server in time";
+        return nullptr;
+      }
+      const ssize_t got = ::read(from_, chunk, sizeof chunk);
+      if (got <= 0) {
+        ADD_FAILURE() << "the server closed its output";
+        return nullptr;
+      }
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  bool exited_ = false;
+  int lastId_ = 0;
+  std::string buffer_;
+  std::vector<json> notifications_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kDeadline;
+};
+
+// The client's side of the edits: applied from the last to the first.
+std::string Applied(std::string text, const json& edits, PositionEncoding encoding) {
+  std::vector<json> sorted(edits.begin(), edits.end());
+  std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
+    return std::pair(a["range"]["start"]["line"].get<size_t>(),
+                     a["range"]["start"]["character"].get<size_t>()) >
+           std::pair(b["range"]["start"]["line"].get<size_t>(),
+                     b["range"]["start"]["character"].get<size_t>());
+  });
+  for (const json& edit : sorted) {
+    auto at = [&](const json& p) {
+      return cli::OffsetOf(text, {p["line"].get<size_t>(), p["character"].get<size_t>()}, encoding);
+    };
+    const size_t from = at(edit["range"]["start"]);
+    text.replace(from, at(edit["range"]["end"]) - from, edit["newText"].get<std::string>());
+  }
+  return text;
+}
+
+json Formatting(LspClient& client, const std::string& uri) {
+  return client.Request(
+      "textDocument/formatting",
+      {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 4}, {"insertSpaces", true}}}});
+}
+
+const std::string kUri = "file:///tmp/kovrel-lsp-test/script.j";
+
+// Three functions; only the second one needs formatting.
+const std::string kThree =
+    "function a takes nothing returns nothing\n    call x()\nendfunction\n"
+    "function b takes nothing returns nothing\ncall y(1,2)\nendfunction\n"
+    "function c takes nothing returns nothing\n    call z()\nendfunction\n";
+
+TEST(LspTest, LifecycleFromInitializeToExit) {
+  LspClient client;
+  EXPECT_EQ(client.Request("textDocument/formatting")["error"]["code"], -32002);
+  const json init = client.Initialize();
+  const json& capabilities = init["result"]["capabilities"];
+  EXPECT_EQ(capabilities["positionEncoding"], "utf-16");
+  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);
+  EXPECT_EQ(capabilities["documentFormattingProvider"], true);
+  EXPECT_EQ(capabilities["documentRangeFormattingProvider"], true);
+  EXPECT_EQ(init["result"]["serverInfo"]["name"], "kovrel-format");
+  EXPECT_EQ(client.Request("initialize")["error"]["code"], -32600);
+  EXPECT_EQ(client.Request("textDocument/hover")["error"]["code"], -32601);
+  client.Notify("workspace/didChangeConfiguration", {{"settings", nullptr}});
+  const json shutdown = client.Request("shutdown");
+  EXPECT_TRUE(shutdown.contains("result") && shutdown["result"].is_null()) << shutdown;
+  EXPECT_EQ(client.Request("textDocument/formatting")["error"]["code"], -32600);
+  client.Notify("exit", nullptr);
+  EXPECT_EQ(client.Wait(), 0);
+
+  // Without shutdown first, exit and the end of the input are failures.
+  LspClient abrupt;
+  abrupt.Initialize();
+  abrupt.Notify("exit", nullptr);
+  EXPECT_EQ(abrupt.Wait(), 1);
+  LspClient closed;
+  closed.Initialize();
+  closed.CloseInput();
+  EXPECT_EQ(closed.Wait(), 1);
+}
+
+TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
+  LspClient client;
+  client.Initialize();
+  client.Open(kUri, kThree);
+  const json edits = Formatting(client, kUri)["result"];
+  const Result cli = RunFormat("--stdin-filepath /tmp/kovrel-lsp-test/script.j", kThree);
+  EXPECT_EQ(Applied(kThree, edits, PositionEncoding::Utf16), cli.out);
+  // The second function's body and the signature block at the end.
+  ASSERT_EQ(edits.size(), 2U) << edits;
+  EXPECT_EQ(edits[0]["range"]["start"]["line"], 4);
+  EXPECT_EQ(edits[0]["range"]["end"]["line"], 5);
+
+  // A range: only its lines, as --lines formats them.
+  const json range = client.Request(
+      "textDocument/rangeFormatting",
+      {{"textDocument", {{"uri", kUri}}},
+       {"range",
+        {{"start", {{"line", 3}, {"character", 0}}}, {"end", {{"line", 5}, {"character", 0}}}}},
+       {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  EXPECT_EQ(Applied(kThree, range, PositionEncoding::Utf16), RunFormat("--lines 4:5", kThree).out);
+
+  // Once formatted, nothing is left to do.
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", cli.out}}}}});
+  EXPECT_EQ(Formatting(client, kUri)["result"], json::array());
+}
+
+TEST(LspTest, PositionsCountAsTheClientAsks) {
+  // The last line has no line end, so an edit ends within it.
+  const std::string text = "call g(\"\xC3\xA9\xF0\x9F\x98\x80\")";
+  const struct {
+    json offered;
+    const char* encoding;
+    size_t endCharacter;
+  } cases[] = {
+      {json::array(), "utf-16", 13},
+      {{"utf-16"}, "utf-16", 13},
+      {{"utf-32", "utf-8", "utf-16"}, "utf-8", 16},
+  };
+  for (const auto& c : cases) {
+    LspClient client;
+    const json init = client.Initialize({{"general", {{"positionEncodings", c.offered}}}});
+    EXPECT_EQ(init["result"]["capabilities"]["positionEncoding"], c.encoding);
+    client.Open(kUri, text);
+    const json edits = Formatting(client, kUri)["result"];
+    ASSERT_EQ(edits.size(), 1U) << edits;
+    EXPECT_EQ(edits[0]["range"]["end"], json({{"line", 0}, {"character", c.endCharacter}}));
+    const PositionEncoding encoding =
+        std::string(c.encoding) == "utf-8" ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
+    EXPECT_EQ(Applied(text, edits, encoding), RunFormat("", text).out);
+  }
+}
+
+TEST(LspTest, NoEditWhenTheCheckFiresButAMessage) {
+  LspClient client;
+  client.Initialize();
+  client.Open(kUri, "function f takes nothing returns nothing\nset x = a<==b\nendfunction\n");
+  const json response = Formatting(client, kUri);
+  EXPECT_TRUE(response.contains("result") && response["result"].is_null()) << response;
+  const json shown = client.NextNotification("window/showMessage");
+  EXPECT_EQ(shown["params"]["type"], 2);
+  EXPECT_TRUE(Contains(shown["params"]["message"], "script.j")) << shown;
+  EXPECT_TRUE(Contains(shown["params"]["message"], "would change the code at line 2")) << shown;
+}
+
+TEST(LspTest, DiagnosticsFollowTheDocument) {
+  LspClient client;
+  client.Initialize();
+  const std::string missingEndif =
+      "function f takes nothing returns nothing\n    if a then\n        call g()\nendfunction\n";
+  client.Open(kUri, missingEndif);
+  json published = client.NextNotification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["uri"], kUri);
+  EXPECT_EQ(published["params"]["version"], 1);
+  const json expected = {
+      {"range",
+       {{"start", {{"line", 1}, {"character", 4}}}, {"end", {{"line", 1}, {"character", 13}}}}},
+      {"severity", 2},
+      {"source", "kovrel"},
+      {"message", "if without endif"}};
+  EXPECT_EQ(published["params"]["diagnostics"], json::array({expected}));
+
+  // Keys typed in a row: the findings come once, for the last text.
+  std::string typed;
+  for (int version = 2; version <= 6; ++version) {
+    const std::string text =
+        version < 6 ? missingEndif + std::string(version, 'x') + "\n"
+                    : missingEndif.substr(0, missingEndif.rfind("end")) + "endif\nendfunction\n";
+    typed += LspClient::Framed({{"jsonrpc", "2.0"},
+                                {"method", "textDocument/didChange"},
+                                {"params",
+                                 {{"textDocument", {{"uri", kUri}, {"version", version}}},
+                                  {"contentChanges", {{{"text", text}}}}}}});
+  }
+  client.SendRaw(typed);
+  published = client.NextNotification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["version"], 6);
+  EXPECT_EQ(published["params"]["diagnostics"], json::array());
+
+  // A change to a part of the text (sent though whole texts were asked for).
+  const json atStart = {{"line", 0}, {"character", 0}};
+  const json change = {{"range", {{"start", atStart}, {"end", atStart}}}, {"text", "endloop\n"}};
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 7}}},
+                                           {"contentChanges", json::array({change})}});
+  published = client.NextNotification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "endloop without loop");
+  EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["start"]["line"], 0);
+
+  client.Notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}});
+  published = client.NextNotification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["diagnostics"], json::array());
+}
+
+TEST(LspTest, BadInputIsAnsweredOrLoggedAndTheServerGoesOn) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int code;  // of the error answered; 0 when none is
+  } cases[] = {
+      {"not JSON", "Content-Length: 4\r\n\r\n{bad", -32700},
+      {"a header without a length", "Content-Type: x\r\n\r\n", 0},
+      {"a length that is no number", "Content-Length: 12x\r\n\r\n", 0},
+      {"bytes before a header",
+       "garbage" + LspClient::Framed({{"jsonrpc", "2.0"}, {"id", "g"}, {"method", "x"}}), -32601},
+      {"a request without a method", LspClient::Framed({{"jsonrpc", "2.0"}, {"id", "m"}}), -32600},
+      {"params of the wrong shape",
+       LspClient::Framed({{"jsonrpc", "2.0"},
+                          {"id", "p"},
+                          {"method", "textDocument/formatting"},
+                          {"params", {{"textDocument", 3}}}}),
+       -32602},
+      {"a document never opened",
+       LspClient::Framed({{"jsonrpc", "2.0"},
+                          {"id", "u"},
+                          {"method", "textDocument/formatting"},
+                          {"params", {{"textDocument", {{"uri", "file:///nowhere.j"}}}}}}),
+       -32602},
+      {"a notification of the wrong shape",
+       LspClient::Framed({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"}, {"params", 1}}),
+       0},
+  };
+  LspClient client;
+  client.Initialize();
+  int n = 0;
+  for (const auto& c : cases) {
+    // A request after each: answered, whatever came before it.
+    const std::string after = "after-" + std::to_string(++n);
+    client.SendRaw(c.bytes +
+                   LspClient::Framed({{"jsonrpc", "2.0"}, {"id", after}, {"method", "no/such"}}));
+    const std::vector<json> answers = client.ResponsesUntil(after);
+    ASSERT_FALSE(answers.empty()) << c.name;
+    EXPECT_EQ(answers.back()["error"]["code"], -32601) << c.name;
+    std::vector<int> codes;
+    for (size_t k = 0; k + 1 < answers.size(); ++k) codes.push_back(answers[k]["error"]["code"]);
+    EXPECT_EQ(codes, c.code == 0 ? std::vector<int>{} : std::vector<int>{c.code}) << c.name;
+  }
+  EXPECT_TRUE(client.Request("shutdown").contains("result"));
+}
+
+TEST_F(ScriptTree, TheDocumentsPathChoosesItsEditorConfig) {
+  Put("maps/.editorconfig",
+      "root = true\n[*.j]\nindent_style = tab\n[skip/*.j]\nkovrel_skip = true\n");
+  const std::string script = "function f takes nothing returns nothing\ncall g()\nendfunction\n";
+  const fs::path file = Put("maps/a b.j", script);
+  const fs::path skipped = Put("maps/skip/c.j", script);
+  LspClient client;
+  client.Initialize();
+  const std::string uri = "file://" + (root / "maps").string() + "/a%20b.j";
+  client.Open(uri, script);
+  const json edits = Formatting(client, uri)["result"];
+  EXPECT_EQ(Applied(script, edits, PositionEncoding::Utf16), RunFormat(Quote(file), "").out);
+  EXPECT_TRUE(Contains(edits[0]["newText"], "\tcall g()")) << edits;
+  client.Open("file://" + skipped.string(), script);
+  EXPECT_EQ(Formatting(client, "file://" + skipped.string())["result"], json::array());
+  // A document with no file behind it: the command line's settings only.
+  client.Open("untitled:1", script);
+  EXPECT_TRUE(Contains(Formatting(client, "untitled:1")["result"][0]["newText"], "    call g()"));
+}
+
+TEST(LspTextTest, PositionsPathsAndEdits) {
+  using cli::OffsetOf;
+  using cli::Position;
+  const std::string text =
+      "ab\r\nc\xC3\xA9\xF0\x9F\x98\x80"
+      "d\rlast";
+  constexpr PositionEncoding kUtf16 = PositionEncoding::Utf16;
+  constexpr PositionEncoding kUtf8 = PositionEncoding::Utf8;
+  const struct {
+    Position position;
+    PositionEncoding encoding;
+    size_t offset;
+  } offsets[] = {
+      {{0, 1}, kUtf16, 1},  {{0, 9}, kUtf16, 2},   // past the line's end: its end, before CR LF
+      {{1, 2}, kUtf16, 7},                         // after "c" and "é" (one unit, two bytes)
+      {{1, 2}, kUtf8, 6},   {{1, 4}, kUtf16, 11},  // the emoji is two UTF-16 units, four bytes
+      {{1, 7}, kUtf8, 11},  {{1, 3}, kUtf16, 11},  // inside the pair: after it
+      {{2, 4}, kUtf16, 17},                        // a lone CR ends a line too
+      {{2, 4}, kUtf8, 17},  {{7, 0}, kUtf16, 17},  // past the last line
+  };
+  for (const auto& c : offsets) {
+    EXPECT_EQ(OffsetOf(text, c.position, c.encoding), c.offset)
+        << c.position.line << ":" << c.position.character;
+  }
+
+  const struct {
+    const char* uri;
+    std::optional<fs::path> path;
+  } uris[] = {
+      {"file:///home/me/a%20b.j", fs::path("/home/me/a b.j")},
+      {"FILE://localhost/x.j", fs::path("/x.j")},
+      {"file:///x.j?query#part", fs::path("/x.j")},
+      {"file://server/share/x.j", std::nullopt},
+      {"untitled:Untitled-1", std::nullopt},
+      {"file:///bad%zz", std::nullopt},
+      {"file:///cut%00.j", std::nullopt},
+  };
+  for (const auto& c : uris) EXPECT_EQ(cli::PathOfUri(c.uri), c.path) << c.uri;
+
+  // Edits from the first line and at the very end, where a line end is added.
+  const auto edits = cli::LineEdits("x\nsame\ny", "X\nsame\ny\nz\n", PositionEncoding::Utf16);
+  const std::vector<cli::TextEdit> expected = {{{0, 0}, {1, 0}, "X\n"}, {{2, 0}, {2, 1}, "y\nz\n"}};
+  EXPECT_EQ(edits, expected);
+}
+
+}  // namespace
+}  // namespace kovrel::test
