@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# kovrel-format --lsp through a real editor's client: headless Neovim starts
+# the server on a script, formats the buffer through its own LSP client and
+# writes it, and shows the diagnostic of a second script at the right line.
+# Usage: neovim_lsp_test.sh KOVREL-FORMAT
+set -euo pipefail
+
+formatter=$1
+if ! command -v nvim >/dev/null 2>&1; then
+  echo "nvim is not installed (Debian: neovim); skipped"
+  exit 77
+fi
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# Tabs from the script's .editorconfig, which only the document's path finds.
+printf 'root = true\n[*.j]\nindent_style = tab\n' > "$dir/.editorconfig"
+cat > "$dir/format.j" <<'JASS'
+globals
+integer count=0
+endglobals
+function Tick takes nothing returns nothing
+set count=count+1
+if count>10 then
+call BJDebugMsg("ten")
+endif
+endfunction
+JASS
+cat > "$dir/open.j" <<'JASS'
+function Tick takes nothing returns nothing
+    loop
+        exitwhen true
+    endloop
+    if true then
+        call BJDebugMsg("no endif")
+endfunction
+JASS
+"$formatter" "$dir/format.j" > "$dir/expected.j"
+
+cat > "$dir/test.lua" <<'LUA'
+local formatter, dir = os.getenv('KOVREL_FORMAT'), os.getenv('KOVREL_DIR')
+local result = io.open(dir .. '/result', 'w')
+
+-- Starts the server for a file's buffer, as an editor's configuration does.
+local function open(name)
+  vim.cmd('edit ' .. dir .. '/' .. name)
+  local ready = false
+  local id = vim.lsp.start_client({
+    name = 'kovrel',
+    cmd = {formatter, '--lsp'},
+    root_dir = dir,
+    on_init = function() ready = true end,
+  })
+  assert(vim.wait(10000, function() return ready end, 10), 'the server did not start')
+  vim.lsp.buf_attach_client(0, id)
+  return vim.api.nvim_get_current_buf()
+end
+
+local ok, err = pcall(function()
+  open('format.j')
+  vim.lsp.buf.formatting_sync(nil, 10000)
+  vim.cmd('write')
+
+  local buffer = open('open.j')
+  assert(vim.wait(10000, function() return #vim.diagnostic.get(buffer) > 0 end, 10),
+         'no diagnostics came')
+  for _, d in ipairs(vim.diagnostic.get(buffer)) do
+    result:write(string.format('%d %s\n', d.lnum + 1, d.message))
+  end
+end)
+if not ok then result:write('error: ' .. tostring(err) .. '\n') end
+result:close()
+vim.cmd(ok and 'qall!' or 'cquit! 1')
+LUA
+
+status=0
+KOVREL_FORMAT=$formatter KOVREL_DIR=$dir timeout 120 \
+  nvim --headless --clean -n -c "luafile $dir/test.lua" > "$dir/nvim.log" 2>&1 || status=$?
+if [[ $status -ne 0 ]]; then
+  echo "Neovim failed ($status):"; cat "$dir/nvim.log" "$dir/result" 2>/dev/null || true
+  exit 1
+fi
+
+if ! cmp -s "$dir/format.j" "$dir/expected.j"; then
+  echo "the file Neovim wrote is not what kovrel-format gives:"
+  diff -u "$dir/expected.j" "$dir/format.j" || true
+  exit 1
+fi
+grep -q $'^\tset count = count + 1$' "$dir/format.j" || { echo "no tab from .editorconfig"; exit 1; }
+
+expected='5 if without endif'
+if [[ "$(cat "$dir/result")" != "$expected" ]]; then
+  echo "diagnostics: expected '$expected', got:"; cat "$dir/result"
+  exit 1
+fi
+echo "Neovim formatted the script as kovrel-format does and showed: $expected"
