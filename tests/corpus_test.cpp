@@ -38,7 +38,7 @@ Utf8Result FormatFile(std::string_view bytes) {
   return FormatUtf8(bytes, settings);
 }
 
-TEST(CorpusTest, EveryScriptFormatsUnrefusedAndSettles) {
+TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
   const fs::path corpus = KOVREL_CORPUS;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
   size_t files = 0;
@@ -62,6 +62,9 @@ TEST(CorpusTest, EveryScriptFormatsUnrefusedAndSettles) {
       const Utf8Result once = FormatFile(bytes);
       ASSERT_FALSE(once.change) << name << ": " << Describe(once.change->kind) << " at line "
                                 << once.change->line;
+      // Real scripts compile: a warning on one is a false one.
+      for (const Finding& finding : once.findings)
+        ADD_FAILURE() << name << ":" << finding.line << ": " << finding.message;
       const std::string output = Joined(once.output);
       const Utf8Result twice = FormatFile(output);
       ASSERT_FALSE(twice.change) << name << " formatted again";

@@ -181,9 +181,61 @@ bool IsWordUnit(char16_t c) {
          c == u'_';
 }
 
-// The words a block line may begin with before its keyword.
-constexpr TextView kPrefixWords[] = {u"private",  u"public", u"static",
-                                     u"constant", u"stub",   u"debug"};
+// What a word at the start of a line does to the blocks.
+enum class Role : std::uint8_t { None, Prefix, Static, Opener, Closer, Both, LibraryOnce };
+
+struct RoleWord {
+  TextView word;  // lower case
+  Role role;
+};
+
+// The role of a word, letter case aside. Every line asks, so the words
+// are looked up by length first.
+RoleWord RoleOf(TextView word) {
+  auto pick = [&](std::initializer_list<RoleWord> candidates) {
+    for (const RoleWord& candidate : candidates) {
+      if ((word[0] | 0x20) == candidate.word[0] && AsciiEqualsIgnoreCase(word, candidate.word))
+        return candidate;
+    }
+    return RoleWord{{}, Role::None};
+  };
+  switch (word.size()) {
+    case 2:
+      return pick({{u"if", Role::Opener}});
+    case 4:
+      return pick({{u"loop", Role::Opener}, {u"else", Role::Both}, {u"stub", Role::Prefix}});
+    case 5:
+      return pick({{u"endif", Role::Closer}, {u"scope", Role::Opener}, {u"debug", Role::Prefix}});
+    case 6:
+      return pick({{u"method", Role::Opener},
+                   {u"struct", Role::Opener},
+                   {u"module", Role::Opener},
+                   {u"elseif", Role::Both},
+                   {u"public", Role::Prefix},
+                   {u"static", Role::Static}});
+    case 7:
+      return pick({{u"globals", Role::Opener},
+                   {u"library", Role::Opener},
+                   {u"endloop", Role::Closer},
+                   {u"private", Role::Prefix}});
+    case 8:
+      return pick(
+          {{u"function", Role::Opener}, {u"endscope", Role::Closer}, {u"constant", Role::Prefix}});
+    case 9:
+      return pick({{u"interface", Role::Opener},
+                   {u"endmethod", Role::Closer},
+                   {u"endstruct", Role::Closer},
+                   {u"endmodule", Role::Closer}});
+    case 10:
+      return pick({{u"endglobals", Role::Closer}, {u"endlibrary", Role::Closer}});
+    case 11:
+      return pick({{u"endfunction", Role::Closer}});
+    case 12:
+      return pick({{u"endinterface", Role::Closer}, {u"library_once", Role::LibraryOnce}});
+    default:
+      return {{}, Role::None};
+  }
+}
 
 }  // namespace
 
@@ -192,34 +244,29 @@ constexpr TextView kPrefixWords[] = {u"private",  u"public", u"static",
 // parenthesis or a comment right after "if" or "endif" do not end it), and
 // only four modifier words are known. A warning must be true of the code.
 void KeywordIndenter::TrackBlocks(TextView line) {
-  TextView words[2];
-  size_t count = 0;
-  bool isStatic = false;
-  for (size_t i = 0; count < 2;) {
+  size_t i = 0;
+  auto nextWord = [&] {
     while (i < line.size() && IsBlankUnit(line[i])) ++i;
-    size_t end = i;
-    while (end < line.size() && IsWordUnit(line[end])) ++end;
-    const TextView word = line.substr(i, end - i);
-    if (word.empty()) break;
-    i = end;
-    const bool prefix =
-        count == 0 && std::any_of(std::begin(kPrefixWords), std::end(kPrefixWords),
-                                  [&](TextView p) { return EqualsIgnoreCase(word, p); });
-    if (!prefix) words[count++] = word;
-    if (prefix && EqualsIgnoreCase(word, u"static"sv)) isStatic = true;
+    const size_t start = i;
+    while (i < line.size() && IsWordUnit(line[i])) ++i;
+    return line.substr(start, i - start);
+  };
+  bool isStatic = false;
+  RoleWord first = RoleOf(nextWord());
+  while (first.role == Role::Prefix || first.role == Role::Static) {
+    isStatic = isStatic || first.role == Role::Static;
+    first = RoleOf(nextWord());
   }
-  if (count == 0) return;
-  if (const TextView closer = EntryOf(kClosers, BlockClosers, words[0]); !closer.empty())
-    blocks_.Close(closer);
-  if (inInterface_) return;
-  // "function interface" and "method interface" declare a type, no block.
-  if (EqualsIgnoreCase(words[1], u"interface"sv) && !EqualsIgnoreCase(words[0], u"interface"sv))
-    return;
-  if (const TextView opener = EntryOf(kOpeners, BlockOpeners, words[0]); !opener.empty()) {
-    blocks_.Open(isStatic && opener == u"if"sv ? u"static if"sv : opener);
-  } else if (EqualsIgnoreCase(words[0], u"library_once"sv)) {
+  if (first.role == Role::None) return;
+  if (first.role == Role::Closer || first.role == Role::Both) blocks_.Close(first.word);
+  if (inInterface_ || first.role == Role::Closer) return;
+  if (first.role == Role::LibraryOnce) {
     blocks_.Open(u"library");
+    return;
   }
+  // "function interface" and "method interface" declare a type, no block.
+  if (first.word != u"interface"sv && AsciiEqualsIgnoreCase(nextWord(), u"interface"sv)) return;
+  blocks_.Open(isStatic && first.word == u"if"sv ? u"static if"sv : first.word);
 }
 
 }  // namespace kovrel
