@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "script_generator.h"
 
@@ -20,7 +24,8 @@ namespace {
 int Usage() {
   std::cerr << "usage: kovrel_bench generate PATH MEGABYTES jass|zinc\n"
                "       kovrel_bench shape NAME PATH BYTES\n"
-               "       kovrel_bench measure RUNS -- COMMAND [ARG]...\n";
+               "       kovrel_bench measure RUNS -- COMMAND [ARG]...\n"
+               "       kovrel_bench lsp RUNS KOVREL-FORMAT FILE\n";
   return 2;
 }
 
@@ -61,6 +66,130 @@ int Measure(int runs, char** command) {
   return 0;
 }
 
+// A language server on the other end of two pipes.
+class Server {
+ public:
+  explicit Server(const char* formatter) {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) std::exit(1);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execl(formatter, formatter, "--lsp", static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Server() {
+    ::close(to_);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(from_);
+  }
+  void Send(const nlohmann::json& message) {
+    const std::string body = message.dump();
+    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(to_, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) std::exit(1);
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  // The next message whose method (or, for a response, id) is wanted.
+  nlohmann::json Next(const nlohmann::json& wanted) {
+    for (;;) {
+      const size_t end = buffer_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const size_t length = std::stoul(buffer_.substr(buffer_.find(':') + 1));
+        if (buffer_.size() >= end + 4 + length) {
+          nlohmann::json message = nlohmann::json::parse(buffer_.substr(end + 4, length));
+          buffer_.erase(0, end + 4 + length);
+          if (message.value("method", nlohmann::json()) == wanted ||
+              message.value("id", nlohmann::json()) == wanted)
+            return message;
+          continue;
+        }
+      }
+      char chunk[1 << 16];
+      const ssize_t got = ::read(from_, chunk, sizeof chunk);
+      if (got <= 0) {
+        std::cerr << "kovrel_bench: the server stopped\n";
+        std::exit(1);
+      }
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+ private:
+  pid_t pid_;
+  int to_;
+  int from_;
+  std::string buffer_;
+};
+
+// The language server on a file: prints the best time from sending a
+// formatting request to its whole answer, the best time from a change to
+// its diagnostics (the quiet time the server waits for more typing
+// included), and the number of edits.
+int MeasureLsp(int runs, const char* formatter, const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  const std::string text = bytes.str();
+  const std::string uri = std::string("file://") + path;
+  Server server(formatter);
+  int id = 0;
+  server.Send({{"jsonrpc", "2.0"},
+               {"id", ++id},
+               {"method", "initialize"},
+               {"params", {{"capabilities", nlohmann::json::object()}}}});
+  server.Next(id);
+  server.Send(
+      {{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", nlohmann::json::object()}});
+  server.Send({{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params",
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "jass"}, {"version", 1}, {"text", text}}}}}});
+  server.Next("textDocument/publishDiagnostics");
+  double format = 1e30;
+  double diagnostics = 1e30;
+  size_t edits = 0;
+  using nlohmann::json;
+  const json document = {{"uri", uri}};
+  const json options = {{"tabSize", 4}, {"insertSpaces", true}};
+  for (int run = 0; run < runs; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    const json params = {{"textDocument", document}, {"options", options}};
+    server.Send({{"jsonrpc", "2.0"},
+                 {"id", ++id},
+                 {"method", "textDocument/formatting"},
+                 {"params", params}});
+    edits = server.Next(id)["result"].size();
+    format = std::min(
+        format, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    start = std::chrono::steady_clock::now();
+    const json change = {{"textDocument", {{"uri", uri}, {"version", run + 2}}},
+                         {"contentChanges", json::array({json{{"text", text}}})}};
+    server.Send({{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"}, {"params", change}});
+    server.Next("textDocument/publishDiagnostics");
+    diagnostics =
+        std::min(diagnostics,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  server.Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "shutdown"}});
+  server.Next(id);
+  server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  std::printf("%.4f %.4f %zu\n", format, diagnostics, edits);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +205,6 @@ int main(int argc, char** argv) {
   if (verb == "measure" && argc >= 5 && std::string(argv[3]) == "--") {
     return Measure(std::atoi(argv[2]), argv + 4);
   }
+  if (verb == "lsp" && argc == 5) return MeasureLsp(std::atoi(argv[2]), argv[3], argv[4]);
   return Usage();
 }

@@ -80,6 +80,13 @@ if [[ -d "$corpus" ]]; then
         name, b / 1048576, t, ts, t / ts, t1, t1 / ts1, mem / 1024, ins, sins }'
   done
   echo
+  if [[ -f "$dota" ]]; then
+    # An editor's requests, answered by kovrel-format --lsp.
+    read -r tf td edits < <("$tool" lsp "$runs" "$fmt" "$dota")
+    printf 'language server, DotA script (%d lines): format request %.3f s (%d edits); diagnostics %.3f s after a change (0.3 s of it waiting for more typing)\n' \
+      "$(wc -l < "$dota")" "$tf" "$edits" "$td"
+    echo
+  fi
 fi
 
 printf '%-22s %9s %12s %10s %12s %10s %7s %12s %12s\n' input size kovrel-format MB/s "sed pass" MB/s ratio "peak memory" "limit"

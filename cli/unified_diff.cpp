@@ -1,6 +1,7 @@
 #include "unified_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace kovrel::cli {
@@ -162,7 +163,32 @@ Matches Match(const Lines& before, const Lines& after) {
   };
   const std::vector<int> a = number(before);
   const std::vector<int> b = number(after);
-  return Comparison(a, b).Run();
+  // A line the other text does not hold can never be matched. Leaving such
+  // lines out before comparing (as GNU diff does) keeps the same common
+  // lines and makes a text whose lines mostly changed, as a reformatted one
+  // is, about as quick to compare as one whose lines mostly did not.
+  std::vector<std::uint8_t> sides(ids.size(), 0);
+  for (const int id : a) sides[static_cast<size_t>(id)] |= 1;
+  for (const int id : b) sides[static_cast<size_t>(id)] |= 2;
+  auto shared = [&](const std::vector<int>& lines, std::vector<size_t>& at) {
+    std::vector<int> kept;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (sides[static_cast<size_t>(lines[i])] != 3) continue;
+      kept.push_back(lines[i]);
+      at.push_back(i);
+    }
+    return kept;
+  };
+  std::vector<size_t> aAt;
+  std::vector<size_t> bAt;
+  const std::vector<int> aShared = shared(a, aAt);
+  const std::vector<int> bShared = shared(b, bAt);
+  Matches matches = Comparison(aShared, bShared).Run();
+  for (auto& [x, y] : matches) {
+    x = aAt[x];
+    y = bAt[y];
+  }
+  return matches;
 }
 
 std::string Range(size_t start, size_t count) {

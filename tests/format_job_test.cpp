@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -52,6 +54,40 @@ TEST(UnifiedDiffTest, WritesHunksLikeDiffU) {
             "@@ -10,4 +10,4 @@\n j\n k\n l\n-m\n+m\n\\ No newline at end of file\n");
   EXPECT_EQ(UnifiedDiff(SplitByteLines(before), SplitByteLines(before), "x", "y"), "");
   EXPECT_EQ(UnifiedDiff({}, SplitByteLines("a\n"), "x", "y"), "--- x\n+++ y\n@@ -0,0 +1 @@\n+a\n");
+}
+
+TEST(UnifiedDiffTest, LineChangesKeepTheLongestCommonLines) {
+  // Small random texts over few distinct lines (many repeats, some lines
+  // on one side only): the changes rebuild the second text, and the lines
+  // they keep are as many as the longest common subsequence has.
+  std::mt19937 random(7);
+  const std::vector<std::string> pool = {"a\n", "b\n", "c\n", "d\n", "e\n", "f\n"};
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> one(random() % 12);
+    std::vector<std::string> two(random() % 12);
+    for (auto& line : one) line = pool[random() % 4];
+    for (auto& line : two) line = pool[2 + random() % 4];
+    const std::vector<std::string_view> a(one.begin(), one.end());
+    const std::vector<std::string_view> b(two.begin(), two.end());
+
+    std::vector<std::vector<size_t>> lcs(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+      for (size_t j = b.size(); j-- > 0;)
+        lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+
+    std::vector<std::string_view> rebuilt;
+    size_t kept = 0;
+    size_t at = 0;
+    for (const LineChange& change : LineChanges(a, b)) {
+      ASSERT_GE(change.before, at);
+      for (; at < change.before; ++at, ++kept) rebuilt.push_back(a[at]);
+      for (size_t k = 0; k < change.afterCount; ++k) rebuilt.push_back(b[change.after + k]);
+      at = change.before + change.beforeCount;
+    }
+    for (; at < a.size(); ++at, ++kept) rebuilt.push_back(a[at]);
+    EXPECT_EQ(rebuilt, b) << "round " << round;
+    EXPECT_EQ(kept, lcs[0][0]) << "round " << round;
+  }
 }
 
 }  // namespace
