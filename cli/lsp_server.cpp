@@ -160,8 +160,12 @@ class Server {
     const json id = isRequest ? message["id"] : json();
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
       // A response to a request of ours (none are sent) or nonsense.
-      if (isRequest && !message.contains("result") && !message.contains("error"))
+      const bool response = isRequest && (message.contains("result") || message.contains("error"));
+      if (isRequest && !response) {
         ReplyError(id, kInvalidRequest, "a request needs a method");
+      } else if (!response) {
+        Log("a message that is neither a request nor a notification; ignored");
+      }
       return true;
     }
     const std::string method = message["method"];

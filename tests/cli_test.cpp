@@ -158,6 +158,12 @@ TEST(CliTest, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--frobnicate"), std::string::npos);
+  // The editor names the files a server formats.
+  for (const char* args : {"--lsp x.j", "--lsp --check", "--lsp --lines 1:2"}) {
+    r = RunFormat(args, "");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_TRUE(Contains(r.err, "--lsp takes formatting options only")) << args << r.err;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ _kovrel_format() {
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --color= --no-format-spaces
       --brackets --no-comma --indent= --eol= --no-signature --lines= --encoding= --exclude=
-      --stdin-filepath= --no-config --fast -q --quiet --help --version' -- "$cur")
+      --stdin-filepath= --no-config --fast --lsp -q --quiet --help --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi
