@@ -338,8 +338,21 @@ class Server {
       job.fast = true;  // only the findings are wanted
       const Outcome outcome = FormatJob(job, nullptr).Format(document.text);
       const std::vector<std::string_view> lines = SplitByteLines(document.text);
+      // The findings count lines as JASS does; the client counts every CR.
+      std::vector<size_t> starts;
+      std::vector<size_t> clientStarts;
+      if (!outcome.findings.empty()) {
+        starts = LineStarts(document.text);
+        for (const std::string_view line : lines)
+          clientStarts.push_back(static_cast<size_t>(line.data() - document.text.data()));
+      }
       for (const Finding& finding : outcome.findings) {
-        const size_t line = finding.line - 1;
+        size_t line = finding.line - 1;
+        if (line < starts.size()) {
+          line = static_cast<size_t>(
+              std::upper_bound(clientStarts.begin(), clientStarts.end(), starts[line]) -
+              clientStarts.begin() - 1);
+        }
         Position start{line, 0};
         Position end{line, 0};
         if (line < lines.size()) {

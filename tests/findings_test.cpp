@@ -93,6 +93,14 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
   for (const auto& c : cases) EXPECT_EQ(FindingsIn(c.script), c.findings) << c.name;
 }
 
+TEST(FindingsTest, LinesAreCountedAsJassReadsThem) {
+  // A lone CR ends a line, but not in a "//" comment of a text with LFs.
+  EXPECT_EQ(LineStarts("a\r\nb\rc\n// x\ry\nz"), (std::vector<size_t>{0, 3, 5, 7, 14}));
+  EXPECT_EQ(LineStarts("a\r// x\rb"), (std::vector<size_t>{0, 2, 7}));
+  EXPECT_EQ(FindingsIn("function f\n// a\rb\nif a then\nendfunction\n"),
+            (std::vector<Finding>{{3, "if without endif"}}));
+}
+
 TEST(FindingsTest, CoverTheWholeScriptWhenSomeLinesAreFormatted) {
   EXPECT_EQ(FindingsIn("function f\nif a then\nendfunction\nendif\n", {{3, 3}}),
             (std::vector<Finding>{{2, "if without endif"}, {4, "endif without if"}}));

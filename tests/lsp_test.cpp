@@ -362,6 +362,14 @@ TEST(LspTest, DiagnosticsFollowTheDocument) {
   EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "endloop without loop");
   EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["start"]["line"], 0);
 
+  // A lone CR in a "//" comment is comment text to JASS but a line end to
+  // the client: the diagnostic stands at the client's line.
+  const std::string other = "file:///tmp/kovrel-lsp-test/cr.j";
+  client.Open(other, "function f\n// a\rb\nif a then\nendfunction\n");
+  published = client.NextNotification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["uri"], other);
+  EXPECT_EQ(published["params"]["diagnostics"][0]["range"]["start"]["line"], 3) << published;
+
   client.Notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}});
   published = client.NextNotification("textDocument/publishDiagnostics");
   EXPECT_EQ(published["params"]["diagnostics"], json::array());

@@ -88,6 +88,7 @@ class Utf8Lines {
         }
         open_ = ScanLine(buffer_, open_);
       }
+      start_ = pos;
       if (end == bytes.size()) {
         onLine(TextView(buffer_), LineBreak::Usual);
         break;
@@ -100,10 +101,13 @@ class Utf8Lines {
   }
   // What the lines so far leave open (followed where lexed only).
   LexState open() const { return open_; }
+  // Where the line last handed on begins.
+  size_t start() const { return start_; }
 
  private:
   bool lexed_;
   LexState open_;
+  size_t start_ = 0;
   Text buffer_;
 };
 
@@ -497,6 +501,13 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
 }
 
 }  // namespace
+
+std::vector<size_t> LineStarts(std::string_view bytes) {
+  std::vector<size_t> starts;
+  Utf8Lines lines(NeedsLexedLines(bytes));
+  lines.Split(bytes, [&](TextView, LineBreak) { starts.push_back(lines.start()); });
+  return starts;
+}
 
 std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,
                                          const RunSettings& settings) {

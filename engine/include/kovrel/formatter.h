@@ -116,6 +116,12 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings);
 Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
                       const std::function<void(std::string&)>& afterFormat);
 
+// Where the lines of UTF-8 bytes begin, as the formatter counts them (its
+// findings name these lines): at CR LF, LF and a lone CR, but where the
+// text has LFs, a lone CR inside a "//" comment is comment text, as JASS
+// reads it. Editors that count every CR can map a line through its offset.
+std::vector<size_t> LineStarts(std::string_view bytes);
+
 // The check alone, for bytes in any encoding that keeps the bytes of ASCII
 // (quotes, slashes, a backslash as 0x5C, line breaks) wherever they stand:
 // what formatting before into after, a run's output with these settings,
