@@ -11,7 +11,8 @@
 //   line ends, a tab for indentation and no signature block;
 // - the entries for UTF-16 and UTF-8 give the same output as the window;
 // - cut in two parts before a line that may begin one, the second continuing
-//   from what the first leaves, the parts join to the same output.
+//   from what the first leaves, the parts join to the same output, and the
+//   blocks they followed to the same findings.
 
 #include <cstddef>
 #include <cstdint>
@@ -182,6 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
     second.End();
     if (parts.text != output) Fail("parts do not join to the whole run");
+
+    // The blocks the parts followed, joined, are the whole run's.
+    JoiningSink whole;
+    kovrel::LineFormatter all(run, zinc, whole);
+    for (const kovrel::ScriptLine& line : lines) all.Add(line.text, line.brk);
+    all.End();
+    kovrel::BlockTracker joined;
+    joined.Join(first.Blocks(), 0);
+    joined.Join(second.Blocks(), first.LinesSeen());
+    if (joined.Findings() != all.Blocks().Findings()) Fail("the parts' findings differ");
   }
   return 0;
 }
