@@ -94,7 +94,8 @@ Warnings: what formatting cannot mend is reported on standard error as
 FILE:LINE: warning: ..., whatever the mode: a closer that closes nothing
 ("endif without if", "} without {"), a block never closed (at the line that
 opened it), and a string or block comment that runs on to the end. They do
-not change the exit status.
+not change the exit status, and none is printed where standard error goes
+into the same pipe or file as the formatted script.
 
 Exit status: 0 success; 1 --check or --diff found a file that would change;
 2 an error (bad input, a file that could not be read or written, bad usage).

@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,8 +72,25 @@ class SignalWatch {
 
 }  // namespace
 
+namespace {
+
+// Whether standard error goes into the same pipe or file as the formatted
+// text on standard output (an editor's filter that runs "cmd 2>&1"), where a
+// warning would become part of the script. A terminal shows both apart.
+bool ErrorsJoinTheOutput() {
+  struct stat out {};
+  struct stat err {};
+  if (::isatty(STDOUT_FILENO) || ::fstat(STDOUT_FILENO, &out) != 0 ||
+      ::fstat(STDERR_FILENO, &err) != 0)
+    return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+}  // namespace
+
 Worker::Worker(const Arguments& args) : args_(args) {
   color_ = args.color == Color::Always || (args.color == Color::Auto && ::isatty(STDOUT_FILENO));
+  warn_ = !args.quiet && !(args.mode == Mode::Print && ErrorsJoinTheOutput());
 }
 
 std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
@@ -152,7 +170,7 @@ Handled Worker::Handle(const Input& input) {
       return handled;
     }
     Outcome outcome = job->Format(bytes);
-    if (!args_.quiet) {
+    if (warn_) {
       // As compilers word theirs, so that editors can jump to the line.
       for (const Finding& finding : outcome.findings)
         handled.err += ShownName(input.name) + ":" + std::to_string(finding.line) +

@@ -53,6 +53,7 @@ class Worker {
   FileReplacer replacer_;
   bool utf8_ = true;
   bool color_;
+  bool warn_;  // print the findings as warnings
 };
 
 // Formats the inputs as the arguments say: files spread over one worker per

@@ -247,6 +247,15 @@ TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
   // Standard input is named as the other messages name it.
   const Result r = RunFormat("--check", "endif\n");
   EXPECT_TRUE(Contains(r.err, ":1: warning: endif without if\n")) << r.err;
+
+  // A filter whose errors join its output (an editor running "cmd 2>&1")
+  // gets the script alone: a warning there would become part of it.
+  const fs::path out = root / "joined.out";
+  const std::string command =
+      std::string("'") + KOVREL_FORMAT + "' < " + Quote(open) + " > " + Quote(out) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(out), RunFormat(Quote(open), "").out);
+  EXPECT_FALSE(Contains(ReadFile(out), "warning")) << ReadFile(out);
 }
 
 TEST_F(ScriptTree, OneFileGoesToStandardOutputAndKeepsPermissions) {
