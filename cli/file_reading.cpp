@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,16 +40,22 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 
 bool InputBytes::Reserve(size_t capacity) {
   if (capacity <= capacity_) return true;
-  char* grown = static_cast<char*>(std::realloc(data_, capacity));
+  // A large buffer begins at a 2 MiB boundary and is backed by huge pages:
+  // one that begins inside a page takes small pages, a fault each, up to the
+  // first boundary.
+  constexpr size_t kHuge = 2 << 20;
+  if (capacity > SIZE_MAX - kHuge) return false;
+  const size_t alignment = capacity >= kHuge ? kHuge : alignof(std::max_align_t);
+  capacity = (capacity + alignment - 1) / alignment * alignment;
+  char* grown = static_cast<char*>(std::aligned_alloc(alignment, capacity));
   if (grown == nullptr) return false;
+#if defined(MADV_HUGEPAGE)
+  if (alignment == kHuge) ::madvise(grown, capacity, MADV_HUGEPAGE);
+#endif
+  if (size_ > 0) std::memcpy(grown, data_, size_);
+  std::free(data_);
   data_ = grown;
   capacity_ = capacity;
-#if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = 2 << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(data_) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data_) + capacity_) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
   return true;
 }
 

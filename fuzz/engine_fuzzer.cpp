@@ -189,10 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kovrel::LineFormatter all(run, zinc, whole);
     for (const kovrel::ScriptLine& line : lines) all.Add(line.text, line.brk);
     all.End();
-    kovrel::BlockTracker joined;
-    joined.Join(first.Blocks(), 0);
-    joined.Join(second.Blocks(), first.LinesSeen());
-    if (joined.Findings() != all.Blocks().Findings()) Fail("the parts' findings differ");
+    const std::vector<kovrel::BlockTracker::Part> followed = {
+        {&first.Blocks(), 0}, {&second.Blocks(), first.LinesSeen()}};
+    if (kovrel::BlockTracker::Findings(followed) != all.Blocks().Findings())
+      Fail("the parts' findings differ");
   }
   return 0;
 }

@@ -114,12 +114,10 @@ void BlockTracker::Directive(TextView line) {
   if (kind != kUnknown) events_.push_back({line_, kind, false});
 }
 
-void BlockTracker::Join(const BlockTracker& later, size_t lineOffset) {
-  events_.reserve(events_.size() + later.events_.size());
-  for (Event event : later.events_) {
-    event.line += lineOffset;
-    events_.push_back(event);
-  }
+void BlockTracker::Reserve(size_t bytes) {
+  // Room for a block line every 16 bytes: pages never written cost nothing,
+  // while growing would copy the events and fault in fresh pages.
+  events_.reserve(bytes / 16 + 64);
 }
 
 namespace {
@@ -242,21 +240,24 @@ class Replay {
 
 }  // namespace
 
-std::vector<Finding> BlockTracker::Findings() const {
+std::vector<Finding> BlockTracker::Findings(const std::vector<Part>& parts) {
   Replay replay;
   bool inBody = false;
-  for (const Event& event : events_) {
-    if (event.word == kBodyBegins || event.word == kBodyEnds) {
-      inBody = event.word == kBodyBegins;
-      continue;
-    }
-    if (inBody || event.word == kUnknown) continue;
-    if (event.word == kMacroRun) {
-      replay.MacroRun();
-    } else if (event.opens) {
-      replay.Open({event.line, event.word});
-    } else {
-      replay.Close({event.line, event.word});
+  for (const Part& part : parts) {
+    for (const Event& event : part.tracker->events_) {
+      if (event.word == kBodyBegins || event.word == kBodyEnds) {
+        inBody = event.word == kBodyBegins;
+        continue;
+      }
+      if (inBody || event.word == kUnknown) continue;
+      const size_t line = event.line + part.lineOffset;
+      if (event.word == kMacroRun) {
+        replay.MacroRun();
+      } else if (event.opens) {
+        replay.Open({line, event.word});
+      } else {
+        replay.Close({line, event.word});
+      }
     }
   }
   return replay.Findings();

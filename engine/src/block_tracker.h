@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "buffers.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel {
@@ -22,11 +23,20 @@ class BlockTracker {
   // preprocessor's lines that make the blocks uncertain are noted.
   void Directive(TextView line);
 
-  // Takes in what a later part saw, its lines after the given number of lines.
-  void Join(const BlockTracker& later, size_t lineOffset);
+  // Room for the blocks of a script of this many bytes, taken as it is used.
+  void Reserve(size_t bytes);
 
   // Closers that close nothing and blocks left open, sorted by line.
-  std::vector<Finding> Findings() const;
+  std::vector<Finding> Findings() const { return Findings({{this, 0}}); }
+
+  // A tracker that followed a part of a script, whose lines come after
+  // lineOffset lines of the script.
+  struct Part {
+    const BlockTracker* tracker;
+    size_t lineOffset;
+  };
+  // The findings of trackers that followed a script's parts in order.
+  static std::vector<Finding> Findings(const std::vector<Part>& parts);
 
  private:
   struct Event {
@@ -38,7 +48,7 @@ class BlockTracker {
   static std::uint8_t CloserIndex(TextView word);
 
   size_t line_ = 0;
-  std::vector<Event> events_;
+  std::vector<Event, HugePageAllocator<Event>> events_;
 };
 
 }  // namespace kovrel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #if defined(__linux__)
@@ -25,6 +28,36 @@ inline void AdviseHugePages(const void* data, size_t bytes) {
   (void)bytes;
 #endif
 }
+
+// An allocator for large arrays that a run fills from the start: they begin
+// at a 2 MiB boundary and are advised to be backed by huge pages, where an
+// array that begins inside a page would take small pages, a fault each, up to
+// the first boundary.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+
+  T* allocate(size_t count) {
+    constexpr size_t kHuge = 2 << 20;
+    // No object may be larger than PTRDIFF_MAX bytes, the rounding included.
+    if (count > (PTRDIFF_MAX - kHuge) / sizeof(T)) throw std::bad_alloc();
+    size_t bytes = count * sizeof(T);
+    const size_t alignment = bytes >= kHuge ? kHuge : alignof(std::max_align_t);
+    bytes = (bytes + alignment - 1) / alignment * alignment;
+    void* data = std::aligned_alloc(alignment, bytes);
+    if (data == nullptr) throw std::bad_alloc();
+    AdviseHugePages(data, bytes);
+    return static_cast<T*>(data);
+  }
+  void deallocate(T* data, size_t) { std::free(data); }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const {
+    return true;
+  }
+};
 
 // Reserves room for the output of an input of the given size: the input
 // plus its indentation. Pages reserved but never written cost no memory,

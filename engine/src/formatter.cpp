@@ -356,13 +356,13 @@ std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, s
 // The findings of formatters that followed a script one after another,
 // each from where the one before it stopped.
 std::vector<Finding> FindingsOf(const std::vector<const LineFormatter*>& formatters) {
-  BlockTracker blocks;
+  std::vector<BlockTracker::Part> parts;
   size_t offset = 0;
   for (const LineFormatter* formatter : formatters) {
-    blocks.Join(formatter->Blocks(), offset);
+    parts.push_back({&formatter->Blocks(), offset});
     offset += formatter->LinesSeen();
   }
-  std::vector<Finding> findings = blocks.Findings();
+  std::vector<Finding> findings = BlockTracker::Findings(parts);
   if (std::optional<Finding> open = formatters.back()->OpenAtEnd()) {
     open->line += offset - formatters.back()->LinesSeen();
     const auto at =
@@ -420,6 +420,7 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
       part.sink.emplace(*part.output, settings.lineEnd, &part.marks);
       part.formatter.emplace(settings, zinc, *part.sink, kPartStart);
     }
+    part.formatter->Reserve(part.input.size());
     Utf8Lines lines(lexed);
     lines.Split(part.input, [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
     part.splitOpen = lines.open();
@@ -532,6 +533,7 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
                      difference, result.findings)) {
     Utf8Sink sink(first, settings.lineEnd);
     LineFormatter formatter(settings, zinc, sink);
+    formatter.Reserve(bytes.size());
     Utf8Lines(lexed).Split(bytes, [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
     formatter.End();
     result.findings = FindingsOf({&formatter});

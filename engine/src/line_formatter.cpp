@@ -242,6 +242,8 @@ void LineFormatter::Flush() {
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
 }
 
+void LineFormatter::Reserve(size_t bytes) { passes_->blocks.Reserve(bytes); }
+
 size_t LineFormatter::LinesSeen() const { return passes_->number; }
 
 const BlockTracker& LineFormatter::Blocks() const { return passes_->blocks; }

@@ -75,6 +75,8 @@ class LineFormatter {
   void Flush();
   LineCarry Carry() const;
 
+  // Room for what a text of this many bytes will need, taken as it is used.
+  void Reserve(size_t bytes);
   // The input lines added so far.
   size_t LinesSeen() const;
   // The blocks opened and closed, their lines counted from this run's start.
