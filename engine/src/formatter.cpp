@@ -253,6 +253,9 @@ void FormatterState::Einrücken(TextView input, const FormatOptions& options, Te
   const std::vector<ScriptLine> lines = SplitScript(input_);
   Lines.Clear();
   InputLines.Clear();
+  // The output: the input and its indentation.
+  Lines.Reserve(2 * input_.size() + 4096, lines.size() + 64);
+  InputLines.Reserve(input_.size(), lines.size());
   ListSink sink(Lines);
   RunSettings settings;
   settings.options = options;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "buffers.h"
 #include "lexer.h"
 #include "unit_ranges.h"
 #include "utf8.h"
@@ -22,9 +23,17 @@ TextView BreakText(LineBreak brk) {
   }
 }
 
+void LineList::Reserve(size_t units, size_t lines) {
+  text_.reserve(units);
+  AdviseHugePages(text_.data(), text_.capacity() * sizeof(char16_t));
+  ends_.reserve(lines);
+  AdviseHugePages(ends_.data(), ends_.capacity() * sizeof(End));
+}
+
 Text LineList::JoinLines(TextView usual) const {
   Text result;
   result.reserve(text_.size() + 2 * ends_.size());
+  AdviseHugePages(result.data(), result.capacity() * sizeof(char16_t));
   size_t begin = 0;
   for (const End& end : ends_) {
     result.append(text_, begin, end.end - begin);

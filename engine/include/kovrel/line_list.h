@@ -34,6 +34,9 @@ class LineList {
     text_.clear();
     ends_.clear();
   }
+  // Room for lines of this many code units in all, taken as it is used:
+  // growing would copy the text and fault in fresh pages.
+  void Reserve(size_t units, size_t lines);
   // Every line followed by its own break, or by usual where it has none.
   Text JoinLines(TextView usual = u"\r\n") const;
 
