@@ -44,10 +44,12 @@ int Measure(int runs, char** command) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Warnings about the scripts' blocks are not what is measured; a
+      // failure still shows in the exit status.
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
       ::execvp(command[0], command);
-      std::perror(command[0]);
       std::_Exit(127);
     }
     int status = 0;
