@@ -169,7 +169,9 @@ class Server {
       return true;
     }
     const std::string method = message["method"];
-    const json params = message.contains("params") ? message["params"] : json::object();
+    static const json kNoParams = json::object();
+    // A reference: a document's whole text may be in it.
+    const json& params = message.contains("params") ? message["params"] : kNoParams;
     if (method == "exit") return false;
     try {
       if (isRequest) {
@@ -245,11 +247,12 @@ class Server {
     if (method == "textDocument/didOpen") {
       const json& item = params.at("textDocument");
       const std::string uri = item.at("uri");
-      Document& document = documents_[uri];
-      document.text = item.at("text");
-      document.version = item.value("version", json());
-      document.path = PathOfUri(uri);
-      document.diagnoseAt = Clock::now();
+      Document opened;
+      opened.text = item.at("text");
+      opened.version = item.value("version", json());
+      opened.path = PathOfUri(uri);
+      opened.diagnoseAt = Clock::now();
+      documents_[uri] = std::move(opened);
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
       Document& document = Find(uri);
