@@ -258,16 +258,28 @@ TEST(FormatInPartsTest, TheCheckNamesTheLineInTheWholeScript) {
                                    "function Last takes nothing returns nothing\n"
                                    "call Unique(\"x\")\nendfunction\n");
   const size_t line = static_cast<size_t>(std::count(script.begin(), script.end(), '\n')) - 1;
-  for (unsigned parts : {1U, 4U}) {
-    const Utf8Result result = FormatWith(parts, script, [](std::string& piece) {
-      if (const size_t at = piece.find("Unique(\"x\")"); at != std::string::npos)
-        piece[at + 8] = 'y';
-    });
-    ASSERT_TRUE(result.change);
-    EXPECT_EQ(result.change->line, line);
-    EXPECT_EQ(result.change->kind, CodeChange::String);
-    EXPECT_TRUE(result.output.empty());
+  // Formatted already, every other part comes back as it was, which alone
+  // is not compared.
+  const std::string formatted = Joined(FormatWith(1, script).output);
+  const size_t formattedLine = static_cast<size_t>(
+      std::count(formatted.begin(), formatted.begin() + formatted.find("Unique("), '\n') + 1);
+  for (const auto& [input, expected] :
+       {std::pair(script, line), std::pair(formatted, formattedLine)}) {
+    for (unsigned parts : {1U, 4U}) {
+      const Utf8Result result = FormatWith(parts, input, [](std::string& piece) {
+        if (const size_t at = piece.find("Unique(\"x\")"); at != std::string::npos)
+          piece[at + 8] = 'y';
+      });
+      ASSERT_TRUE(result.change);
+      EXPECT_EQ(result.change->line, expected);
+      EXPECT_EQ(result.change->kind, CodeChange::String);
+      EXPECT_TRUE(result.output.empty());
+    }
+    const Utf8Result untouched = FormatWith(4, input);
+    EXPECT_FALSE(untouched.change);
+    EXPECT_GT(untouched.output.size(), 1U);
   }
+  EXPECT_TRUE(Joined(FormatWith(4, formatted).output) == formatted);
 }
 
 }  // namespace

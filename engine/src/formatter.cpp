@@ -295,6 +295,7 @@ struct Part {
   LineCarry carry;
   LexState splitOpen = LexState::Code;  // what the split of its lines left open
   PartComparison check{std::nullopt, true};
+  bool same = false;  // its output is its input, not compared yet
 };
 
 // What a part that is not the first assumes the lines before it left.
@@ -436,7 +437,11 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
     }
     part.marked = part.sink->marked();
     if (afterFormat) afterFormat(*part.output);
-    if (settings.check) part.check = ComparePart(part.input, *part.output, last, signature);
+    if (settings.check) {
+      // Where every part comes back as it was, nothing needs comparing.
+      part.same = std::string_view(*part.output) == part.input;
+      if (!part.same) part.check = ComparePart(part.input, *part.output, last, signature);
+    }
   });
 
   // A part that began at another level than it assumed (blocks the script
@@ -476,6 +481,7 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
       if (shifts[k] == 0) return;
       Part& part = parts[k];
       part.ownOutput = Shifted(part.ownOutput, part.marks, shifts[k], unit);
+      part.same = false;
       std::vector<LevelMark>().swap(part.marks);
       if (settings.check && used == parts.size()) {
         part.check = ComparePart(part.input, part.ownOutput, k + 1 == parts.size(), signature);
@@ -488,6 +494,16 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
   findings = FindingsOf(formatters);
   if (!settings.check) return true;
   bool whole = used < parts.size();
+  if (!whole) {
+    if (std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.same; }))
+      return true;
+    // The others decide: a part that came back as it was is compared now,
+    // for what it leaves open.
+    OnThreads(used, cores, [&](size_t k) {
+      if (parts[k].same)
+        parts[k].check = ComparePart(parts[k].input, pieces[k], k + 1 == parts.size(), signature);
+    });
+  }
   for (size_t k = 0; k < used && !whole; ++k) {
     if (!parts[k].check.clean) whole = true;
   }

@@ -315,6 +315,8 @@ struct Comparison {
 // space at their ends, which the formatter trims.
 template <class Unit>
 Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signature, bool last) {
+  // A script that was formatted already comes back as it was.
+  if (last && before == after) return {std::nullopt, false};
   const bool lfBefore = before.find('\n') != View<Unit>::npos;
   const bool lfAfter = after.find('\n') != View<Unit>::npos;
   if (last) {
