@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kovrel/utf8.h"
+
 namespace kovrel::cli {
 
 namespace {
@@ -77,42 +79,6 @@ std::pair<size_t, const char*> MarkOf(std::string_view bytes, bool utf32) {
   return {0, nullptr};
 }
 
-void AppendCodePoint(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Decodes valid UTF-8 (the engine's output) into UTF-16.
-void AppendUtf16(std::string_view utf8, std::u16string& out) {
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (int k = 1; k < length; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += static_cast<size_t>(length);
-  }
-}
-
 }  // namespace
 
 bool IsUtf8Name(std::string name) {
@@ -168,41 +134,38 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
   }
   ucnv_reset(converter_);
   utf8.reserve(bytes.size() + bytes.size() / 4);
-  std::u16string units(kChunk, u'\0');
+  // One unit more in front: a high surrogate whose pair comes with the next
+  // chunk waits there.
+  std::u16string units(kChunk + 1, u'\0');
   std::vector<int32_t> offsets(kChunk);
   const char* source = bytes.data();
   const char* const end = bytes.data() + bytes.size();
-  char16_t pending = 0;  // a high surrogate whose pair comes with the next chunk
+  bool pending = false;
   for (;;) {
     const char* const chunk = source;
-    UChar* target = reinterpret_cast<UChar*>(units.data());
+    UChar* const first = reinterpret_cast<UChar*>(units.data() + 1);
+    UChar* target = first;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_toUnicode(converter_, &target, target + kChunk, &source, end, offsets.data(), true,
                    &status);
-    const auto count = static_cast<size_t>(target - reinterpret_cast<UChar*>(units.data()));
+    const auto count = static_cast<size_t>(target - first);
     for (size_t i = 0; i < count; ++i) {
-      char16_t unit = units[i];
       const int32_t from = offsets[i];
       const size_t at =
           static_cast<size_t>(chunk - bytes.data()) + static_cast<size_t>(std::max(from, 0));
-      if (unit == 0) return Error{"NUL character", at + mark.size()};
+      if (units[i + 1] == 0) return Error{"NUL character", at + mark.size()};
       // A byte 0x5C of its own is a backslash to JASS.
-      if (!wide_ && from >= 0 && chunk[from] == '\\') unit = u'\\';
-      if (pending != 0) {
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          AppendCodePoint(0x10000 + ((pending - 0xD800) << 10) + (unit - 0xDC00), utf8);
-          pending = 0;
-          continue;
-        }
-        AppendCodePoint(0xFFFD, utf8);
-        pending = 0;
-      }
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
-        pending = unit;
-      } else {
-        AppendCodePoint(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, utf8);
-      }
+      if (!wide_ && from >= 0 && chunk[from] == '\\') units[i + 1] = u'\\';
     }
+    std::u16string_view decoded(units.data() + (pending ? 0 : 1), count + (pending ? 1 : 0));
+    pending = status == U_BUFFER_OVERFLOW_ERROR && !decoded.empty() && decoded.back() >= 0xD800 &&
+              decoded.back() <= 0xDBFF;
+    if (pending) {
+      units[0] = decoded.back();
+      decoded.remove_suffix(1);
+    }
+    // A lone surrogate becomes U+FFFD.
+    AppendUtf8(decoded, utf8);
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) {
       char invalid[32];
@@ -215,7 +178,6 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
     }
     break;
   }
-  if (pending != 0) AppendCodePoint(0xFFFD, utf8);
   // Lines the engine leaves alone must come back byte for byte. Compared
   // as they are encoded, without a second copy of the file.
   size_t same = 0;
@@ -260,7 +222,7 @@ bool Codec::Encode(std::string_view utf8, Sink&& sink) {
     size_t end = std::min(begin + kChunk, utf8.size());
     while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
     units.clear();
-    AppendUtf16(utf8.substr(begin, end - begin), units);
+    AppendValidUtf8(utf8.substr(begin, end - begin), units);
     begin = end;
     if (wide_) {
       if (!convert(units)) return false;

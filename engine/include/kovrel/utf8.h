@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "kovrel/text.h"
 
 namespace kovrel {
 
@@ -14,5 +17,10 @@ struct Utf8Problem {
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF);
 // a NUL is refused too, since the engine ends a text there.
 std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes);
+
+// Appends bytes that FindInvalidUtf8 accepted, as UTF-16.
+void AppendValidUtf8(std::string_view bytes, Text& out);
+// Appends text as UTF-8; a lone surrogate becomes U+FFFD.
+void AppendUtf8(TextView text, std::string& out);
 
 }  // namespace kovrel
