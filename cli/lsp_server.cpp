@@ -340,11 +340,12 @@ class Server {
       JobSettings job = JobSettingsOf(settings, args_);
       job.fast = true;  // only the findings are wanted
       const Outcome outcome = FormatJob(job, nullptr).Format(document.text);
-      const std::vector<std::string_view> lines = SplitByteLines(document.text);
       // The findings count lines as JASS does; the client counts every CR.
+      std::vector<std::string_view> lines;
       std::vector<size_t> starts;
       std::vector<size_t> clientStarts;
       if (!outcome.findings.empty()) {
+        lines = SplitByteLines(document.text);
         starts = LineStarts(document.text);
         for (const std::string_view line : lines)
           clientStarts.push_back(static_cast<size_t>(line.data() - document.text.data()));
@@ -359,9 +360,7 @@ class Server {
         Position start{line, 0};
         Position end{line, 0};
         if (line < lines.size()) {
-          std::string_view text = lines[line];
-          while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.remove_suffix(1);
+          const std::string_view text = WithoutLineEnd(lines[line]);
           const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
           start.character = Units(text.substr(0, blanks), encoding_);
           end.character = Units(text, encoding_);

@@ -6,12 +6,6 @@ namespace kovrel::cli {
 
 namespace {
 
-// A line's text without its line end.
-std::string_view Content(std::string_view line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  return line;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -20,6 +14,11 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
 
 size_t Units(std::string_view utf8, PositionEncoding encoding) {
   if (encoding == PositionEncoding::Utf8) return utf8.size();
@@ -40,7 +39,7 @@ size_t OffsetOf(std::string_view text, Position position, PositionEncoding encod
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   const std::string_view line =
-      Content(text.substr(start, text.find_first_of("\r\n", start) - start));
+      WithoutLineEnd(text.substr(start, text.find_first_of("\r\n", start) - start));
   if (encoding == PositionEncoding::Utf8) return start + std::min(position.character, line.size());
   size_t units = 0;
   size_t i = 0;
@@ -63,7 +62,7 @@ std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after,
     edit.start = {change.before, 0};
     const size_t endLine = change.before + change.beforeCount;
     // A last line without a line end ends within itself.
-    if (endLine == a.size() && !a.empty() && Content(a.back()).size() == a.back().size()) {
+    if (endLine == a.size() && !a.empty() && WithoutLineEnd(a.back()).size() == a.back().size()) {
       edit.end = {a.size() - 1, Units(a.back(), encoding)};
     } else {
       edit.end = {endLine, 0};

@@ -25,6 +25,9 @@ struct TextEdit {
   bool operator==(const TextEdit&) const = default;
 };
 
+// A line's text without its line end.
+std::string_view WithoutLineEnd(std::string_view line);
+
 // The characters of UTF-8 text as the client counts them.
 size_t Units(std::string_view utf8, PositionEncoding encoding);
 
