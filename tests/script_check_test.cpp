@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "script_parts.h"
@@ -56,8 +57,64 @@ TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
        "set c = 'A\nx", std::nullopt},
       {"a backslash does not carry a rawcode over", "set c = '\\\nx", "set c = '\\\n x",
        std::nullopt},
+      // Lines that come back the same, blanks at their ends aside, are passed
+      // over whole; what runs on over lines, or reads otherwise, is not.
+      {"indentation and blanks at line ends", "a\n  b c  \r\nd // e  \n", "a\n\tb c\r\nd // e\n",
+       std::nullopt},
+      {"a blank that parted two names", "x\na b\nc", "x\nab\nc", 2},
+      {"a string opened on a line before", "s = \"a\nb c\"\nx", "s = \"a\nb  c\"\nx", 1},
+      {"a block comment opened on a line before", "x /* a\nb c */\ny", "x /* a\nb  c */\ny", 1},
+      {"a quote in a rawcode", "set c = '\"'\nx\ny", "set c = '\"'\nx\nz", 3},
+      {"a quote in a comment", "x // \"\ny\nz", "x // \"\ny\nw", 3},
+      {"an escaped quote in a rawcode", "set c = '\\'' + 1\nx", "set c = '\\'' + 1\ny", 2},
+      {"a lone CR in a comment", "x // a\rb\ny", "x // a\rb\nz", 3},
+      {"a lone CR ends a rawcode", "set c = 'a\r+1\ny", "set c = 'a\r+ 1\ny", std::nullopt},
+      {"a change after the blanks at a line's end", "a  b\n", "a  c\n", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(ChangedLine(c.before, c.after), c.line) << c.name;
+}
+
+// Reading unit for unit where both sides hold the same units must give the
+// token walk's answer: where it says "the same", a change would go unseen.
+// Random scripts of units that join, part and open literals, and their
+// copies with blanks moved, added and taken away, and now and then a unit
+// changed.
+TEST(ScriptCheckTest, ReadingUnitForUnitGivesWhatTheTokensGive) {
+  const std::vector<std::string> pieces = {
+      "a",  "b1",  "=",    "<",       ">",        "!",
+      "-",  "+",   "*",    "/",       "(",        ")",
+      ",",  ".",   "\"",   "\"s t\"", "'",        "'A'",
+      "\\", "//c", "/*",   "*/",      " ",        "  ",
+      "\t", "\n",  "\r\n", "\r",      "\xC3\xA9", "//" + kSignature.linesUtf8[0].substr(2)};
+  const std::string blanks[] = {" ", "\n", "\t", "\r\n"};
+  std::mt19937 random(11);
+  size_t differences = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string before;
+    for (size_t n = random() % 24; n > 0; --n) before += pieces[random() % pieces.size()];
+    std::string after;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const unsigned roll = random() % 40;
+      const unsigned char unit = static_cast<unsigned char>(before[i]);
+      if (roll == 0) after += blanks[random() % std::size(blanks)];
+      if (roll == 1 && unit <= ' ') continue;  // a blank taken away
+      if (roll == 2 && round % 4 == 0) {
+        after += pieces[random() % pieces.size()];  // a unit changed
+        continue;
+      }
+      after += before[i];
+    }
+    const auto byUnits = FindDifference(before, after, kSignature);
+    const auto byTokens = FindDifferenceByTokens(before, after, kSignature);
+    ASSERT_EQ(byUnits.has_value(), byTokens.has_value()) << before << "\n--\n" << after;
+    if (!byUnits) continue;
+    ++differences;
+    EXPECT_EQ(byUnits->at, byTokens->at) << before << "\n--\n" << after;
+    EXPECT_EQ(byUnits->kind, byTokens->kind) << before << "\n--\n" << after;
+  }
+  // Both answers came up often.
+  EXPECT_GT(differences, 2000U);
+  EXPECT_LT(differences, 18000U);
 }
 
 TEST(ScriptCheckTest, NamesWhatChanged) {

@@ -1,11 +1,16 @@
 #include "script_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovrel {
 
@@ -119,21 +124,24 @@ class Tokenizer {
       while (pos_ + 8 <= size && EightSpaces(text_.data() + pos_)) pos_ += 8;
     }
     if (pos_ >= size) return false;
-    const size_t begin = pos_;
-    const Unit unit = text_[pos_];
-    if (unit == '"' || unit == '\'') {
-      token = {begin, LiteralEnd(begin), CodeChange::String};
-    } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '/') {
-      token = {begin, LineCommentEnd(begin), CodeChange::Comment};
-    } else if (unit == '/' && pos_ + 1 < size && text_[pos_ + 1] == '*') {
-      token = {begin, BlockCommentEnd(begin), CodeChange::Comment};
-    } else {
-      token = {begin, begin, CodeChange::Code};
-    }
+    token = TokenAt(pos_);
     pos_ = token.end;
     return true;
   }
+  // The token that begins at begin, a unit that is no blank; a code token
+  // is only found, as with Next.
+  Token TokenAt(size_t begin) {
+    const size_t size = text_.size();
+    const Unit unit = text_[begin];
+    if (unit == '"' || unit == '\'') return {begin, LiteralEnd(begin), CodeChange::String};
+    if (unit == '/' && begin + 1 < size && text_[begin + 1] == '/')
+      return {begin, LineCommentEnd(begin), CodeChange::Comment};
+    if (unit == '/' && begin + 1 < size && text_[begin + 1] == '*')
+      return {begin, BlockCommentEnd(begin), CodeChange::Comment};
+    return {begin, begin, CodeChange::Code};
+  }
   void Skip(size_t end) { pos_ = end; }
+  size_t pos() const { return pos_; }
 
   View<Unit> text() const { return text_; }
   // Whether a string or a block comment ran on to the end of the text, so
@@ -244,6 +252,7 @@ class Side {
  public:
   Side(View<Unit> text, bool lf, const Signature& signature)
       : tokens_(text, lf), signature_(signature) {}
+  const Signature& signature() const { return signature_; }
 
   // The next token that the formatter keeps: old signature lines are
   // passed over.
@@ -262,6 +271,7 @@ class Side {
   View<Unit> whole() const { return tokens_.text(); }
   void Skip(size_t end) { tokens_.Skip(end); }
   bool ranIntoEnd() const { return tokens_.ranIntoEnd(); }
+  Tokenizer<Unit>& tokens() { return tokens_; }
 
  private:
   Tokenizer<Unit> tokens_;
@@ -306,6 +316,138 @@ bool SameToken(Side<Unit>& left, Side<Unit>& right) {
   return left.text() == right.text();
 }
 
+// Whether a and b, next to each other, read as one token, where a blank
+// between them would part them. (A slash that opens a comment on one side
+// only is told apart where it stands.)
+template <class Unit>
+bool Joins(Unit a, Unit b) {
+  return (IsWordUnit(a) && IsWordUnit(b)) || IsTwoUnitOperator(a, b);
+}
+
+template <class Unit>
+bool IsQuoteOrSlash(Unit unit) {
+  return unit == '"' || unit == '\'' || unit == '/';
+}
+
+// How many units from x and y on, at most limit, are the same and neither
+// blank nor a quote or a slash.
+template <class Unit>
+size_t SameCodeRunByUnit(const Unit* x, const Unit* y, size_t limit) {
+  size_t k = 0;
+  while (k < limit && x[k] == y[k] && !IsBlank(x[k]) && !IsQuoteOrSlash(x[k])) ++k;
+  return k;
+}
+
+template <class Unit>
+size_t SameCodeRun(const Unit* x, const Unit* y, size_t limit) {
+  return SameCodeRunByUnit(x, y, limit);
+}
+
+#if defined(__SSE2__)
+template <>
+size_t SameCodeRun(const char* x, const char* y, size_t limit) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i slash = _mm_set1_epi8('/');
+  size_t k = 0;
+  for (; k + 16 <= limit; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
+    // Blanks are the bytes up to the space, taken as unsigned.
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, space), a), _mm_cmpeq_epi8(a, quote)),
+        _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
+    const auto good =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi8(a, b))));
+    if (good != 0xFFFF) return k + static_cast<size_t>(std::countr_one(good));
+  }
+  return k + SameCodeRunByUnit(x + k, y + k, limit - k);
+}
+#endif
+
+template <class Unit>
+size_t SkipBlanks(View<Unit> text, size_t at) {
+  while (at < text.size() && IsBlank(text[at])) {
+    ++at;
+    while (at + 8 <= text.size() && EightSpaces(text.data() + at)) at += 8;
+  }
+  return at;
+}
+
+// Where the left stopped being sure, and the token walk takes over from the
+// last place where a token begins on both sides.
+struct Walk {
+  bool same;           // both read the same to their ends
+  size_t left, right;  // where a token begins on both sides
+  size_t stop;         // where the left stopped
+};
+
+// Most of a formatted script is its input with other blanks. Reads both
+// sides unit for unit, blanks aside, as long as they hold the same units and
+// every blank that one side has and the other has not stands where it parts
+// no token (between a name and an operator, say): then both hold the same
+// tokens. Strings and comments are read as the token walk reads them. Stops
+// at what it cannot judge (a difference, an old signature line), where the
+// token walk goes on.
+template <class Unit>
+Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
+  Tokenizer<Unit>& tx = left.tokens();
+  Tokenizer<Unit>& ty = right.tokens();
+  const View<Unit> x = tx.text();
+  const View<Unit> y = ty.text();
+  size_t i = tx.pos();
+  size_t j = ty.pos();
+  Walk sync{false, i, j, i};
+  // The unit before, which the blanks after it may part from the next; a
+  // blank where nothing would join.
+  Unit before = ' ';
+  for (;;) {
+    const size_t blankLeft = i;
+    const size_t blankRight = j;
+    i = SkipBlanks(x, i);
+    j = SkipBlanks(y, j);
+    const bool partedLeft = i > blankLeft;
+    const bool partedRight = j > blankRight;
+    if (partedLeft && partedRight) sync.left = i, sync.right = j;
+    sync.stop = i;
+    if (i == x.size() || j == y.size()) {
+      sync.same = i == x.size() && j == y.size();
+      return sync;
+    }
+    const Unit unit = x[i];
+    if (y[j] != unit || (partedLeft != partedRight && Joins(before, unit))) return sync;
+    if (IsQuoteOrSlash(unit)) {
+      const Token a = tx.TokenAt(i);
+      const Token b = ty.TokenAt(j);
+      if (a.kind != b.kind) return sync;
+      if (a.kind != CodeChange::Code) {
+        const View<Unit> textA = x.substr(a.begin, a.end - a.begin);
+        const View<Unit> textB = y.substr(b.begin, b.end - b.begin);
+        if (a.kind == CodeChange::Comment
+                ? IsSignatureLine(x, a.begin, a.end, left.signature()) ||
+                      IsSignatureLine(y, b.begin, b.end, right.signature()) ||
+                      !SameComment(textA, textB)
+                : textA != textB)
+          return sync;
+        i = sync.left = a.end;
+        j = sync.right = b.end;
+        before = ' ';
+        continue;
+      }
+      // A slash that opens no comment.
+      ++i, ++j;
+      before = unit;
+      continue;
+    }
+    const size_t run =
+        SameCodeRun(x.data() + i, y.data() + j, std::min(x.size() - i, y.size() - j));
+    i += run;
+    j += run;
+    before = x[i - 1];
+  }
+}
+
 struct Comparison {
   std::optional<Difference> difference;
   bool ranIntoEnd;
@@ -314,7 +456,8 @@ struct Comparison {
 // The output without its closing block, and both texts without the white
 // space at their ends, which the formatter trims.
 template <class Unit>
-Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signature, bool last) {
+Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signature, bool last,
+                   bool byUnits = true) {
   // A script that was formatted already comes back as it was.
   if (last && before == after) return {std::nullopt, false};
   const bool lfBefore = before.find('\n') != View<Unit>::npos;
@@ -328,7 +471,17 @@ Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signatu
   }
   Side<Unit> left(before, lfBefore, signature);
   Side<Unit> right(after, lfAfter, signature);
+  // The token walk takes over where reading unit for unit stops, up to the
+  // token that made it stop.
+  size_t walkUntil = byUnits ? 0 : SIZE_MAX;
   for (;;) {
+    if (left.tokens().pos() >= walkUntil) {
+      const Walk walk = SameUnits(left, right);
+      if (walk.same) return {std::nullopt, left.ranIntoEnd() || right.ranIntoEnd()};
+      left.Skip(walk.left);
+      right.Skip(walk.right);
+      walkUntil = walk.stop + 1;
+    }
     const bool moreLeft = left.Next();
     const bool moreRight = right.Next();
     const bool ran = left.ranIntoEnd() || right.ranIntoEnd();
@@ -360,6 +513,11 @@ std::optional<Difference> FindDifference(TextView before, TextView after,
 std::optional<Difference> FindDifference(std::string_view before, std::string_view after,
                                          const Signature& signature) {
   return Compare(before, after, signature, true).difference;
+}
+
+std::optional<Difference> FindDifferenceByTokens(std::string_view before, std::string_view after,
+                                                 const Signature& signature) {
+  return Compare(before, after, signature, true, false).difference;
 }
 
 PartComparison ComparePart(std::string_view before, std::string_view after, bool last,

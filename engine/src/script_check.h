@@ -45,6 +45,12 @@ std::optional<Difference> FindDifference(TextView before, TextView after,
 std::optional<Difference> FindDifference(std::string_view before, std::string_view after,
                                          const Signature& signature);
 
+// The same comparison token by token only, without first reading both
+// unit for unit where they hold the same units: the same answer, slower.
+// Tests hold the two against each other.
+std::optional<Difference> FindDifferenceByTokens(std::string_view before, std::string_view after,
+                                                 const Signature& signature);
+
 // The comparison for a part of a UTF-8 script cut at a line start, whose
 // output ends with a line end; last says that no text follows it. Where the
 // parts before it ended clean, a difference found here is one in the whole
