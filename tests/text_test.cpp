@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kovrel/line_list.h"
+#include "kovrel/utf8.h"
 #include "test_support.h"
 
 namespace kovrel {
@@ -20,6 +21,32 @@ TEST(TextTest, TrimRemovesControlsAndSpacesOnly) {
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimView(c.in), c.out) << ToUtf8(c.in);
+}
+
+// UTF-8 and UTF-16 convert in blocks of ASCII and one by one past it: the
+// cases put other characters at and around the block edges.
+TEST(TextTest, Utf8ConvertsBothWaysAtEveryBlockEdge) {
+  const struct {
+    std::string utf8;
+    Text utf16;
+  } others[] = {
+      {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+  for (const auto& other : others) {
+    for (size_t before = 0; before < 34; ++before) {
+      const size_t after = before % 19;
+      const std::string bytes = std::string(before, 'a') + other.utf8 + std::string(after, 'b');
+      Text text = u"kept ";
+      AppendValidUtf8(bytes, text);
+      EXPECT_EQ(text, u"kept " + Text(before, u'a') + other.utf16 + Text(after, u'b')) << bytes;
+      std::string back = "kept ";
+      AppendUtf8(TextView(text).substr(5), back);
+      EXPECT_EQ(back, "kept " + bytes);
+    }
+  }
+  // A lone surrogate has no UTF-8 form.
+  std::string lone;
+  AppendUtf8(Text(9, u'x') + u'\xD800' + u"y", lone);
+  EXPECT_EQ(lone, std::string(9, 'x') + "\xEF\xBF\xBDy");
 }
 
 TEST(TextTest, AsciiLowerKeepsOtherLetters) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "block_tracker.h"
+#include "buffers.h"
 #include "held_lines.h"
 #include "lexer.h"
 #include "line_normaliser.h"
@@ -70,7 +71,7 @@ class BraceIndenter {
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;
-  Text indented_;
+  UnitBuffer<char16_t> indented_;
 };
 
 inline bool IsLoneBrace(TextView t) { return t.size() == 1 && (t[0] == u'{' || t[0] == u'}'); }

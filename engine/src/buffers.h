@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -57,6 +59,28 @@ struct HugePageAllocator {
   bool operator==(const HugePageAllocator<U>&) const {
     return true;
   }
+};
+
+// Room for a line's units that grows without writing them first, where a
+// string's resize would fill it with zeros just before the line is written.
+template <class Unit>
+class UnitBuffer {
+ public:
+  // Room for size units, the first kept of them kept.
+  Unit* Room(size_t size, size_t kept = 0) {
+    if (size > capacity_) {
+      const size_t grown = std::max(size, 2 * capacity_);
+      auto fresh = std::make_unique_for_overwrite<Unit[]>(grown);
+      std::copy_n(data_.get(), kept, fresh.get());
+      data_ = std::move(fresh);
+      capacity_ = grown;
+    }
+    return data_.get();
+  }
+
+ private:
+  std::unique_ptr<Unit[]> data_;
+  size_t capacity_ = 0;
 };
 
 // Reserves room for the output of an input of the given size: the input

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -74,28 +75,30 @@ class Utf8Lines {
     size_t pos = 0;
     while (pos < bytes.size()) {
       size_t end = LineEnd(bytes, pos);
-      buffer_.clear();
-      AppendValidUtf8(bytes.substr(pos, end - pos), buffer_);
+      // A line takes no more UTF-16 units than UTF-8 bytes.
+      size_t units = WidenValidUtf8(bytes.substr(pos, end - pos), buffer_.Room(end - pos));
       if (lexed_) {
         if (end < bytes.size() && bytes[end] == '\r' &&
-            (end + 1 == bytes.size() || bytes[end + 1] != '\n') && LineCommentIn(buffer_, open_)) {
+            (end + 1 == bytes.size() || bytes[end + 1] != '\n') &&
+            LineCommentIn(TextView(buffer_.Room(units), units), open_)) {
           // The comment runs on to the LF (or CR LF) that ends it.
           const size_t lf = bytes.find('\n', end);
           const size_t stop =
               lf == std::string_view::npos ? bytes.size() : (bytes[lf - 1] == '\r' ? lf - 1 : lf);
-          AppendValidUtf8(bytes.substr(end, stop - end), buffer_);
+          char16_t* room = buffer_.Room(units + stop - end, units);
+          units += WidenValidUtf8(bytes.substr(end, stop - end), room + units);
           end = stop;
         }
-        open_ = ScanLine(buffer_, open_);
+        open_ = ScanLine(TextView(buffer_.Room(units), units), open_);
       }
+      const TextView line(buffer_.Room(units), units);
       start_ = pos;
       if (end == bytes.size()) {
-        onLine(TextView(buffer_), LineBreak::Usual);
+        onLine(line, LineBreak::Usual);
         break;
       }
       const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-      onLine(TextView(buffer_),
-             crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
+      onLine(line, crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
       pos = end + (crLf ? 2 : 1);
     }
   }
@@ -108,7 +111,7 @@ class Utf8Lines {
   bool lexed_;
   LexState open_;
   size_t start_ = 0;
-  Text buffer_;
+  UnitBuffer<char16_t> buffer_;
 };
 
 }  // namespace
@@ -194,23 +197,45 @@ class Utf8Sink : public LineSink {
       AppendUtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
   }
   void Line(TextView line, LineBreak brk) override {
-    AppendUtf8(line, out_);
-    out_ += brk == LineBreak::Usual ? usual_ : kept_[static_cast<size_t>(brk)];
+    const std::string& end = brk == LineBreak::Usual ? usual_ : kept_[static_cast<size_t>(brk)];
+    // Three bytes a unit at most.
+    const size_t most = 3 * line.size() + end.size();
+    if (staged_ + most > kStage) {
+      Done();
+      if (most > kStage) {
+        AppendUtf8(line, out_);
+        out_ += end;
+        return;
+      }
+    }
+    staged_ += EncodeUtf8(line, stage_.get() + staged_);
+    std::copy(end.begin(), end.end(), stage_.get() + staged_);
+    staged_ += end.size();
   }
   void LeveledLine(TextView line, LineBreak brk, std::int32_t level) override {
     if (marks_ != nullptr) {
-      if (out_.size() <= UINT32_MAX) {
-        marks_->push_back({static_cast<std::uint32_t>(out_.size()), level});
+      const size_t at = out_.size() + staged_;
+      if (at <= UINT32_MAX) {
+        marks_->push_back({static_cast<std::uint32_t>(at), level});
       } else {
         overflow_ = true;
       }
     }
     Line(line, brk);
   }
+  void Done() override {
+    out_.append(stage_.get(), staged_);
+    staged_ = 0;
+  }
   // Whether every line indented by level has its mark.
   bool marked() const { return marks_ != nullptr && !overflow_; }
 
  private:
+  // Lines are gathered here and written to the output a block at a time:
+  // a string grown line by line fills each line's room with zeros first.
+  static constexpr size_t kStage = 64 << 10;
+  std::unique_ptr<char[]> stage_ = std::make_unique_for_overwrite<char[]>(kStage);
+  size_t staged_ = 0;
   std::string& out_;
   std::vector<LevelMark>* marks_;
   bool overflow_ = false;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "buffers.h"
 #include "kovrel/text.h"
 
 namespace kovrel {
@@ -16,17 +17,16 @@ constexpr std::int32_t kUnleveled = INT32_MIN;
 // and returns it; returns line itself when it already reads so, so that
 // formatting a formatted script copies nothing.
 inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextView line,
-                         Text& out) {
+                         UnitBuffer<char16_t>& out) {
   const size_t width = unit.size();
   const size_t indent = width * static_cast<size_t>(std::max(level, 0));
   bool same = line.size() == indent + body.size() && line.substr(indent) == body;
   for (size_t at = 0; same && at < indent; at += width) same = line.substr(at, width) == unit;
   if (same) return line;
-  out.resize(indent + body.size());
-  for (size_t at = 0; at < indent; at += width)
-    std::copy(unit.begin(), unit.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-  std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(indent));
-  return out;
+  char16_t* room = out.Room(indent + body.size());
+  for (size_t at = 0; at < indent; at += width) std::copy(unit.begin(), unit.end(), room + at);
+  std::copy(body.begin(), body.end(), room + indent);
+  return TextView(room, indent + body.size());
 }
 
 }  // namespace kovrel

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "block_tracker.h"
+#include "buffers.h"
 #include "lexer.h"
 #include "line_normaliser.h"
 
@@ -44,7 +45,7 @@ class KeywordIndenter {
   std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;
   bool inInterface_ = false;
-  Text indented_;
+  UnitBuffer<char16_t> indented_;
 };
 
 }  // namespace kovrel

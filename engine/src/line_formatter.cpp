@@ -234,12 +234,14 @@ void LineFormatter::End() {
   p.ReleaseSplitLines();
   p.finisher.End(p.Open(),
                  [&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
+  p.sink.Done();
 }
 
 void LineFormatter::Flush() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
+  p.sink.Done();
 }
 
 void LineFormatter::Reserve(size_t bytes) { passes_->blocks.Reserve(bytes); }

@@ -21,6 +21,9 @@ class LineSink {
   virtual void LeveledLine(TextView line, LineBreak brk, std::int32_t /*level*/) {
     Line(line, brk);
   }
+  // Every line so far is handed on: a sink that holds lines back writes
+  // them out now.
+  virtual void Done() {}
 };
 
 // What a run carries from one line to the next, apart from lines it holds

@@ -38,16 +38,6 @@ char32_t CodePointAt(const unsigned char* data, size_t i, int length) {
   return cp;
 }
 
-void AppendCodePoint(char32_t cp, Text& out) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
 // Eight bytes at a time: whether all of them are ASCII other than NUL.
 inline bool PlainAscii8(const unsigned char* data) {
   std::uint64_t word;
@@ -107,78 +97,69 @@ std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
   return std::nullopt;
 }
 
-void AppendValidUtf8(std::string_view bytes, Text& out) {
+size_t WidenValidUtf8(std::string_view bytes, char16_t* target) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  // Scripts are mostly ASCII: widen straight into place up to the first
-  // byte that is not, sixteen at a time where SSE2 is there.
-  const size_t base = out.size();
-  out.resize(base + size);
-  char16_t* target = out.data() + base;
+  // Scripts are mostly ASCII: widened sixteen bytes at a time where SSE2 is
+  // there, up to a byte that is not.
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    if (_mm_movemask_epi8(chunk) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi8(chunk, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 8), _mm_unpackhi_epi8(chunk, zero));
-  }
-#endif
-  for (; i + 8 <= size && PlainAscii8(data + i); i += 8) {
-    for (size_t k = 0; k < 8; ++k) target[i + k] = data[i + k];
-  }
-  while (i < size && data[i] < 0x80) {
-    target[i] = data[i];
-    ++i;
-  }
-  out.resize(base + i);
+  size_t written = 0;
   while (i < size) {
-    // Runs of ASCII are widened in one go.
-    if (data[i] < 0x80) {
-      char16_t chunk[256];
-      size_t k = 0;
-      while (i < size && data[i] < 0x80 && k < std::size(chunk)) chunk[k++] = data[i++];
-      out.append(chunk, k);
-      continue;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16, written += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      if (_mm_movemask_epi8(chunk) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + written),
+                       _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + written + 8),
+                       _mm_unpackhi_epi8(chunk, zero));
     }
+#endif
+    for (; i < size && data[i] < 0x80; ++i) target[written++] = data[i];
+    if (i == size) break;
     const int length = LeadOf(data[i]).length;
-    AppendCodePoint(CodePointAt(data, i, length), out);
+    char32_t cp = CodePointAt(data, i, length);
     i += static_cast<size_t>(length);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      target[written++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      target[written++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      target[written++] = static_cast<char16_t>(cp);
+    }
   }
+  return written;
 }
 
-void AppendUtf8(TextView text, std::string& out) {
-  char16_t any = 0;
-  for (char16_t unit : text) any |= unit;
-  if (any < 0x80) {
-    const size_t base = out.size();
-    out.resize(base + text.size());
-    char* target = out.data() + base;
-    for (size_t i = 0; i < text.size(); ++i) target[i] = static_cast<char>(text[i]);
-    return;
-  }
+void AppendValidUtf8(std::string_view bytes, Text& out) {
+  // A code point takes no more UTF-16 units than UTF-8 bytes.
   const size_t base = out.size();
-  out.resize(base + text.size());
-  char* target = out.data() + base;
+  out.resize(base + bytes.size());
+  out.resize(base + WidenValidUtf8(bytes, out.data() + base));
+}
+
+size_t EncodeUtf8(TextView text, char* target) {
   size_t i = 0;
-  for (; i + 4 <= text.size() && Ascii4(text.data() + i); i += 4) {
-    for (size_t k = 0; k < 4; ++k) target[i + k] = static_cast<char>(text[i + k]);
-  }
-  while (i < text.size() && text[i] < 0x80) {
-    target[i] = static_cast<char>(text[i]);
-    ++i;
-  }
-  out.resize(base + i);
+  size_t written = 0;
   while (i < text.size()) {
-    if (text[i] < 0x80) {
-      char chunk[256];
-      size_t k = 0;
-      while (i < text.size() && text[i] < 0x80 && k < std::size(chunk))
-        chunk[k++] = static_cast<char>(text[i++]);
-      out.append(chunk, k);
-      continue;
+#if defined(__SSE2__)
+    // Eight ASCII units at a time, narrowed in one go.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 8 <= text.size(); i += 8, written += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) !=
+          0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(target + written),
+                       _mm_packus_epi16(units, units));
     }
+#endif
+    for (; i + 4 <= text.size() && Ascii4(text.data() + i); i += 4, written += 4) {
+      for (size_t k = 0; k < 4; ++k) target[written + k] = static_cast<char>(text[i + k]);
+    }
+    for (; i < text.size() && text[i] < 0x80; ++i) target[written++] = static_cast<char>(text[i]);
+    if (i == text.size()) break;
     char32_t cp = text[i++];
     if (cp >= 0xD800 && cp <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
@@ -186,19 +167,29 @@ void AppendUtf8(TextView text, std::string& out) {
       cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
     }
     if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      target[written++] = static_cast<char>(0xC0 | (cp >> 6));
+      target[written++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      target[written++] = static_cast<char>(0xE0 | (cp >> 12));
+      target[written++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      target[written++] = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      target[written++] = static_cast<char>(0xF0 | (cp >> 18));
+      target[written++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      target[written++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      target[written++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+  return written;
+}
+
+void AppendUtf8(TextView text, std::string& out) {
+  // A unit takes three bytes at most (a surrogate pair four, for two units).
+  const size_t base = out.size();
+  char16_t any = 0;
+  for (char16_t unit : text) any |= unit;
+  out.resize(base + (any < 0x80 ? 1 : 3) * text.size());
+  out.resize(base + EncodeUtf8(text, out.data() + base));
 }
 
 size_t LineEnd(std::string_view bytes, size_t pos) {
