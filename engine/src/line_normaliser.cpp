@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +38,13 @@ enum Mark : std::uint8_t {
 constexpr TextView kShieldedOperators[] = {u"==", u"//", u">=", u"<=", u"!=", u"/*",
                                            u"*/", u"+=", u"-=", u"*=", u"/=", u"->"};
 
+template <size_t Bytes>
+inline void CopyBlock(const char16_t* from, char16_t* to) {
+  unsigned char block[Bytes];
+  std::memcpy(block, from, Bytes);
+  std::memcpy(to, block, Bytes);
+}
+
 // Writes a line into a buffer sized for the longest possible result (no
 // unit becomes more than three), collapsing runs of spaces and dropping the
 // space after a minus that follows "=", "(" or ",".
@@ -60,13 +68,22 @@ class Output {
   }
   // Literal text goes out untouched.
   void Copy(TextView units) {
-    // Runs between operators are short: a loop beats a call to memmove.
-    if (units.size() <= 16) {
-      for (char16_t unit : units) data_[size_++] = unit;
-      return;
+    // Runs between operators are short: two blocks that overlap as needed
+    // beat both a loop and a call to memmove.
+    const size_t count = units.size();
+    char16_t* target = data_ + size_;
+    if (count >= 8 && count <= 16) {
+      CopyBlock<16>(units.data(), target);
+      CopyBlock<16>(units.data() + count - 8, target + count - 8);
+    } else if (count >= 4 && count < 8) {
+      CopyBlock<8>(units.data(), target);
+      CopyBlock<8>(units.data() + count - 4, target + count - 4);
+    } else if (count < 4) {
+      for (size_t k = 0; k < count; ++k) target[k] = units[k];
+    } else {
+      std::copy(units.begin(), units.end(), target);
     }
-    std::copy(units.begin(), units.end(), data_ + size_);
-    size_ += units.size();
+    size_ += count;
   }
   TextView View() const { return TextView(data_, size_); }
 
