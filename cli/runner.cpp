@@ -28,9 +28,10 @@ std::string Line(const std::string& name, const std::string& problem) {
 }
 
 // SIGINT, SIGTERM and SIGHUP are held in every thread while files are
-// handled and taken by a watcher instead: no new file is begun, the ones
+// handled, and looked for between files: no new file is begun, the ones
 // under way finish (none leaves a temporary file behind), and then the
-// signal ends the program as it would have.
+// signal ends the program as it would have. Held signals wait as pending:
+// no thread needs to wait for them.
 class SignalWatch {
  public:
   SignalWatch() {
@@ -38,36 +39,28 @@ class SignalWatch {
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
     sigaddset(&signals_, SIGHUP);
-    // SIGUSR1 only wakes the watcher when the work is done.
-    sigaddset(&signals_, SIGUSR1);
     ::pthread_sigmask(SIG_BLOCK, &signals_, &before_);
-    watcher_ = std::thread([this] {
-      int signal = 0;
-      while (::sigwait(&signals_, &signal) != 0) {
-      }
-      if (signal != SIGUSR1) caught_ = signal;
-    });
   }
   ~SignalWatch() {
-    ::pthread_kill(watcher_.native_handle(), SIGUSR1);
-    watcher_.join();
-    if (caught_ != 0) {
-      ::signal(caught_, SIG_DFL);
-      ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-      ::raise(caught_);
+    // Let go, a pending signal ends the program by its default action.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (Pending(signal)) ::signal(signal, SIG_DFL);
     }
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
-  bool Caught() const { return caught_ != 0; }
+  bool Caught() const { return Pending(SIGINT) || Pending(SIGTERM) || Pending(SIGHUP); }
 
  private:
+  static bool Pending(int signal) {
+    sigset_t pending;
+    return ::sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+  }
+
   sigset_t signals_;
   sigset_t before_;
-  std::atomic<int> caught_ = 0;
-  std::thread watcher_;
 };
 
 }  // namespace
@@ -263,16 +256,28 @@ int Runner::Run(const std::vector<Input>& inputs, bool summary) {
       --running;
       ready.notify_all();
     };
+    // A single worker works on the calling thread: starting a thread costs
+    // more than a small file takes.
+    std::optional<Worker> lone;
     std::vector<std::jthread> workers;
-    for (size_t t = 0; t < count; ++t) workers.emplace_back(work);
+    if (count == 1) {
+      lone.emplace(args_);
+    } else {
+      for (size_t t = 0; t < count; ++t) workers.emplace_back(work);
+    }
     // The calling thread writes the results as they come, in order.
     for (size_t i = 0; i < inputs.size(); ++i) {
-      std::unique_lock wait(lock);
-      ready.wait(wait, [&] { return results[i].has_value() || running == 0; });
-      if (!results[i]) break;
-      const Handled handled = std::move(*results[i]);
-      results[i].reset();
-      wait.unlock();
+      Handled handled;
+      if (lone) {
+        if (signals.Caught()) break;
+        handled = lone->Handle(inputs[i]);
+      } else {
+        std::unique_lock wait(lock);
+        ready.wait(wait, [&] { return results[i].has_value() || running == 0; });
+        if (!results[i]) break;
+        handled = std::move(*results[i]);
+        results[i].reset();
+      }
       Emit(handled);
       if (progress_)
         std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
