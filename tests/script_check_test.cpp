@@ -107,6 +107,13 @@ TEST(ScriptCheckTest, ReadingUnitForUnitGivesWhatTheTokensGive) {
     const auto byUnits = FindDifference(before, after, kSignature);
     const auto byTokens = FindDifferenceByTokens(before, after, kSignature);
     ASSERT_EQ(byUnits.has_value(), byTokens.has_value()) << before << "\n--\n" << after;
+    // The window's UTF-16 reads the same, a unit for every byte here.
+    const auto wide = FindDifference(Text(before.begin(), before.end()),
+                                     Text(after.begin(), after.end()), kSignature);
+    ASSERT_EQ(wide.has_value(), byTokens.has_value()) << before << "\n--\n" << after;
+    if (wide) {
+      EXPECT_EQ(wide->at, byTokens->at) << before << "\n--\n" << after;
+    }
     if (!byUnits) continue;
     ++differences;
     EXPECT_EQ(byUnits->at, byTokens->at) << before << "\n--\n" << after;
