@@ -92,8 +92,13 @@ constexpr KeywordFilter kOpeners(BlockOpeners);
 template <size_t N>
 TextView EntryOf(const KeywordFilter& filter, const TextView (&table)[N], TextView word) {
   if (!filter.MayHold(word)) return {};
+  // Most entries differ in size or first letter: only the others are
+  // compared whole.
+  const char16_t first = UpperUnit(word[0]);
   for (TextView entry : table) {
-    if (EqualsIgnoreCase(entry, word)) return entry;
+    if (entry.size() == word.size() && UpperUnit(entry[0]) == first &&
+        EqualsIgnoreCase(entry, word))
+      return entry;
   }
   return {};
 }
