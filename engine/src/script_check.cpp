@@ -100,6 +100,15 @@ constexpr View<char> kLineBreaks<char> = "\r\n";
 template <>
 constexpr View<char16_t> kLineBreaks<char16_t> = u"\r\n";
 
+template <class Unit>
+size_t SkipBlanks(View<Unit> text, size_t at) {
+  while (at < text.size() && IsBlank(text[at])) {
+    ++at;
+    while (at + 8 <= text.size() && EightSpaces(text.data() + at)) at += 8;
+  }
+  return at;
+}
+
 struct Token {
   size_t begin;
   size_t end;
@@ -118,12 +127,8 @@ class Tokenizer {
   // found, not read: its end is left at its start, and the caller moves on
   // past it with Skip.
   bool Next(Token& token) {
-    const size_t size = text_.size();
-    while (pos_ < size && IsBlank(text_[pos_])) {
-      ++pos_;
-      while (pos_ + 8 <= size && EightSpaces(text_.data() + pos_)) pos_ += 8;
-    }
-    if (pos_ >= size) return false;
+    pos_ = SkipBlanks(text_, pos_);
+    if (pos_ >= text_.size()) return false;
     token = TokenAt(pos_);
     pos_ = token.end;
     return true;
@@ -364,39 +369,7 @@ size_t SameCodeRun(const char* x, const char* y, size_t limit) {
   }
   return k + SameCodeRunByUnit(x + k, y + k, limit - k);
 }
-
-template <>
-size_t SameCodeRun(const char16_t* x, const char16_t* y, size_t limit) {
-  const __m128i space = _mm_set1_epi16(' ');
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i quote = _mm_set1_epi16('"');
-  const __m128i apostrophe = _mm_set1_epi16('\'');
-  const __m128i slash = _mm_set1_epi16('/');
-  size_t k = 0;
-  for (; k + 8 <= limit; k += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
-    // Blanks are the units up to the space: nothing is left when it is
-    // taken from them, saturated.
-    const __m128i stop = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(a, space), zero), _mm_cmpeq_epi16(a, quote)),
-        _mm_or_si128(_mm_cmpeq_epi16(a, apostrophe), _mm_cmpeq_epi16(a, slash)));
-    const auto good =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi16(a, b))));
-    if (good != 0xFFFF) return k + static_cast<size_t>(std::countr_one(good)) / 2;
-  }
-  return k + SameCodeRunByUnit(x + k, y + k, limit - k);
-}
 #endif
-
-template <class Unit>
-size_t SkipBlanks(View<Unit> text, size_t at) {
-  while (at < text.size() && IsBlank(text[at])) {
-    ++at;
-    while (at + 8 <= text.size() && EightSpaces(text.data() + at)) at += 8;
-  }
-  return at;
-}
 
 // Where the left stopped being sure, and the token walk takes over from the
 // last place where a token begins on both sides.
