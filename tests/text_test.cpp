@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "kovrel/line_list.h"
 #include "kovrel/utf8.h"
 #include "test_support.h"
+#include "unit_ranges.h"
 
 namespace kovrel {
 namespace {
@@ -47,6 +50,34 @@ TEST(TextTest, Utf8ConvertsBothWaysAtEveryBlockEdge) {
   std::string lone;
   AppendUtf8(Text(9, u'x') + u'\xD800' + u"y", lone);
   EXPECT_EQ(lone, std::string(9, 'x') + "\xEF\xBF\xBDy");
+}
+
+// The bits of a line find the same units as a look at the units does: at
+// every start and end, across 16-unit blocks and 64-bit words, for units
+// past ASCII whose low byte is one looked for, and for several sets at once.
+TEST(TextTest, UnitBitsFindWhatTheUnitsHold) {
+  constexpr UnitRange kOperators[] = {{u'(', u'-'}, {u'<', u'>'}};
+  constexpr UnitRange kQuotes[] = {{u'"', u'"'}, {u'\'', u'\''}};
+  const char16_t alphabet[] = {u'a', u' ', u'(', u'-', u'=', u'"', u'\'', u'\u0128',
+                               u'\u013D', u'\u0122', u'\uA02D', u'\uFF1D', u'\xE9'};
+  std::mt19937 random(16);
+  std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+  UnitBits operators;
+  UnitBits quotes;
+  for (size_t size = 0; size <= 140 && !HasFailure(); ++size) {
+    Text text;
+    for (size_t k = 0; k < size; ++k) text += alphabet[pick(random)];
+    MarkUnits(text, UnitSet{kOperators, operators}, UnitSet{kQuotes, quotes});
+    for (size_t from = 0; from <= size; ++from) {
+      for (const size_t to : {from, from + 1, size / 2, size}) {
+        if (to < from || to > size) continue;
+        EXPECT_EQ(operators.Next(from, to), FindInRanges(text, from, to, kOperators))
+            << size << " " << from << " " << to;
+        EXPECT_EQ(quotes.Next(from, to), FindInRanges(text, from, to, kQuotes))
+            << size << " " << from << " " << to;
+      }
+    }
+  }
 }
 
 TEST(TextTest, AsciiLowerKeepsOtherLetters) {

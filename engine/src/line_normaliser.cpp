@@ -163,6 +163,9 @@ struct Scratch {
   // than 4 GiB, and a line of nothing but literals holds many.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> literals;
   std::vector<Candidate> candidates;
+  UnitBits lexStops;
+  UnitBits runStops;
+  UnitBits p;
 };
 
 thread_local Scratch scratch;
@@ -180,8 +183,13 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   literals.clear();
   std::vector<Candidate>& candidates = scratch.candidates;
   candidates.clear();
+  // The units each walk below stops at, found in one pass: lines are short
+  // and dense with them.
+  constexpr UnitRange kP[] = {{u'p', u'p'}};
+  MarkUnits(aline, UnitSet{kLexStops, scratch.lexStops}, UnitSet{kRunStops, scratch.runStops},
+            UnitSet{kP, scratch.p});
   // Letters, digits, blanks and the like open nothing and start nothing.
-  for (size_t i = 0; (i = FindInRanges(aline, i, n, kLexStops)) < n; ++i) {
+  for (size_t i = 0; (i = scratch.lexStops.Next(i, n)) < n; ++i) {
     const char16_t unit = aline[i];
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
@@ -210,10 +218,8 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   // The word "operator" outside the literals turns the spacing off. Both
   // the words and the literals come in order: one walk over each.
   bool operatorWord = false;
-  constexpr UnitRange kP[] = {{u'p', u'p'}};
   size_t literal = 0;
-  for (size_t at = FindInRanges(aline, 1, n, kP); at < n && !operatorWord;
-       at = FindInRanges(aline, at + 1, n, kP)) {
+  for (size_t at = scratch.p.Next(1, n); at < n && !operatorWord; at = scratch.p.Next(at + 1, n)) {
     if (aline.substr(at - 1, 8) != u"operator"sv) continue;
     while (literal < literals.size() && literals[literal].second < at) ++literal;
     operatorWord = literal == literals.size() || at <= literals[literal].first;
@@ -253,7 +259,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       continue;
     }
     // Most units are left as they are: copy them a run at a time.
-    const size_t plain = FindInRanges(aline, p, literalStart, kRunStops);
+    const size_t plain = scratch.runStops.Next(p, literalStart);
     if (plain > p) {
       output.Copy(aline.substr(p, plain - p));
       p = plain;

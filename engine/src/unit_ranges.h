@@ -4,8 +4,12 @@
 // letters, digits and the like that no rule touches; where SSE2 is there
 // (every x86-64), eight of them are passed over at once.
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "kovrel/text.h"
 
@@ -47,6 +51,113 @@ inline size_t FindInRanges(TextView text, size_t from, size_t to, const UnitRang
     }
   }
   return to;
+}
+
+// One bit for each unit of a line: set where the unit lies in a set of
+// ranges. A pass that stops at many units of a short line finds each next
+// stop from the bits instead of looking at the units again.
+class UnitBits {
+ public:
+  // The first position in [from, to) whose bit is set, or to.
+  size_t Next(size_t from, size_t to) const {
+    if (from >= to) return to;
+    size_t word = from / 64;
+    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (++word * 64 >= to) return to;
+      bits = words_[word];
+    }
+    const size_t at = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+    return at < to ? at : to;
+  }
+
+ private:
+  template <class... Sets>
+  friend void MarkUnits(TextView text, Sets... sets);
+
+  // Words past the line's keep what an earlier line left: no walk reads them.
+  void Clear(size_t units) {
+    const size_t count = units / 64 + 1;
+    if (words_.size() < count) words_.resize(count);
+    std::fill_n(words_.data(), count, 0);
+  }
+  void Set(size_t at, std::uint64_t bits) { words_[at / 64] |= bits << (at % 64); }
+
+  std::vector<std::uint64_t> words_;
+};
+
+// A set of ranges and the bits that MarkUnits sets for it. The ranges lie
+// within 1..254: units are narrowed to bytes for the test, and one past 255
+// reads as 0 or 255 there.
+template <size_t N>
+struct UnitSet {
+  const UnitRange (&ranges)[N];
+  UnitBits& bits;
+};
+
+namespace unit_ranges_detail {
+
+template <size_t N>
+inline bool InRanges(char16_t unit, const UnitRange (&ranges)[N]) {
+  for (const UnitRange& range : ranges) {
+    if (static_cast<char16_t>(unit - range.low) <= range.high - range.low) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+constexpr bool Narrowable(const UnitRange (&ranges)[N]) {
+  for (const UnitRange& range : ranges) {
+    if (range.low < 1 || range.high > 254) return false;
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// One bit for each of sixteen bytes that lies in ranges.
+template <size_t N>
+inline std::uint64_t HitsOf(__m128i bytes, const UnitRange (&ranges)[N]) {
+  __m128i hit = _mm_setzero_si128();
+  for (const UnitRange& range : ranges) {
+    // bytes - low, saturated past the width, is zero inside the range.
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(range.low)));
+    const __m128i beyond =
+        _mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(range.high - range.low)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(beyond, _mm_setzero_si128()));
+  }
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(hit));
+}
+#endif
+
+}  // namespace unit_ranges_detail
+
+// Sets the bits of every set for text, in one pass over its units.
+template <class... Sets>
+void MarkUnits(TextView text, Sets... sets) {
+  using namespace unit_ranges_detail;
+  assert((Narrowable(sets.ranges) && ...));
+  const size_t n = text.size();
+  (sets.bits.Clear(n), ...);
+#if defined(__SSE2__)
+  auto mark = [&](size_t i, const char16_t* units) {
+    const auto* at = reinterpret_cast<const __m128i*>(units);
+    // Saturated to bytes: past 255 a unit reads as 255, past 32767 as 0.
+    const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+    (sets.bits.Set(i, HitsOf(bytes, sets.ranges)), ...);
+  };
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) mark(i, text.data() + i);
+  if (i < n) {
+    // The rest as a block too, filled with units no set holds.
+    char16_t rest[16] = {};
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), rest);
+    mark(i, rest);
+  }
+#else
+  for (size_t i = 0; i < n; ++i) {
+    ((InRanges(text[i], sets.ranges) ? sets.bits.Set(i, 1) : void()), ...);
+  }
+#endif
 }
 
 }  // namespace kovrel
