@@ -109,6 +109,26 @@ size_t SkipBlanks(View<Unit> text, size_t at) {
   return at;
 }
 
+#if defined(__SSE2__)
+// Most calls stand on a token already; after a blank, sixteen bytes are
+// looked at once, as indentation makes long runs.
+template <>
+size_t SkipBlanks(View<char> text, size_t at) {
+  const size_t size = text.size();
+  if (at >= size || !IsBlank(text[at])) return at;
+  const __m128i space = _mm_set1_epi8(' ');
+  for (++at; at + 16 <= size; at += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // Blanks are the bytes up to the space, taken as unsigned.
+    const auto blank = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(units, space), units)));
+    if (blank != 0xFFFF) return at + static_cast<size_t>(std::countr_one(blank));
+  }
+  while (at < size && IsBlank(text[at])) ++at;
+  return at;
+}
+#endif
+
 struct Token {
   size_t begin;
   size_t end;
