@@ -240,6 +240,15 @@ TEST(PartStartsTest, FindsLinesOutsideEveryBlock) {
   for (const auto& c : cases) {
     EXPECT_EQ(PartStarts(c.script, c.zinc, c.afterLf, c.near), c.starts) << c.name;
   }
+  // The search tries sixteen places at once: the line, and words that begin
+  // and end as its keyword does, at every offset of such a block.
+  for (size_t pad = 0; pad < 48; ++pad) {
+    const std::string script = "library A\nendlibrary\n" + std::string(pad, 'x') +
+                               "\nlobbyly\nset x = libraryB + ly\nlibrary B\nendlibrary\n";
+    EXPECT_EQ(PartStarts(script, false, false, {1}),
+              std::vector<size_t>{script.find("library B")})
+        << pad;
+  }
 }
 
 TEST(ComparePartTest, TellsWhetherAPartCanBeComparedOnItsOwn) {

@@ -3,6 +3,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.h"
 
@@ -10,11 +16,32 @@ namespace kovrel {
 
 namespace {
 
-// The first occurrence of word that begins before limit.
+// The first occurrence of word that begins before limit. The whole script
+// is searched before it is cut, while one core works: sixteen places are
+// tried at once for the word's first and last letter, and only where both
+// stand is the rest compared (a word is a keyword of three letters or more).
 size_t Find(std::string_view bytes, std::string_view word, size_t from, size_t limit) {
   const size_t end =
       std::min(bytes.size(), limit == std::string_view::npos ? limit : limit + word.size() - 1);
   if (from >= end) return std::string_view::npos;
+#if defined(__SSE2__)
+  const size_t last = word.size() - 1;
+  const __m128i firstLetter = _mm_set1_epi8(word.front());
+  const __m128i lastLetter = _mm_set1_epi8(word.back());
+  for (; last >= 2 && from + last + 16 <= end; from += 16) {
+    const char* at = bytes.data() + from;
+    const __m128i begins =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), firstLetter);
+    const __m128i ends =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), lastLetter);
+    for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(begins, ends)));
+         both != 0; both &= both - 1) {
+      const auto k = static_cast<size_t>(std::countr_zero(both));
+      if (std::memcmp(at + k + 1, word.data() + 1, last - 1) == 0) return from + k;
+    }
+  }
+  if (from >= end) return std::string_view::npos;
+#endif
   const void* at = ::memmem(bytes.data() + from, end - from, word.data(), word.size());
   return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
             : std::string_view::npos;
