@@ -12,9 +12,10 @@ Finisher::Finisher(TextView apostrophe, bool signature, bool passThrough)
 
 bool Finisher::IsSignature(TextView line) const {
   // Both lines begin with "//": most lines are passed at the first unit.
-  const TextView t = TrimView(line);
-  return t.size() >= 2 && t[0] == u'/' && t[1] == u'/' &&
-         (EqualsIgnoreCase(t, signature_) || EqualsIgnoreCase(t, download_));
+  const TextView t = TrimLeftView(line);
+  if (t.size() < 2 || t[0] != u'/' || t[1] != u'/') return false;
+  const TextView comment = TrimRightView(t);
+  return EqualsIgnoreCase(comment, signature_) || EqualsIgnoreCase(comment, download_);
 }
 
 }  // namespace kovrel

@@ -2,6 +2,7 @@
 
 #include "code_line.h"
 #include "indentation.h"
+#include "unit_ranges.h"
 
 namespace kovrel {
 
@@ -53,8 +54,10 @@ bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
   const char16_t first = lower[0];
   const auto upperFirst =
       static_cast<char16_t>(first >= u'a' && first <= u'z' ? first - 32 : first);
-  for (size_t i = 0; i + lower.size() <= text.size(); ++i) {
-    if (text[i] != first && text[i] != upperFirst) continue;
+  // Every function line is searched: eight units are passed over at once.
+  const UnitRange firsts[] = {{first, first}, {upperFirst, upperFirst}};
+  const size_t limit = text.size() - lower.size() + 1;
+  for (size_t i = 0; (i = FindInRanges(text, i, limit, firsts)) < limit; ++i) {
     if (AsciiEqualsIgnoreCase(text.substr(i, lower.size()), lower)) return true;
   }
   return false;

@@ -15,9 +15,10 @@ enum class Marker { None, Off, On };
 // "// kovrel-format off" and "// kovrel-format on", letter case and the
 // blanks around the words aside.
 Marker RegionMarker(TextView line) {
-  TextView t = TrimView(line);
+  // Most lines are code: the end is trimmed only for a comment line.
+  TextView t = TrimLeftView(line);
   if (t.size() < 2 || t[0] != u'/' || t[1] != u'/') return Marker::None;
-  t = TrimLeftView(t.substr(2));
+  t = TrimView(t.substr(2));
   constexpr TextView kWord = u"kovrel-format";
   if (t.size() <= kWord.size() || !EqualsIgnoreCase(t.substr(0, kWord.size()), kWord) ||
       !IsBlankUnit(t[kWord.size()]))
