@@ -520,14 +520,16 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
   if (!settings.check) return true;
   bool whole = used < parts.size();
   if (!whole) {
-    if (std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.same; }))
-      return true;
+    const auto same = [](const Part& part) { return part.same; };
+    if (std::all_of(parts.begin(), parts.end(), same)) return true;
     // The others decide: a part that came back as it was is compared now,
-    // for what it leaves open.
-    OnThreads(used, cores, [&](size_t k) {
-      if (parts[k].same)
-        parts[k].check = ComparePart(parts[k].input, pieces[k], k + 1 == parts.size(), signature);
-    });
+    // for what it leaves open. (Most often none did: no thread is started.)
+    if (std::any_of(parts.begin(), parts.end(), same)) {
+      OnThreads(used, cores, [&](size_t k) {
+        if (parts[k].same)
+          parts[k].check = ComparePart(parts[k].input, pieces[k], k + 1 == parts.size(), signature);
+      });
+    }
   }
   for (size_t k = 0; k < used && !whole; ++k) {
     if (!parts[k].check.clean) whole = true;
