@@ -63,29 +63,25 @@ bool AsciiContainsIgnoreCase(TextView text, TextView lower) {
   return false;
 }
 
-// What the entries of a keyword table have: their sizes and upper-cased
-// first units, so that most words are known to be none of them without a
-// search.
+// What the entries of a keyword table have: the sizes of those that begin
+// with each upper-cased first unit, so that most words are known to be none
+// of them without a search ("local" is as long as "scope" and begins as
+// "loop" does, but no entry has both).
 class KeywordFilter {
  public:
   template <size_t N>
   constexpr explicit KeywordFilter(const TextView (&table)[N]) {
-    for (TextView entry : table) {
-      sizes_ |= std::uint64_t{1} << entry.size();
-      firsts_[entry[0] - 32] = true;  // all entries are lower-case ASCII
-    }
+    // All entries are lower-case ASCII.
+    for (TextView entry : table) sizes_[entry[0] - 32] |= std::uint64_t{1} << entry.size();
   }
-  // Words of another size cannot equal an entry, nor can words whose first
-  // unit upper-cases to none of the entries' first units.
   bool MayHold(TextView word) const {
-    if (word.empty() || word.size() >= 64 || ((sizes_ >> word.size()) & 1) == 0) return false;
+    if (word.empty() || word.size() >= 64) return false;
     const char16_t first = UpperUnit(word[0]);
-    return first < 128 && firsts_[first];
+    return first < 128 && ((sizes_[first] >> word.size()) & 1) != 0;
   }
 
  private:
-  std::uint64_t sizes_ = 0;
-  bool firsts_[128] = {};
+  std::uint64_t sizes_[128] = {};
 };
 
 constexpr KeywordFilter kClosers(BlockClosers);
