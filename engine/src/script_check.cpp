@@ -354,12 +354,12 @@ bool IsQuoteOrSlash(Unit unit) {
   return unit == '"' || unit == '\'' || unit == '/';
 }
 
-// How many units from x and y on, at most limit, are the same and neither
-// blank nor a quote or a slash.
+// How many units from x and y on, at most limit, are the same and no quote
+// or slash. Blanks that both have in the same place part the same tokens.
 template <class Unit>
 size_t SameCodeRunByUnit(const Unit* x, const Unit* y, size_t limit) {
   size_t k = 0;
-  while (k < limit && x[k] == y[k] && !IsBlank(x[k]) && !IsQuoteOrSlash(x[k])) ++k;
+  while (k < limit && x[k] == y[k] && !IsQuoteOrSlash(x[k])) ++k;
   return k;
 }
 
@@ -371,7 +371,6 @@ size_t SameCodeRun(const Unit* x, const Unit* y, size_t limit) {
 #if defined(__SSE2__)
 template <>
 size_t SameCodeRun(const char* x, const char* y, size_t limit) {
-  const __m128i space = _mm_set1_epi8(' ');
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i apostrophe = _mm_set1_epi8('\'');
   const __m128i slash = _mm_set1_epi8('/');
@@ -379,10 +378,8 @@ size_t SameCodeRun(const char* x, const char* y, size_t limit) {
   for (; k + 16 <= limit; k += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
-    // Blanks are the bytes up to the space, taken as unsigned.
-    const __m128i stop = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, space), a), _mm_cmpeq_epi8(a, quote)),
-        _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(a, quote),
+                                      _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
     const auto good =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi8(a, b))));
     if (good != 0xFFFF) return k + static_cast<size_t>(std::countr_one(good));
@@ -403,9 +400,9 @@ struct Walk {
 // sides unit for unit, blanks aside, as long as they hold the same units and
 // every blank that one side has and the other has not stands where it parts
 // no token (between a name and an operator, say): then both hold the same
-// tokens. Strings and comments are read as the token walk reads them. Stops
-// at what it cannot judge (a difference, an old signature line), where the
-// token walk goes on.
+// tokens; blanks both have in the same place are read as units. Strings and
+// comments are read as the token walk reads them. Stops at what it cannot
+// judge (a difference, an old signature line), where the token walk goes on.
 template <class Unit>
 Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
   Tokenizer<Unit>& tx = left.tokens();
