@@ -114,14 +114,14 @@ class LineKeywords {
     // first word leaves that word as it is; only the interface check, asked
     // for openers alone, then looks at the whole line.
     const TextView trimmed = TrimView(line);
-    const TextView firstWord = trimmed.substr(0, trimmed.find(u' '));
-    if (HoldsModifierWord(firstWord)) {
+    size_t space = trimmed.find(u' ');
+    if (HoldsModifierWord(trimmed.substr(0, space))) {
       Lower(line);
+      space = stripped_.find(u' ');
     } else {
       stripped_ = trimmed;
       whole_ = line;
     }
-    const size_t space = stripped_.find(u' ');
     first_ = space == TextView::npos ? TextView() : TrimView(stripped_.substr(0, space));
     if (first_.empty()) first_ = stripped_;
   }
