@@ -249,11 +249,14 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   const bool comma = spacing && options_.IncludeComma;
   const bool brackets = options_.IncludeBrackets;
   Output output(buffer_, capacity_, 3 * n + 8);
+  // Kept in locals: the output's writes could alias the vector's own fields.
+  const size_t literalCount = literals.size();
   size_t nextLiteral = 0;
+  size_t literalStart = literalCount > 0 ? literals[0].first : n;
   for (size_t p = 0; p < n;) {
-    const size_t literalStart = nextLiteral < literals.size() ? literals[nextLiteral].first : n;
     if (literalStart == p) {
       const size_t end = literals[nextLiteral++].second;
+      literalStart = nextLiteral < literalCount ? literals[nextLiteral].first : n;
       output.Copy(aline.substr(p, end - p));
       p = end;
       continue;
