@@ -71,9 +71,9 @@ TEST(TextTest, UnitBitsFindWhatTheUnitsHold) {
     for (size_t from = 0; from <= size; ++from) {
       for (const size_t to : {from, from + 1, size / 2, size}) {
         if (to < from || to > size) continue;
-        EXPECT_EQ(operators.Next(from, to), FindInRanges(text, from, to, kOperators))
+        EXPECT_EQ(operators.view().Next(from, to), FindInRanges(text, from, to, kOperators))
             << size << " " << from << " " << to;
-        EXPECT_EQ(quotes.Next(from, to), FindInRanges(text, from, to, kQuotes))
+        EXPECT_EQ(quotes.view().Next(from, to), FindInRanges(text, from, to, kQuotes))
             << size << " " << from << " " << to;
       }
     }

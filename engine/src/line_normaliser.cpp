@@ -188,8 +188,11 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   constexpr UnitRange kP[] = {{u'p', u'p'}};
   MarkUnits(aline, UnitSet{kLexStops, scratch.lexStops}, UnitSet{kRunStops, scratch.runStops},
             UnitSet{kP, scratch.p});
+  const UnitBits::View lexStops = scratch.lexStops.view();
+  const UnitBits::View runStops = scratch.runStops.view();
+  const UnitBits::View ps = scratch.p.view();
   // Letters, digits, blanks and the like open nothing and start nothing.
-  for (size_t i = 0; (i = scratch.lexStops.Next(i, n)) < n; ++i) {
+  for (size_t i = 0; (i = lexStops.Next(i, n)) < n; ++i) {
     const char16_t unit = aline[i];
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
@@ -219,7 +222,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   // the words and the literals come in order: one walk over each.
   bool operatorWord = false;
   size_t literal = 0;
-  for (size_t at = scratch.p.Next(1, n); at < n && !operatorWord; at = scratch.p.Next(at + 1, n)) {
+  for (size_t at = ps.Next(1, n); at < n && !operatorWord; at = ps.Next(at + 1, n)) {
     if (aline.substr(at - 1, 8) != u"operator"sv) continue;
     while (literal < literals.size() && literals[literal].second < at) ++literal;
     operatorWord = literal == literals.size() || at <= literals[literal].first;
@@ -262,7 +265,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       continue;
     }
     // Most units are left as they are: copy them a run at a time.
-    const size_t plain = scratch.runStops.Next(p, literalStart);
+    const size_t plain = runStops.Next(p, literalStart);
     if (plain > p) {
       output.Copy(aline.substr(p, plain - p));
       p = plain;

@@ -58,18 +58,30 @@ inline size_t FindInRanges(TextView text, size_t from, size_t to, const UnitRang
 // stop from the bits instead of looking at the units again.
 class UnitBits {
  public:
-  // The first position in [from, to) whose bit is set, or to.
-  size_t Next(size_t from, size_t to) const {
-    if (from >= to) return to;
-    size_t word = from / 64;
-    std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++word * 64 >= to) return to;
-      bits = words_[word];
+  // The bits as they stand until the next MarkUnits, for a walk that asks
+  // often: a plain pointer, which the walk's own writes cannot be taken to
+  // change.
+  class View {
+   public:
+    explicit View(const std::uint64_t* words) : words_(words) {}
+    // The first position in [from, to) whose bit is set, or to.
+    size_t Next(size_t from, size_t to) const {
+      if (from >= to) return to;
+      size_t word = from / 64;
+      std::uint64_t bits = words_[word] & (~std::uint64_t{0} << (from % 64));
+      while (bits == 0) {
+        if (++word * 64 >= to) return to;
+        bits = words_[word];
+      }
+      const size_t at = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+      return at < to ? at : to;
     }
-    const size_t at = word * 64 + static_cast<size_t>(std::countr_zero(bits));
-    return at < to ? at : to;
-  }
+
+   private:
+    const std::uint64_t* words_;
+  };
+
+  View view() const { return View(words_.data()); }
 
  private:
   template <class... Sets>
