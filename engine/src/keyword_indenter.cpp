@@ -1,5 +1,8 @@
 #include "keyword_indenter.h"
 
+#include <array>
+#include <string_view>
+
 #include "code_line.h"
 #include "indentation.h"
 #include "unit_ranges.h"
@@ -25,8 +28,15 @@ constexpr const char16_t* kModifierWords[] = {u"private", u"static", u"constant"
 // Whether line holds a modifier word, compared as ReplaceText ignoring case
 // compares; one scan for the four words.
 bool HoldsModifierWord(TextView line) {
+  // ASCII units that begin none of the words are passed at a glance.
+  static constexpr auto kFirsts = [] {
+    std::array<bool, 128> firsts{};
+    for (char c : std::string_view("PSCpsc")) firsts[static_cast<unsigned char>(c)] = true;
+    return firsts;
+  }();
   for (size_t i = 0; i < line.size(); ++i) {
     const char16_t unit = line[i];
+    if (unit < 0x80 && !kFirsts[unit]) continue;
     const char16_t upper = unit < 0x80 ? (unit & 0xDF) : UpperNonAscii(unit);
     if (upper == u'P') {
       if (MatchesIgnoreCase(line, i, u"PRIVATE"sv) || MatchesIgnoreCase(line, i, u"PUBLIC"sv))
@@ -181,8 +191,15 @@ TextView KeywordIndenter::Process(TextView line) {
 namespace {
 
 bool IsWordUnit(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-         c == u'_';
+  // Every line's first words are read unit by unit.
+  static constexpr auto kWordUnits = [] {
+    std::array<bool, 128> word{};
+    for (char16_t u = 0; u < 128; ++u)
+      word[u] = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                u == u'_';
+    return word;
+  }();
+  return c < 128 && kWordUnits[c];
 }
 
 // What a word at the start of a line does to the blocks.
