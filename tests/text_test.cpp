@@ -46,6 +46,14 @@ TEST(TextTest, Utf8ConvertsBothWaysAtEveryBlockEdge) {
       EXPECT_EQ(back, "kept " + bytes);
     }
   }
+  // All ASCII, every length around the blocks of eight and sixteen.
+  for (size_t size = 0; size < 40; ++size) {
+    std::string bytes;
+    for (size_t k = 0; k < size; ++k) bytes += static_cast<char>('!' + k);
+    Text text = u"kept ";
+    AppendValidUtf8(bytes, text);
+    EXPECT_EQ(text, u"kept " + Text(bytes.begin(), bytes.end())) << bytes;
+  }
   // A lone surrogate has no UTF-8 form.
   std::string lone;
   AppendUtf8(Text(9, u'x') + u'\xD800' + u"y", lone);

@@ -115,6 +115,35 @@ size_t WidenValidUtf8(std::string_view bytes, char16_t* target) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + written + 8),
                        _mm_unpackhi_epi8(chunk, zero));
     }
+    // Most lines are ASCII to their end: the rest of such a line, shorter
+    // than a block, is widened as one block that ends with it, over units
+    // already written the same.
+    if (written == i && i < size && size - i < 16 && size >= 8) {
+      const auto ascii = [&](size_t at, size_t bytes) {
+        const __m128i chunk = bytes == 16
+                                  ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at))
+                                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + at));
+        return _mm_movemask_epi8(chunk) == 0 ? std::optional(chunk) : std::nullopt;
+      };
+      if (size >= 16) {
+        if (const auto chunk = ascii(size - 16, 16)) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 16),
+                           _mm_unpacklo_epi8(*chunk, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 8),
+                           _mm_unpackhi_epi8(*chunk, zero));
+          return size;
+        }
+      } else {
+        const auto head = ascii(0, 8);
+        const auto tail = ascii(size - 8, 8);
+        if (head && tail) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(*head, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 8),
+                           _mm_unpacklo_epi8(*tail, zero));
+          return size;
+        }
+      }
+    }
 #endif
     for (; i < size && data[i] < 0x80; ++i) target[written++] = data[i];
     if (i == size) break;
