@@ -53,6 +53,9 @@ TEST(TextTest, Utf8ConvertsBothWaysAtEveryBlockEdge) {
     Text text = u"kept ";
     AppendValidUtf8(bytes, text);
     EXPECT_EQ(text, u"kept " + Text(bytes.begin(), bytes.end())) << bytes;
+    std::string back = "kept ";
+    AppendUtf8(TextView(text).substr(5), back);
+    EXPECT_EQ(back, "kept " + bytes);
   }
   // A lone surrogate has no UTF-8 form.
   std::string lone;

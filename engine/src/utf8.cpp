@@ -183,6 +183,17 @@ size_t EncodeUtf8(TextView text, char* target) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(target + written),
                        _mm_packus_epi16(units, units));
     }
+    // The rest of a line that is ASCII to its end, shorter than a block, as
+    // one block that ends with it, over bytes already written the same.
+    if (written == i && i < text.size() && text.size() - i < 8 && text.size() >= 8) {
+      const size_t from = text.size() - 8;
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) ==
+          0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + from), _mm_packus_epi16(units, units));
+        return text.size();
+      }
+    }
 #endif
     for (; i + 4 <= text.size() && Ascii4(text.data() + i); i += 4, written += 4) {
       for (size_t k = 0; k < 4; ++k) target[written + k] = static_cast<char>(text[i + k]);
