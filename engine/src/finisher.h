@@ -64,8 +64,8 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t l
                        Emit&& emit) {
   if (passThrough_) return emit(line, brk, level);
   // An old signature line goes; the signature text anywhere else is the
-  // writer's.
-  if (inCode && IsSignature(line)) line = TextView();
+  // writer's. A line indented by level is code, which begins with no "//".
+  if (inCode && level == kUnleveled && IsSignature(line)) line = TextView();
   // A CR at the end of a line (comment text, where a "//" comment runs to
   // the LF) would join the LF after it into one line break.
   while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);

@@ -119,15 +119,17 @@ class Utf8Lines {
 bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
 
 bool IsZinc(std::string_view utf8) {
+  // The marker line is ASCII, and so is everything a trim removes: no line
+  // is the marker unless the text holds the marker text.
+  constexpr std::string_view kMarker = "//! zinc";
+  if (utf8.find(kMarker) == std::string_view::npos) return false;
   if (NeedsLexedLines(utf8)) {
     bool marker = false;
     Utf8Lines(true).Split(utf8,
                           [&](TextView line, LineBreak) { marker = marker || IsZincMarker(line); });
     return marker;
   }
-  // The marker line is ASCII, and so is everything a trim removes: look at
-  // the lines that hold the marker text.
-  constexpr std::string_view kMarker = "//! zinc";
+  // Only the lines that hold it need a look.
   for (size_t at = utf8.find(kMarker); at != std::string_view::npos;
        at = utf8.find(kMarker, at + 1)) {
     const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
