@@ -83,11 +83,15 @@ class UnitBuffer {
   size_t capacity_ = 0;
 };
 
-// Reserves room for the output of an input of the given size: the input
-// plus its indentation. Pages reserved but never written cost no memory,
-// while growing the buffer would copy it.
+// Room for the output of an input of the given size: the input plus its
+// indentation, which can double a script indented with tabs (real vJass
+// comes back 2.04 times its size with four spaces a level). Pages reserved
+// but never written cost no memory, while growing the buffer would copy it
+// into fresh small pages.
+inline size_t OutputRoom(size_t inputSize) { return 3 * inputSize + 4096; }
+
 inline void ReserveOutput(std::string& buffer, size_t inputSize) {
-  buffer.reserve(2 * inputSize + 4096);
+  buffer.reserve(OutputRoom(inputSize));
   AdviseHugePages(buffer.data(), buffer.capacity());
 }
 

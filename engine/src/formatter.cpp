@@ -281,7 +281,7 @@ void FormatterState::Einrücken(TextView input, const FormatOptions& options, Te
   Lines.Clear();
   InputLines.Clear();
   // The output: the input and its indentation.
-  Lines.Reserve(2 * input_.size() + 4096, lines.size() + 64);
+  Lines.Reserve(OutputRoom(input_.size()), lines.size() + 64);
   InputLines.Reserve(input_.size(), lines.size());
   ListSink sink(Lines);
   RunSettings settings;
@@ -373,7 +373,8 @@ std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, s
   size_t size = out.size();
   for (const LevelMark& mark : marks) size = size - width(mark.level) + width(mark.level + shift);
   std::string shifted;
-  ReserveOutput(shifted, size);
+  shifted.reserve(size);  // its size is known
+  AdviseHugePages(shifted.data(), shifted.capacity());
   size_t copied = 0;
   for (const LevelMark& mark : marks) {
     shifted.append(out, copied, mark.at - copied);
