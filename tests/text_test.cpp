@@ -110,6 +110,10 @@ TEST(TextTest, ReplaceTextNeverOverlapsAndInsertsAsWritten) {
       {u"xiy", u"I", u"_", true, true, u"x_y"},
       // The replaced units are those of the unchanged text.
       {u"\u00E4B\u00C4b", u"\u00C4B", u"-", true, true, u"--"},
+      // Past the first eight units: a long s upper-cases to S, and a
+      // character that is no letter matches only itself.
+      {u"0123456789 \u017Ftatic x STATIC", u"static", u" ", true, true, u"0123456789   x  "},
+      {u"abcdefghij=k=l", u"=", u"+", true, true, u"abcdefghij+k+l"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReplaceText(c.text, c.old, c.replacement, c.all, c.ignoreCase), c.out)

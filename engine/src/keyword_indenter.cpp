@@ -24,6 +24,7 @@ constexpr TextView BlockOpeners[] = {u"interface", u"function", u"globals", u"li
                                      u"scope",     u"else",     u"loop",    u"if"};
 // Removed wherever they stand, inside longer words too.
 constexpr const char16_t* kModifierWords[] = {u"private", u"static", u"constant", u"public"};
+constexpr TextView kUpperModifierWords[] = {u"PRIVATE", u"STATIC", u"CONSTANT", u"PUBLIC"};
 
 // Whether line holds a modifier word, compared as ReplaceText ignoring case
 // compares; one scan for the four words.
@@ -155,8 +156,10 @@ class LineKeywords {
   void Lower(TextView line) {
     whole_ = TextView();
     lowered_ = AsciiLower(line);
-    for (const char16_t* modifier : kModifierWords) {
-      lowered_ = ReplaceText(lowered_, modifier, u" ", true, true);
+    for (size_t k = 0; k < std::size(kModifierWords); ++k) {
+      // A line seldom holds more than one of them: no copy for the others.
+      if (FindIgnoreCase(lowered_, kUpperModifierWords[k]) == TextView::npos) continue;
+      lowered_ = ReplaceText(lowered_, kModifierWords[k], u" ", true, true);
     }
     stripped_ = TrimView(lowered_);
   }

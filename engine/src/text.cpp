@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "unit_ranges.h"
+
 namespace kovrel {
 
 char16_t UpperNonAscii(char16_t unit) {
@@ -34,12 +36,10 @@ size_t FindIgnoreCase(TextView text, TextView upperPattern, size_t from) {
   const bool letter = head >= u'A' && head <= u'Z';
   const char16_t lowerHead = letter ? static_cast<char16_t>(head + 32) : head;
   const size_t last = text.size() - upperPattern.size();
-  for (size_t i = from; i <= last; ++i) {
-    if (!letter && head < 0x80) {
-      // Only the unit itself upper-cases to an ASCII non-letter.
-      i = text.find(head, i);
-      if (i == TextView::npos || i > last) return TextView::npos;
-    }
+  // Only head, its lower case and units past ASCII can upper-case to head:
+  // the others are passed over eight at a time.
+  const UnitRange heads[] = {{head, head}, {lowerHead, lowerHead}, {0x80, 0xFFFF}};
+  for (size_t i = from; (i = FindInRanges(text, i, last + 1, heads)) <= last; ++i) {
     const char16_t unit = text[i];
     if (unit != head && unit != lowerHead && (unit < 0x80 || UpperNonAscii(unit) != head)) continue;
     size_t k = 1;
