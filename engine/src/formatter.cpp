@@ -371,14 +371,21 @@ std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, s
     return unit.size() * static_cast<size_t>(std::max(level, 0));
   };
   size_t size = out.size();
-  for (const LevelMark& mark : marks) size = size - width(mark.level) + width(mark.level + shift);
+  size_t widest = 0;
+  for (const LevelMark& mark : marks) {
+    size = size - width(mark.level) + width(mark.level + shift);
+    widest = std::max(widest, width(mark.level + shift));
+  }
+  // Every line's indentation is a head of the deepest one.
+  std::string indentation;
+  while (indentation.size() < widest) indentation.append(unit);
   std::string shifted;
   shifted.reserve(size);  // its size is known
   AdviseHugePages(shifted.data(), shifted.capacity());
   size_t copied = 0;
   for (const LevelMark& mark : marks) {
     shifted.append(out, copied, mark.at - copied);
-    for (std::int32_t level = mark.level + shift; level > 0; --level) shifted.append(unit);
+    shifted.append(indentation, 0, width(mark.level + shift));
     copied = mark.at + width(mark.level);
   }
   shifted.append(out, copied);
