@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "buffers.h"
 #include "kovrel/text.h"
@@ -20,7 +21,10 @@ inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextV
                          UnitBuffer<char16_t>& out) {
   const size_t width = unit.size();
   const size_t indent = width * static_cast<size_t>(std::max(level, 0));
-  bool same = line.size() == indent + body.size() && line.substr(indent) == body;
+  // Compared as bytes: the units' own comparison goes one unit at a time.
+  bool same = line.size() == indent + body.size() &&
+              (body.empty() ||
+               std::memcmp(line.data() + indent, body.data(), body.size() * sizeof(char16_t)) == 0);
   for (size_t at = 0; same && at < indent; at += width) same = line.substr(at, width) == unit;
   if (same) return line;
   char16_t* room = out.Room(indent + body.size());
