@@ -98,10 +98,10 @@ class KeywordFilter {
 constexpr KeywordFilter kClosers(BlockClosers);
 constexpr KeywordFilter kOpeners(BlockOpeners);
 
-// The table's entry that word is, letter case aside; empty when none.
+// The table's entry that word is, letter case aside; empty when none. The
+// filter turns most words away before the call.
 template <size_t N>
-TextView EntryOf(const KeywordFilter& filter, const TextView (&table)[N], TextView word) {
-  if (!filter.MayHold(word)) return {};
+TextView EntryOf(const TextView (&table)[N], TextView word) {
   // Most entries differ in size or first letter: only the others are
   // compared whole.
   const char16_t first = UpperUnit(word[0]);
@@ -141,7 +141,7 @@ class LineKeywords {
   // compare; empty when none.
   template <size_t N>
   TextView FirstIn(const KeywordFilter& filter, const TextView (&table)[N]) const {
-    return EntryOf(filter, table, first_);
+    return filter.MayHold(first_) ? EntryOf(table, first_) : TextView();
   }
   bool FirstIs(TextView lower) const { return AsciiEqualsIgnoreCase(first_, lower); }
   bool DeclaresInterface() {
