@@ -264,12 +264,13 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       p = end;
       continue;
     }
-    // Most units are left as they are: copy them a run at a time.
+    // Most units are left as they are: copy them a run at a time, up to a
+    // unit a rule looks at, a literal or the end.
     const size_t plain = runStops.Next(p, literalStart);
     if (plain > p) {
       output.Copy(aline.substr(p, plain - p));
       p = plain;
-      continue;
+      if (p == literalStart) continue;
     }
     const std::uint8_t mark = shielding ? marks[p] : std::uint8_t{kFree};
     if (mark >= kShielded) {
