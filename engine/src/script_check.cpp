@@ -71,12 +71,15 @@ View<Unit> TrimEnd(View<Unit> text) {
   return text;
 }
 
-// Eight spaces at once: indentation makes long runs of them.
+// Eight spaces at once: indentation makes long runs of them. (Where SSE2 is
+// there, UTF-8 passes over blanks sixteen bytes at a time instead.)
+#if !defined(__SSE2__)
 inline bool EightSpaces(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
   return word == 0x2020202020202020ULL;
 }
+#endif
 inline bool EightSpaces(const char16_t* at) {
   std::uint64_t words[2];
   std::memcpy(words, at, sizeof words);

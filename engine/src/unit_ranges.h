@@ -106,6 +106,9 @@ struct UnitSet {
   const UnitRange (&ranges)[N];
   UnitBits& bits;
 };
+// Spelled out for compilers that deduce no aggregate's arguments.
+template <size_t N>
+UnitSet(const UnitRange (&)[N], UnitBits&) -> UnitSet<N>;
 
 namespace unit_ranges_detail {
 
