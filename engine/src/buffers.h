@@ -8,28 +8,9 @@
 #include <new>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "kovrel/huge_pages.h"
 
 namespace kovrel {
-
-// Where the system offers them, backs the whole 2 MiB pages of a large
-// buffer with huge pages: a map script's buffers are written page by page,
-// and each small page costs a fault.
-inline void AdviseHugePages(const void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = 2 << 20;
-  if (bytes < 2 * kHuge) return;
-  const auto at = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t begin = (at + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (at + bytes) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 // An allocator for large arrays that a run fills from the start: they begin
 // at a 2 MiB boundary and are advised to be backed by huge pages, where an

@@ -275,7 +275,15 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
 
 void FormatterState::Einrücken(TextView input, const FormatOptions& options, TextView apostrophe,
                                ProgressSink* progress) {
-  input_.assign(input.substr(0, input.find(u'\0')));
+  const TextView kept = input.substr(0, input.find(u'\0'));
+  // A window's first run writes every buffer into fresh memory: the large
+  // ones go onto huge pages, a fault for 2 MiB instead of one for 4 KiB.
+  if (kept.size() > input_.capacity()) {
+    Text().swap(input_);
+    input_.reserve(kept.size());
+    AdviseHugePages(input_.data(), input_.capacity() * sizeof(char16_t));
+  }
+  input_.assign(kept);
   apostrophe_.assign(apostrophe);
   const std::vector<ScriptLine> lines = SplitScript(input_);
   Lines.Clear();

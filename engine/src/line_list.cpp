@@ -116,6 +116,10 @@ struct BreakCount {
 
 std::vector<ScriptLine> SplitScript(TextView text) {
   std::vector<ScriptLine> lines;
+  // Room for lines of 16 units and more: growing would copy the lines into
+  // fresh memory again and again; room never used costs nothing.
+  lines.reserve(text.size() / 16 + 16);
+  AdviseHugePages(lines.data(), lines.capacity() * sizeof(ScriptLine));
   ForEachScriptLine(text, [&](TextView line, LineBreak brk) { lines.push_back({line, brk}); });
   return lines;
 }
