@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
   Form1.show();
   if (!QTest::qWaitForWindowExposed(&Form1)) return 1;
 
+  // The first press writes every buffer into fresh memory; the later ones
+  // find memory the process already has. Both are shown.
+  double first = 0;
   double best = 1e30;
   int paints = 0;
   for (int run = 0; run < 3; ++run) {
@@ -55,12 +58,13 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     Form1.ProgressBar1->removeEventFilter(&counter);
     if (!QApplication::clipboard()->text().contains(QStringLiteral("Morvane's Kovrel"))) return 1;
+    if (run == 0) first = seconds;
     best = std::min(best, seconds);
     paints = std::max(paints, counter.paints);
   }
   std::printf(
-      "window: %d lines (%.1f MB) from button press to clipboard in %.3f s, "
-      "progress bar repainted %d times\n",
-      wanted, static_cast<double>(script.size()) / (1 << 20), best, paints);
+      "window: %d lines (%.1f MB) from button press to clipboard in %.3f s (best of three; "
+      "the first press %.3f s), progress bar repainted %d times\n",
+      wanted, static_cast<double>(script.size()) / (1 << 20), best, first, paints);
   return 0;
 }
