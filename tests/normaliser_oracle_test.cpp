@@ -75,10 +75,9 @@ TEST(NormaliserOracleTest, EveryLineOfTheFixtures) {
 }
 
 TEST(NormaliserOracleTest, RandomLines) {
-  const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-",  u"+",        u"*",
-                             u"/",   u"<",     u">",   u"!",     u",", u"(",  u")",        u" ",
-                             u"  ",  u"\"",    u"'",   u"\\",    u"a", u"x1", u"operator", u"//",
-                             u"/*",  u"*/",    u"\t",  u"{",     u"}",
+  const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-", u"+", u"*", u"/", u"<",
+                             u">", u"!", u",", u"(", u")", u" ", u"  ", u"\"", u"'", u"\\", u"a",
+                             u"x1", u"operator", u"//", u"/*", u"*/", u"\t", u"{", u"}",
                              // Letters past ASCII whose low byte is an operator, a
                              // bracket or a quote, one with its high bit set.
                              u"\u0128", u"\u013D", u"\u0222", u"\uA02D", u"\U0001F600"};

@@ -245,8 +245,7 @@ TEST(PartStartsTest, FindsLinesOutsideEveryBlock) {
   for (size_t pad = 0; pad < 48; ++pad) {
     const std::string script = "library A\nendlibrary\n" + std::string(pad, 'x') +
                                "\nlobbyly\nset x = libraryB + ly\nlibrary B\nendlibrary\n";
-    EXPECT_EQ(PartStarts(script, false, false, {1}),
-              std::vector<size_t>{script.find("library B")})
+    EXPECT_EQ(PartStarts(script, false, false, {1}), std::vector<size_t>{script.find("library B")})
         << pad;
   }
 }

@@ -69,8 +69,8 @@ TEST(TextTest, Utf8ConvertsBothWaysAtEveryBlockEdge) {
 TEST(TextTest, UnitBitsFindWhatTheUnitsHold) {
   constexpr UnitRange kOperators[] = {{u'(', u'-'}, {u'<', u'>'}};
   constexpr UnitRange kQuotes[] = {{u'"', u'"'}, {u'\'', u'\''}};
-  const char16_t alphabet[] = {u'a', u' ', u'(', u'-', u'=', u'"', u'\'', u'\u0128',
-                               u'\u013D', u'\u0122', u'\uA02D', u'\uFF1D', u'\xE9'};
+  const char16_t alphabet[] = {u'a',      u' ',      u'(',      u'-',      u'=',      u'"',   u'\'',
+                               u'\u0128', u'\u013D', u'\u0122', u'\uA02D', u'\uFF1D', u'\xE9'};
   std::mt19937 random(16);
   std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
   UnitBits operators;

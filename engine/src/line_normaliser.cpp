@@ -165,7 +165,7 @@ struct Scratch {
   std::vector<Candidate> candidates;
   UnitBits lexStops;
   UnitBits runStops;
-  UnitBits p;
+  UnitBits letterP;  // where "operator" may stand
 };
 
 thread_local Scratch scratch;
@@ -187,10 +187,10 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   // and dense with them.
   constexpr UnitRange kP[] = {{u'p', u'p'}};
   MarkUnits(aline, UnitSet{kLexStops, scratch.lexStops}, UnitSet{kRunStops, scratch.runStops},
-            UnitSet{kP, scratch.p});
+            UnitSet{kP, scratch.letterP});
   const UnitBits::View lexStops = scratch.lexStops.view();
   const UnitBits::View runStops = scratch.runStops.view();
-  const UnitBits::View ps = scratch.p.view();
+  const UnitBits::View letterP = scratch.letterP.view();
   // Letters, digits, blanks and the like open nothing and start nothing.
   for (size_t i = 0; (i = lexStops.Next(i, n)) < n; ++i) {
     const char16_t unit = aline[i];
@@ -222,7 +222,7 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   // the words and the literals come in order: one walk over each.
   bool operatorWord = false;
   size_t literal = 0;
-  for (size_t at = ps.Next(1, n); at < n && !operatorWord; at = ps.Next(at + 1, n)) {
+  for (size_t at = letterP.Next(1, n); at < n && !operatorWord; at = letterP.Next(at + 1, n)) {
     if (aline.substr(at - 1, 8) != u"operator"sv) continue;
     while (literal < literals.size() && literals[literal].second < at) ++literal;
     operatorWord = literal == literals.size() || at <= literals[literal].first;

@@ -123,8 +123,8 @@ size_t SkipBlanks(View<char> text, size_t at) {
   for (++at; at + 16 <= size; at += 16) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     // Blanks are the bytes up to the space, taken as unsigned.
-    const auto blank = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(units, space), units)));
+    const auto blank =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(units, space), units)));
     if (blank != 0xFFFF) return at + static_cast<size_t>(std::countr_one(blank));
   }
   while (at < size && IsBlank(text[at])) ++at;
@@ -381,8 +381,9 @@ size_t SameCodeRun(const char* x, const char* y, size_t limit) {
   for (; k + 16 <= limit; k += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
-    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(a, quote),
-                                      _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
+    const __m128i stop =
+        _mm_or_si128(_mm_cmpeq_epi8(a, quote),
+                     _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
     const auto good =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi8(a, b))));
     if (good != 0xFFFF) return k + static_cast<size_t>(std::countr_one(good));

@@ -133,7 +133,7 @@ size_t WidenValidUtf8(std::string_view bytes, char16_t* target) {
                            _mm_unpackhi_epi8(*chunk, zero));
           return size;
         }
-      } else {
+      } else if (i == 0) {
         const auto head = ascii(0, 8);
         const auto tail = ascii(size - 8, 8);
         if (head && tail) {
