@@ -78,8 +78,9 @@ TEST(NormaliserOracleTest, RandomLines) {
   const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-", u"+", u"*", u"/", u"<",
                              u">", u"!", u",", u"(", u")", u" ", u"  ", u"\"", u"'", u"\\", u"a",
                              u"x1", u"operator", u"//", u"/*", u"*/", u"\t", u"{", u"}",
-                             // Letters past ASCII whose low byte is an operator, a
-                             // bracket or a quote, one with its high bit set.
+                             // Past ASCII: units whose low byte is an operator, a
+                             // bracket or a quote (one with its high bit set), and a
+                             // surrogate pair.
                              u"\u0128", u"\u013D", u"\u0222", u"\uA02D", u"\U0001F600"};
   std::mt19937 random(20261216);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
