@@ -24,6 +24,15 @@ struct UnitRange {
   char16_t high;
 };
 
+// Whether unit lies in one of ranges.
+template <size_t N>
+inline bool InRanges(char16_t unit, const UnitRange (&ranges)[N]) {
+  for (const UnitRange& range : ranges) {
+    if (static_cast<char16_t>(unit - range.low) <= range.high - range.low) return true;
+  }
+  return false;
+}
+
 // The first position in [from, to) whose unit lies in one of ranges, or to.
 template <size_t N>
 inline size_t FindInRanges(TextView text, size_t from, size_t to, const UnitRange (&ranges)[N]) {
@@ -45,10 +54,7 @@ inline size_t FindInRanges(TextView text, size_t from, size_t to, const UnitRang
   }
 #endif
   for (; i < to; ++i) {
-    const char16_t unit = text[i];
-    for (const UnitRange& range : ranges) {
-      if (static_cast<char16_t>(unit - range.low) <= range.high - range.low) return i;
-    }
+    if (InRanges(text[i], ranges)) return i;
   }
   return to;
 }
@@ -111,14 +117,6 @@ template <size_t N>
 UnitSet(const UnitRange (&)[N], UnitBits&) -> UnitSet<N>;
 
 namespace unit_ranges_detail {
-
-template <size_t N>
-inline bool InRanges(char16_t unit, const UnitRange (&ranges)[N]) {
-  for (const UnitRange& range : ranges) {
-    if (static_cast<char16_t>(unit - range.low) <= range.high - range.low) return true;
-  }
-  return false;
-}
 
 template <size_t N>
 constexpr bool Narrowable(const UnitRange (&ranges)[N]) {
