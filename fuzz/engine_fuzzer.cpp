@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "block_words.h"
 #include "kovrel/formatter.h"
 #include "kovrel/utf8.h"
 #include "lexer.h"
@@ -91,21 +92,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ContainsIgnoringCase(taken, signature) || ContainsIgnoringCase(taken, download);
   if (result.change) {
     // Cutting old signature lines out may leave the rest of a comment as
-    // code, and the spacing rules can join or part operators in lines no
-    // script holds ("*/=", "<=="); the check is right to refuse both. A
-    // string or a comment must never change.
-    if (signed_ || result.change->kind == kovrel::CodeChange::Code) return 0;
+    // code, which the check is right to refuse. Anything else is a fault:
+    // the spacing never changes a code token.
+    if (signed_) return 0;
     std::fprintf(stderr, "line %zu, %s\n", result.change->line,
                  kovrel::Describe(result.change->kind));
-    Fail("the check found a changed string or comment");
+    Fail("the check refused the output");
   }
   const Text& output = result.output;
 
-  // What runs on to the end: a string, a block comment, a region.
+  // What runs on to the end: a string, a block comment, foreign text, a
+  // region.
   kovrel::LexState open = kovrel::LexState::Code;
   bool region = false;
+  kovrel::Directive foreign = kovrel::Directive::None;
   for (const kovrel::ScriptLine& line : kovrel::SplitScript(taken)) {
     if (open == kovrel::LexState::Code) {
+      const kovrel::Directive directive = kovrel::DirectiveOf(line.text);
+      if (foreign == kovrel::Directive::None && (directive == kovrel::Directive::NoVJass ||
+                                                 directive == kovrel::Directive::ExternalBlock)) {
+        foreign = directive;
+        continue;
+      }
+      if (foreign != kovrel::Directive::None) {
+        if (directive == (foreign == kovrel::Directive::NoVJass
+                              ? kovrel::Directive::EndNoVJass
+                              : kovrel::Directive::EndExternalBlock))
+          foreign = kovrel::Directive::None;
+        continue;
+      }
       Text words;
       for (char16_t unit : line.text) {
         if (unit > u' ' || (!words.empty() && words.back() != u' ')) {
@@ -118,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     open = kovrel::ScanLine(line.text, open);
   }
-  const Text block = open == kovrel::LexState::Code && !region
+  const Text block = open == kovrel::LexState::Code && !region && foreign == kovrel::Directive::None
                          ? u"\r\n\r\n" + signature + u"\r\n" + download + u"\r\n"
                          : Text();
   if (output.size() < block.size() ||
@@ -144,8 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (settings & 16) other.indentUnit = u"\t";
     if (settings & 32) other.signature = false;
     const kovrel::TextResult once = kovrel::FormatText(input, other);
-    if (once.change && !signed_ && once.change->kind != kovrel::CodeChange::Code)
-      Fail("the check found a changed string or comment");
+    if (once.change && !signed_) Fail("the check refused the output");
     if (!once.change && kovrel::FormatText(once.output, other).output != once.output)
       Fail("a second run with other line ends changes it");
   }
@@ -167,7 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The first line past the middle that may begin a part.
   const std::vector<kovrel::ScriptLine> lines = kovrel::SplitScript(taken);
-  const bool zinc = kovrel::IsZinc(taken);
   size_t cut = lines.size() / 2 + 1;
   auto mayBegin = [](TextView line) {
     const TextView t = kovrel::TrimView(line);
@@ -176,17 +189,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (cut < lines.size() && !mayBegin(lines[cut].text)) ++cut;
   if (cut < lines.size()) {
     JoiningSink parts;
-    kovrel::LineFormatter first(run, zinc, parts);
+    kovrel::LineFormatter first(run, false, parts);
     for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
     first.Flush();
-    kovrel::LineFormatter second(run, zinc, parts, first.Carry());
+    // A part begins outside every keyword block.
+    if (first.Carry().level != 0) return 0;
+    kovrel::LineFormatter second(run, false, parts, first.Carry());
     for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
     second.End();
     if (parts.text != output) Fail("parts do not join to the whole run");
 
     // The blocks the parts followed, joined, are the whole run's.
     JoiningSink whole;
-    kovrel::LineFormatter all(run, zinc, whole);
+    kovrel::LineFormatter all(run, false, whole);
     for (const kovrel::ScriptLine& line : lines) all.Add(line.text, line.brk);
     all.End();
     const std::vector<kovrel::BlockTracker::Part> followed = {

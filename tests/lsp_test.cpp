@@ -307,16 +307,19 @@ TEST(LspTest, PositionsCountAsTheClientAsks) {
   }
 }
 
-TEST(LspTest, NoEditWhenTheCheckFiresButAMessage) {
+// (The spacing never changes a code token, so no script makes the check
+// fire; a text the engine refuses takes the same way.)
+TEST(LspTest, NoEditForAScriptThatCannotBeFormattedButAMessage) {
   LspClient client;
   client.Initialize();
-  client.Open(kUri, "function f takes nothing returns nothing\nset x = a<==b\nendfunction\n");
+  using namespace std::string_literals;
+  client.Open(kUri, "function f takes nothing returns nothing\nset x = a\0\nendfunction\n"s);
   const json response = Formatting(client, kUri);
   EXPECT_TRUE(response.contains("result") && response["result"].is_null()) << response;
   const json shown = client.NextNotification("window/showMessage");
   EXPECT_EQ(shown["params"]["type"], 2);
   EXPECT_TRUE(Contains(shown["params"]["message"], "script.j")) << shown;
-  EXPECT_TRUE(Contains(shown["params"]["message"], "would change the code at line 2")) << shown;
+  EXPECT_TRUE(Contains(shown["params"]["message"], "NUL character")) << shown;
 }
 
 TEST(LspTest, DiagnosticsFollowTheDocument) {

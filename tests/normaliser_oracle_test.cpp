@@ -61,6 +61,13 @@ TEST(NormaliserOracleTest, TrickyLines) {
       u"//",
       u"a/**/b",
       u"x=1 // it's \"a+b\"",
+      u"set x = ---=====",
+      u"a*/=b",
+      u"set i=i++1",
+      u"if a~=b then",
+      u"call f(<?= id ?>,a+b)",
+      u"call f('<?= id ?>',a+b)",
+      u"x = - = y",
   };
   for (const Text& line : lines) ExpectSameAsReference(line);
 }
@@ -78,6 +85,8 @@ TEST(NormaliserOracleTest, RandomLines) {
   const TextView pieces[] = {u"if(", u")then", u"IF(", u")THEN", u"=", u"-", u"+", u"*", u"/", u"<",
                              u">", u"!", u",", u"(", u")", u" ", u"  ", u"\"", u"'", u"\\", u"a",
                              u"x1", u"operator", u"//", u"/*", u"*/", u"\t", u"{", u"}",
+                             // Foreign text and the neighbouring dialects' operators.
+                             u"<?", u"?>", u"?", u"~", u"++",
                              // Past ASCII: units whose low byte is an operator, a
                              // bracket or a quote (one with its high bit set), and a
                              // surrogate pair.

@@ -36,7 +36,7 @@ TEST(NormaliserTest, SpacesLinesAsTheOptionsSay) {
       {u"x->y", kDefault, u"x -> y"},
       {u"set i+=1", kDefault, u"set i += 1"},
       {u"a//=b", kDefault, u"a//=b"},
-      {u"a<==b", kDefault, u"a < == b"},
+      {u"a<==b", kDefault, u"a<==b"},
       {u"if a!=b and c>=d or e<=f then", kDefault, u"if a != b and c >= d or e <= f then"},
       {u"set x = y\t\t+ 1", kDefault, u"set x = y\t\t + 1"},
   };

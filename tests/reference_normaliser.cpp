@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "lexer.h"
 #include "operator_shielding.h"
@@ -117,9 +118,60 @@ bool HoldsReservedWord(TextView aline) {
   return false;
 }
 
+bool IsWordUnit(char16_t c) {
+  return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c == u'$';
+}
+
+bool IsTwoUnitOperator(TextView pair) {
+  for (TextView op :
+       {u"==", u"!=", u"<=", u">=", u"+=", u"-=", u"*=", u"/=", u"~=", u"->", u"++", u"?>"}) {
+    if (pair == op) return true;
+  }
+  return false;
+}
+
+// The tokens of a line: names and numbers, operators of one or two units,
+// and each literal or comment whole.
+std::vector<Text> Tokens(TextView line) {
+  std::vector<Text> tokens;
+  ScanLine(line, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
+      tokens.emplace_back(line.substr(begin, end - begin));
+      return;
+    }
+    for (size_t i = begin; i < end;) {
+      if (IsBlankUnit(line[i])) {
+        ++i;
+        continue;
+      }
+      size_t next = i + 1;
+      if (IsWordUnit(line[i])) {
+        while (next < end && IsWordUnit(line[next])) ++next;
+      } else if (next < end && IsTwoUnitOperator(line.substr(i, 2))) {
+        ++next;
+      }
+      tokens.emplace_back(line.substr(i, next - i));
+      i = next;
+    }
+  });
+  return tokens;
+}
+
+Text Rewritten(const FormatOptions& options, TextView aline);
+
 }  // namespace
 
+// The spacing never changes a code token: a line it would change keeps its
+// own.
 Text ReferenceNormalise(const FormatOptions& options, TextView aline) {
+  Text result = Rewritten(options, aline);
+  return Tokens(result) == Tokens(aline) ? result : Text(aline);
+}
+
+namespace {
+
+Text Rewritten(const FormatOptions& options, TextView aline) {
   if (!options.FormatSpaces || HoldsReservedWord(aline)) return Text(aline);
   const ShieldingTables& tables = Shielding();
   Buffers& b = buffers;
@@ -195,5 +247,7 @@ Text ReferenceNormalise(const FormatOptions& options, TextView aline) {
   result.append(b.current, from);
   return result;
 }
+
+}  // namespace
 
 }  // namespace kovrel::test

@@ -105,9 +105,9 @@ TEST(RunTest, ZincIsChosenOnlyByTheExactMarkerLine) {
   };
   for (const auto& c : cases) {
     const std::vector<Text> out =
-        test::FormatLines({u"function f takes nothing returns nothing", u"x {", u"}", c.marker});
-    ASSERT_GE(out.size(), 2U) << Show(out);
-    EXPECT_EQ(out[1], c.zinc ? u"x" : u"    x {") << ToUtf8(c.marker) << "\n" << Show(out);
+        test::FormatLines({c.marker, u"function f takes nothing returns nothing", u"x {", u"}"});
+    ASSERT_GE(out.size(), 3U) << Show(out);
+    EXPECT_EQ(out[2], c.zinc ? u"x" : u"    x {") << ToUtf8(c.marker) << "\n" << Show(out);
   }
 }
 

@@ -190,9 +190,11 @@ std::string ReplaceEvery(size_t nth, std::string text, const std::string& from,
 }
 
 Utf8Result FormatWith(unsigned parts, const std::string& script,
-                      const std::function<void(std::string&)>& afterFormat = {}) {
+                      const std::function<void(std::string&)>& afterFormat = {},
+                      Language language = Language::Jass) {
   RunSettings settings;
   settings.parts = parts;
+  settings.language = language;
   settings.lineEnd = MostCommonBreak(std::string_view(script));
   return FormatUtf8(script, settings, afterFormat);
 }
@@ -279,29 +281,35 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
     const char* name;
     std::string script;
     bool cut;  // whether the output comes in parts
+    Language language = Language::Jass;
   } cases[] = {
       {"plain JASS", Large("", "arena.j", ""), true},
       {"vJass in four parts", Large("", "spells.vj", "", 4), true},
       {"Zinc", Large("", "orbs.zn", ""), true},
       {"CR LF", Replace(Large("", "spells.vj", ""), "\n", "\r\n"), true},
-      // Cuts at another level than the parts assume: their lines move.
-      {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), true},
+      // Cuts inside a block: the first part goes on with the rest.
+      {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), false},
       {"blocks left open all along",
        ReplaceEvery(50, Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nif drift then\n"),
-       true},
-      {"blocks closed too often, levels below zero",
-       Replace(Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nendif\n"), true},
+       false},
       {"Zinc braces left open all along",
-       ReplaceEvery(50, Large("", "orbs.zn", ""), "Table\n{\n", "Table\n{\n{\n"), true},
+       ReplaceEvery(50, Large("", "orbs.zn", ""), "Table\n{\n", "Table\n{\n{\n"), false},
+      // A closer that closes nothing changes nothing: the parts stand.
+      {"blocks closed too often",
+       Replace(Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nendif\n"), true},
       // A lone CR in a "//" comment is comment text where the text has LFs.
       {"lone CRs beside LFs", ReplaceEvery(3, Large("", "spells.vj", ""), "\n", "\r"), true},
-      {"lone CRs beside LFs, Zinc", ReplaceEvery(3, Large("", "orbs.zn", ""), "\n", "\r"), true},
+      // (Where a lone CR ends a marker line, the comment runs on: no Zinc.)
+      {"lone CRs beside LFs, a Zinc file", ReplaceEvery(3, Large("", "orbs.zn", ""), "\n", "\r"),
+       true, Language::Zinc},
+      {"Zinc sections between vJass",
+       Large("", "spells.vj", "") + Large("", "orbs.zn", "") + Large("", "spells.vj", ""), true},
       // A cut inside a string: the first part goes on with the rest.
       {"a string left open before", Large("set s = \"\n", "spells.vj", "\"\n"), false},
   };
   for (const auto& c : cases) {
-    const Utf8Result whole = FormatWith(1, c.script);
-    const Utf8Result parts = FormatWith(4, c.script);
+    const Utf8Result whole = FormatWith(1, c.script, {}, c.language);
+    const Utf8Result parts = FormatWith(4, c.script, {}, c.language);
     ASSERT_FALSE(whole.change) << c.name << ": line " << whole.change->line;
     EXPECT_FALSE(parts.change) << c.name;
     EXPECT_EQ(parts.output.size() > 1, c.cut) << c.name;
@@ -311,13 +319,14 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
 }
 
 TEST(FormatInPartsTest, FindingsNameLinesOfTheWholeScript) {
-  // Blocks opened in one part and closed in another, a stray closer near
-  // the end, and a block left open at the start.
+  // A stray closer at the start and near the end, and a block left open
+  // at the end.
   const std::string script =
-      Large("function outer takes nothing returns nothing\n", "spells.vj", "endif\n", 4);
+      Large("endloop\n", "spells.vj", "endif\nfunction tail takes nothing returns nothing\n", 4);
   const size_t last = static_cast<size_t>(std::count(script.begin(), script.end(), '\n'));
-  const std::vector<Finding> expected = {{1, "function without endfunction"},
-                                         {last, "endif without if"}};
+  const std::vector<Finding> expected = {{1, "endloop without loop"},
+                                         {last - 1, "endif without if"},
+                                         {last, "function without endfunction"}};
   for (unsigned parts : {1U, 4U}) {
     const Utf8Result result = FormatWith(parts, script);
     EXPECT_EQ(result.output.size() > 1, parts > 1);

@@ -42,12 +42,6 @@ constexpr std::uint8_t kElse = kPairCount - 2;
 constexpr std::uint8_t kElseIf = kPairCount - 1;
 // Words are numbered openers first, then closers, then the rest.
 constexpr std::uint8_t kUnknown = 2 * kPairCount;
-// The preprocessor's lines: a text macro's or a novjass section's body
-// begins (its blocks are fragments) or ends, or a text macro is run (it may
-// open or close blocks of its own).
-constexpr std::uint8_t kBodyBegins = kUnknown + 1;
-constexpr std::uint8_t kBodyEnds = kUnknown + 2;
-constexpr std::uint8_t kMacroRun = kUnknown + 3;
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
@@ -76,16 +70,14 @@ bool GoesOn(std::uint8_t word) {
          word == kPairCount + kElseIf;
 }
 
-}  // namespace
-
-std::uint8_t BlockTracker::OpenerIndex(TextView word) {
+std::uint8_t OpenerIndex(TextView word) {
   for (std::uint8_t k = 0; k < kPairCount; ++k) {
     if (Matches(word, kPairs[k].opener)) return k;
   }
   return kUnknown;
 }
 
-std::uint8_t BlockTracker::CloserIndex(TextView word) {
+std::uint8_t CloserIndex(TextView word) {
   for (std::uint8_t k = 0; k < kElse; ++k) {
     if (Matches(word, kPairs[k].closer)) return kPairCount + k;
   }
@@ -94,24 +86,16 @@ std::uint8_t BlockTracker::CloserIndex(TextView word) {
   return kUnknown;
 }
 
-void BlockTracker::Directive(TextView line) {
-  size_t i = 0;
-  while (i < line.size() && IsBlankUnit(line[i])) ++i;
-  if (line.size() - i < 3 || line[i] != u'/' || line[i + 1] != u'/' || line[i + 2] != u'!') return;
-  i += 3;
-  while (i < line.size() && IsBlankUnit(line[i])) ++i;
-  // The word runs to anything but a letter or "_" ("//! endtextmacro//===").
-  size_t end = i;
-  while (end < line.size() &&
-         ((Lower(line[end]) >= u'a' && Lower(line[end]) <= u'z') || line[end] == u'_'))
-    ++end;
-  const TextView word = line.substr(i, end - i);
-  std::uint8_t kind = kUnknown;
-  if (Matches(word, "textmacro") || Matches(word, "textmacro_once") || Matches(word, "novjass"))
-    kind = kBodyBegins;
-  if (Matches(word, "endtextmacro") || Matches(word, "endnovjass")) kind = kBodyEnds;
-  if (Matches(word, "runtextmacro")) kind = kMacroRun;
-  if (kind != kUnknown) events_.push_back({line_, kind, false});
+}  // namespace
+
+// The preprocessor's lines, numbered past the words.
+const std::uint8_t BlockTracker::kBodyBegins = kUnknown + 1;
+const std::uint8_t BlockTracker::kBodyEnds = kUnknown + 2;
+const std::uint8_t BlockTracker::kMacroRun = kUnknown + 3;
+
+void BlockTracker::Open(TextView opener) { events_.push_back({line_, OpenerIndex(opener), true}); }
+void BlockTracker::Close(TextView closer) {
+  events_.push_back({line_, CloserIndex(closer), false});
 }
 
 void BlockTracker::Reserve(size_t bytes) {
@@ -120,10 +104,8 @@ void BlockTracker::Reserve(size_t bytes) {
   events_.reserve(bytes / 16 + 64);
 }
 
-namespace {
-
 // Goes through the events as they came, keeping the blocks open.
-class Replay {
+class BlockStack::Replay {
  public:
   struct Event {
     size_t line;
@@ -135,7 +117,8 @@ class Replay {
       open_.push_back(Block{opener, false, {}});
   }
 
-  void Close(Event closer) {
+  // Returns the level of the closer's line.
+  size_t Close(Event closer) {
     wentOn_ = false;
     const std::uint8_t kind = KindOf(closer.word - kPairCount);
     const bool goesOn = GoesOn(closer.word);
@@ -144,22 +127,24 @@ class Replay {
            kPairs[open_[at - 1].opener.word].rank <= kPairs[kind].rank)
       --at;
     if (at > 0 && KindOf(open_[at - 1].opener.word) == kind) {
-      Closes(at - 1, goesOn);
-    } else if (const size_t staticIf = InnermostStaticIf();
-               kind == kIf && staticIf < open_.size()) {
+      return Closes(at - 1, goesOn);
+    }
+    if (const size_t staticIf = InnermostStaticIf(); kind == kIf && staticIf < open_.size()) {
       // A branch of a static if that opened blocks the code after the endif
       // closes (a method header in each branch, say).
-      if (goesOn) {
-        NextBranch(staticIf);
-      } else {
-        open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(staticIf));
-      }
-    } else if (!(open_.empty() ? macroRunOutside_ : open_.back().macroRun)) {
+      if (goesOn) return NextBranch(staticIf);
+      open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(staticIf));
+      return staticIf;
+    }
+    if (!(open_.empty() ? macroRunOutside_ : open_.back().macroRun)) {
       // (A macro run since the innermost block began may have opened it.)
       findings_.push_back(
           {closer.line, std::string(NameOf(closer.word)) + " without " + kPairs[kind].opener});
     }
+    return open_.size();
   }
+
+  size_t depth() const { return open_.size(); }
 
   void MacroRun() { (open_.empty() ? macroRunOutside_ : open_.back().macroRun) = true; }
 
@@ -180,12 +165,9 @@ class Replay {
   };
 
   // The block at index match is closed by a closer, or goes on (else).
-  void Closes(size_t match, bool goesOn) {
+  size_t Closes(size_t match, bool goesOn) {
     const bool staticIf = open_[match].opener.word == kStaticIf;
-    if (staticIf && goesOn) {
-      NextBranch(match);
-      return;
-    }
+    if (staticIf && goesOn) return NextBranch(match);
     // Blocks left open inside it are reported, but a static if: this may
     // be its branch closing what was open before it.
     std::vector<Block> kept;
@@ -205,17 +187,19 @@ class Replay {
       if (!kept.empty()) kept.back().closedBelow.push_back(std::move(closed));
     }
     for (Block& block : kept) open_.push_back(std::move(block));
+    return match;
   }
 
   // An elseif or else of the static if at index: the branch begins where
-  // the static if began.
-  void NextBranch(size_t index) {
+  // the static if began. Returns the static if's level.
+  size_t NextBranch(size_t index) {
     Block staticIf = std::move(open_[index]);
     open_.resize(index);
     for (Block& block : staticIf.closedBelow) open_.push_back(std::move(block));
     staticIf.closedBelow.clear();
     open_.push_back(std::move(staticIf));
     wentOn_ = true;
+    return open_.size() - 1;
   }
 
   size_t InnermostStaticIf() const {
@@ -238,10 +222,29 @@ class Replay {
   bool wentOn_ = false;
 };
 
-}  // namespace
+BlockStack::BlockStack() : replay_(std::make_unique<Replay>()) {}
+BlockStack::~BlockStack() = default;
+BlockStack::BlockStack(const BlockStack& other)
+    : replay_(std::make_unique<Replay>(*other.replay_)) {}
+BlockStack& BlockStack::operator=(const BlockStack& other) {
+  *replay_ = *other.replay_;
+  return *this;
+}
+
+void BlockStack::Open(TextView opener, size_t line) { Open(line, OpenerIndex(opener)); }
+size_t BlockStack::Close(TextView closer, size_t line) { return Close(line, CloserIndex(closer)); }
+void BlockStack::Open(size_t line, std::uint8_t word) {
+  if (word != kUnknown) replay_->Open({line, word});
+}
+size_t BlockStack::Close(size_t line, std::uint8_t word) {
+  return word == kUnknown ? replay_->depth() : replay_->Close({line, word});
+}
+void BlockStack::MacroRun() { replay_->MacroRun(); }
+size_t BlockStack::depth() const { return replay_->depth(); }
+std::vector<Finding> BlockStack::Findings() { return replay_->Findings(); }
 
 std::vector<Finding> BlockTracker::Findings(const std::vector<Part>& parts) {
-  Replay replay;
+  BlockStack replay;
   bool inBody = false;
   for (const Part& part : parts) {
     for (const Event& event : part.tracker->events_) {
@@ -254,9 +257,9 @@ std::vector<Finding> BlockTracker::Findings(const std::vector<Part>& parts) {
       if (event.word == kMacroRun) {
         replay.MacroRun();
       } else if (event.opens) {
-        replay.Open({line, event.word});
+        replay.Open(line, event.word);
       } else {
-        replay.Close({line, event.word});
+        replay.Close(line, event.word);
       }
     }
   }

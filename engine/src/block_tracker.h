@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "buffers.h"
@@ -17,11 +18,14 @@ class BlockTracker {
  public:
   void SetLine(size_t line) { line_ = line; }
   // A block keyword (letter case aside) or a brace.
-  void Open(TextView opener) { events_.push_back({line_, OpenerIndex(opener), true}); }
-  void Close(TextView closer) { events_.push_back({line_, CloserIndex(closer), false}); }
-  // A code line (not one inside a string or comment): the vJass
-  // preprocessor's lines that make the blocks uncertain are noted.
-  void Directive(TextView line);
+  void Open(TextView opener);
+  void Close(TextView closer);
+  // A text macro's body begins or ends (its blocks are fragments, left out
+  // of the findings), or a text macro is run (it may open or close blocks of
+  // its own).
+  void MacroBodyBegins() { events_.push_back({line_, kBodyBegins, false}); }
+  void MacroBodyEnds() { events_.push_back({line_, kBodyEnds, false}); }
+  void MacroRun() { events_.push_back({line_, kMacroRun, false}); }
 
   // Room for the blocks of a script of this many bytes, taken as it is used.
   void Reserve(size_t bytes);
@@ -44,11 +48,45 @@ class BlockTracker {
     std::uint8_t word;
     bool opens;
   };
-  static std::uint8_t OpenerIndex(TextView word);
-  static std::uint8_t CloserIndex(TextView word);
+  static const std::uint8_t kBodyBegins;
+  static const std::uint8_t kBodyEnds;
+  static const std::uint8_t kMacroRun;
 
   size_t line_ = 0;
   std::vector<Event, HugePageAllocator<Event>> events_;
+};
+
+// The blocks open at a point of a script, paired as the compiler pairs them:
+// a closer closes the nearest open block of its kind, passing over blocks of
+// lower or equal rank left open inside it ("endfunction" closes a function
+// whose "if" was never closed, an "endif" never closes the "if" of another
+// function). The indenters take their levels from it: a line inside n open
+// blocks stands at level n.
+class BlockStack {
+ public:
+  BlockStack();
+  ~BlockStack();
+  BlockStack(const BlockStack&);
+  BlockStack& operator=(const BlockStack&);
+
+  // A block word, lower case ("if", "static if", "library", "{").
+  void Open(TextView opener, size_t line = 0);
+  // A closer ("endif", "else", "}"); returns the level its line stands at:
+  // that of the block it closes or goes on with, or, when it closes none,
+  // the level as it was (the closer changes nothing but a finding).
+  size_t Close(TextView closer, size_t line = 0);
+  // A text macro was run here: it may have opened or closed blocks.
+  void MacroRun();
+  size_t depth() const;
+  // Closers that closed nothing and the blocks still open, sorted by line.
+  std::vector<Finding> Findings();
+
+ private:
+  friend class BlockTracker;
+  void Open(size_t line, std::uint8_t word);
+  size_t Close(size_t line, std::uint8_t word);
+  class Replay;
+  std::unique_ptr<Replay> replay_;
 };
 
 }  // namespace kovrel

@@ -13,8 +13,9 @@ TextView BraceIndenter::Process(TextView line) {
   if (t.empty()) return line;
 
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
+  // A brace that closes nothing changes nothing but a finding.
   if (body == u"}"sv) {
-    --level_;
+    if (level_ > 0) --level_;
     blocks_.Close(u"}");
   }
   lineLevel_ = level_;
@@ -35,7 +36,7 @@ void BraceIndenter::Follow(TextView line) {
         blocks_.Open(u"{");
       }
       if (line[i] == u'}') {
-        --level_;
+        if (level_ > 0) --level_;
         blocks_.Close(u"}");
       }
     }

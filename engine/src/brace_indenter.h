@@ -91,8 +91,9 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
     emit(line, brk);
     return;
   }
-  // Blanks at the end of a line that ends inside a string belong to it.
-  const bool endsInString = open_ == LexState::String;
+  // Blanks at the end of a line that ends inside a string or foreign text
+  // belong to it.
+  const bool endsInString = open_ == LexState::String || open_ == LexState::Foreign;
   const TextView whole = endsInString ? TrimLeftView(line) : TrimView(line);
   if (whole.empty()) {
     held_.Hold(line, brk);

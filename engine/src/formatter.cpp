@@ -11,6 +11,7 @@
 #include <sched.h>
 #endif
 
+#include "block_words.h"
 #include "buffers.h"
 #include "line_formatter.h"
 #include "script_check.h"
@@ -35,8 +36,6 @@ Text SignatureLine(TextView apostrophe) {
 Text DownloadLine() {
   return Text(u"//Download the newest version and report bugs at ") + SiteAddress;
 }
-
-bool IsZincMarker(TextView line) { return TrimView(line) == u"//! zinc"; }
 
 namespace {
 
@@ -118,25 +117,40 @@ class Utf8Lines {
 
 bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
 
-bool IsZinc(std::string_view utf8) {
-  // The marker line is ASCII, and so is everything a trim removes: no line
-  // is the marker unless the text holds the marker text.
-  constexpr std::string_view kMarker = "//! zinc";
-  if (utf8.find(kMarker) == std::string_view::npos) return false;
+namespace {
+
+// Where the lines that read "//! zinc" (with ends, "//! endzinc" too)
+// begin, in order, each with whether it is an end.
+std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool ends) {
+  std::vector<std::pair<size_t, bool>> found;
+  if (utf8.find(ends ? "//! " : "//! zinc") == std::string_view::npos) return found;
+  auto look = [&](TextView line, size_t begin) {
+    if (IsZincMarker(line)) found.emplace_back(begin, false);
+    if (ends && IsEndZincMarker(line)) found.emplace_back(begin, true);
+  };
   if (NeedsLexedLines(utf8)) {
-    bool marker = false;
-    Utf8Lines(true).Split(utf8,
-                          [&](TextView line, LineBreak) { marker = marker || IsZincMarker(line); });
-    return marker;
+    Utf8Lines lines(true);
+    lines.Split(utf8, [&](TextView line, LineBreak) { look(line, lines.start()); });
+    return found;
   }
-  // Only the lines that hold it need a look.
-  for (size_t at = utf8.find(kMarker); at != std::string_view::npos;
-       at = utf8.find(kMarker, at + 1)) {
-    const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
-    if (IsZincMarker(Decoded(utf8.substr(begin, LineEnd(utf8, at) - begin)))) return true;
+  // The marker lines are ASCII, and so is everything a trim removes: only
+  // the lines that hold the marker text need a look.
+  for (const std::string_view marker :
+       {std::string_view("//! zinc"), std::string_view("//! endzinc")}) {
+    if (marker == "//! endzinc" && !ends) break;
+    for (size_t at = utf8.find(marker); at != std::string_view::npos;
+         at = utf8.find(marker, at + 1)) {
+      const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
+      look(Decoded(utf8.substr(begin, LineEnd(utf8, at) - begin)), begin);
+    }
   }
-  return false;
+  std::sort(found.begin(), found.end());
+  return found;
 }
+
+}  // namespace
+
+bool IsZinc(std::string_view utf8) { return !ZincMarkers(utf8, false).empty(); }
 
 size_t UsableCores() {
 #if defined(__linux__)
@@ -183,17 +197,9 @@ class ListSink : public LineSink {
   LineList& lines_;
 };
 
-// Where a line indented by level begins in a part's output, and its level.
-struct LevelMark {
-  std::uint32_t at;
-  std::int32_t level;
-};
-
 class Utf8Sink : public LineSink {
  public:
-  // marks, when given, receives a mark for every line indented by level.
-  Utf8Sink(std::string& out, LineBreak usual, std::vector<LevelMark>* marks = nullptr)
-      : out_(out), marks_(marks) {
+  Utf8Sink(std::string& out, LineBreak usual) : out_(out) {
     AppendUtf8(BreakText(usual), usual_);
     for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr, LineBreak::None})
       AppendUtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
@@ -214,23 +220,10 @@ class Utf8Sink : public LineSink {
     std::copy(end.begin(), end.end(), stage_.get() + staged_);
     staged_ += end.size();
   }
-  void LeveledLine(TextView line, LineBreak brk, std::int32_t level) override {
-    if (marks_ != nullptr) {
-      const size_t at = out_.size() + staged_;
-      if (at <= UINT32_MAX) {
-        marks_->push_back({static_cast<std::uint32_t>(at), level});
-      } else {
-        overflow_ = true;
-      }
-    }
-    Line(line, brk);
-  }
   void Done() override {
     out_.append(stage_.get(), staged_);
     staged_ = 0;
   }
-  // Whether every line indented by level has its mark.
-  bool marked() const { return marks_ != nullptr && !overflow_; }
 
  private:
   // Lines are gathered here and written to the output a block at a time:
@@ -239,8 +232,6 @@ class Utf8Sink : public LineSink {
   std::unique_ptr<char[]> stage_ = std::make_unique_for_overwrite<char[]>(kStage);
   size_t staged_ = 0;
   std::string& out_;
-  std::vector<LevelMark>* marks_;
-  bool overflow_ = false;
   std::string usual_;
   std::string kept_[5];
 };
@@ -262,7 +253,7 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
   const std::vector<ScriptLine> lines = SplitScript(input);
   TextResult result;
   TextSink sink(result.output, settings.lineEnd);
-  LineFormatter formatter(settings, HoldsZincMarker(lines), sink);
+  LineFormatter formatter(settings, settings.language == Language::Zinc, sink);
   for (const ScriptLine& line : lines) formatter.Add(line.text, line.brk);
   formatter.End();
   if (settings.check) {
@@ -295,7 +286,8 @@ void FormatterState::Einrücken(TextView input, const FormatOptions& options, Te
   RunSettings settings;
   settings.options = options;
   settings.apostrophe.assign(apostrophe);
-  LineFormatter formatter(settings, HoldsZincMarker(lines), sink);
+  // The window tells Zinc by its marker lines.
+  LineFormatter formatter(settings, false, sink);
   formatter.AddAll(lines, progress, &InputLines);
   formatter.End();
 }
@@ -323,8 +315,6 @@ struct Part {
   std::string_view input;
   std::string* output;
   std::string ownOutput;
-  std::vector<LevelMark> marks;  // of every part but the first
-  bool marked = false;
   std::optional<Utf8Sink> sink;
   std::optional<LineFormatter> formatter;
   LineCarry carry;
@@ -333,8 +323,9 @@ struct Part {
   bool same = false;  // its output is its input, not compared yet
 };
 
-// What a part that is not the first assumes the lines before it left.
-constexpr LineCarry kPartStart{LexState::Code, 0, false, true};
+// What a part that is not the first assumes the lines before it left:
+// nothing open, text before it.
+constexpr LineCarry kPartStart{.started = true};
 
 // Parts smaller than this are not worth a thread.
 constexpr size_t kLeastPart = 512 << 10;
@@ -370,36 +361,6 @@ void OnThreads(size_t count, size_t threads, Job&& job) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// A part's output as it comes when the part begins shift levels deeper than
-// it assumed: only the lines indented by level move, as levels move nothing
-// else.
-std::string Shifted(std::string_view out, const std::vector<LevelMark>& marks, std::int32_t shift,
-                    std::string_view unit) {
-  auto width = [&](std::int32_t level) {
-    return unit.size() * static_cast<size_t>(std::max(level, 0));
-  };
-  size_t size = out.size();
-  size_t widest = 0;
-  for (const LevelMark& mark : marks) {
-    size = size - width(mark.level) + width(mark.level + shift);
-    widest = std::max(widest, width(mark.level + shift));
-  }
-  // Every line's indentation is a head of the deepest one.
-  std::string indentation;
-  while (indentation.size() < widest) indentation.append(unit);
-  std::string shifted;
-  shifted.reserve(size);  // its size is known
-  AdviseHugePages(shifted.data(), shifted.capacity());
-  size_t copied = 0;
-  for (const LevelMark& mark : marks) {
-    shifted.append(out, copied, mark.at - copied);
-    shifted.append(indentation, 0, width(mark.level + shift));
-    copied = mark.at + width(mark.level);
-  }
-  shifted.append(out, copied);
-  return shifted;
-}
-
 // The findings of formatters that followed a script one after another,
 // each from where the one before it stopped.
 std::vector<Finding> FindingsOf(const std::vector<const LineFormatter*>& formatters) {
@@ -420,9 +381,11 @@ std::vector<Finding> FindingsOf(const std::vector<const LineFormatter*>& formatt
   return findings;
 }
 
-// A large script on several threads; false when it is not cut.
-bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettings& settings,
-                   const Signature& signature, const std::function<void(std::string&)>& afterFormat,
+// A large script on several threads; false when it is not cut. zincFile:
+// the whole text is Zinc; zinc: it holds Zinc.
+bool FormatInParts(std::string_view text, bool zincFile, bool zinc, bool lexed,
+                   const RunSettings& settings, const Signature& signature,
+                   const std::function<void(std::string&)>& afterFormat,
                    std::vector<std::string>& pieces, std::optional<Difference>& difference,
                    std::vector<Finding>& findings) {
   // Two parts a core: a core that is slower for a while (a shared machine)
@@ -444,6 +407,20 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
   cuts.insert(cuts.begin(), 0);
   cuts.push_back(text.size());
   std::vector<Part> parts(cuts.size() - 1);
+  // A part that begins between "//! zinc" and "//! endzinc" begins in Zinc.
+  std::vector<LineCarry> assumed(parts.size(), kPartStart);
+  if (zinc && !zincFile) {
+    const std::vector<std::pair<size_t, bool>> markers = ZincMarkers(text, true);
+    bool inZinc = false;
+    size_t next = 0;
+    for (size_t k = 1; k < parts.size(); ++k) {
+      for (; next < markers.size() && markers[next].first < cuts[k]; ++next) {
+        // An end marker ends a section, a start marker inside one does nothing.
+        inZinc = markers[next].second ? false : true;
+      }
+      assumed[k].zincSection = inZinc;
+    }
+  }
   pieces.reserve(parts.size());  // the first piece stays where the first part writes
   for (size_t k = 0; k < parts.size(); ++k) {
     Part& part = parts[k];
@@ -456,16 +433,11 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
   }
   OnThreads(parts.size(), cores, [&](size_t k) {
     Part& part = parts[k];
+    part.sink.emplace(*part.output, settings.lineEnd);
     if (k == 0) {
-      part.sink.emplace(*part.output, settings.lineEnd);
-      part.formatter.emplace(settings, zinc, *part.sink);
+      part.formatter.emplace(settings, zincFile, *part.sink);
     } else {
-      // Room for a mark every 16 bytes: pages never written cost nothing,
-      // while growing would copy the marks and fault in fresh pages.
-      part.marks.reserve(part.input.size() / 16 + 64);
-      AdviseHugePages(part.marks.data(), part.marks.capacity() * sizeof(LevelMark));
-      part.sink.emplace(*part.output, settings.lineEnd, &part.marks);
-      part.formatter.emplace(settings, zinc, *part.sink, kPartStart);
+      part.formatter.emplace(settings, zincFile, *part.sink, assumed[k]);
     }
     part.formatter->Reserve(part.input.size());
     Utf8Lines lines(lexed);
@@ -478,7 +450,6 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
       part.formatter->Flush();
       part.carry = part.formatter->Carry();
     }
-    part.marked = part.sink->marked();
     if (afterFormat) afterFormat(*part.output);
     if (settings.check) {
       // Where every part comes back as it was, nothing needs comparing.
@@ -487,49 +458,19 @@ bool FormatInParts(std::string_view text, bool zinc, bool lexed, const RunSettin
     }
   });
 
-  // A part that began at another level than it assumed (blocks the script
-  // left open or closed too often) moves its lines by the difference. Where
-  // it began otherwise, the part before it formats the rest, and the check
-  // looks at the whole output.
-  std::vector<std::int32_t> shifts(parts.size(), 0);
+  // Where a part began otherwise than it assumed (a block left open, say),
+  // the part before it formats the rest, and the check looks at the whole
+  // output.
   size_t used = parts.size();
-  LineCarry reached = parts[0].carry;
   for (size_t k = 1; k < parts.size(); ++k) {
-    LineCarry sameLevel = reached;
-    sameLevel.level = kPartStart.level;
-    if (sameLevel != kPartStart || (reached.level != kPartStart.level && !parts[k].marked)) {
-      Part& before = parts[k - 1];
-      Utf8Lines(lexed, before.splitOpen)
-          .Split(text.substr(cuts[k]),
-                 [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
-      before.formatter->End();
-      used = k;
-      // A part that moves needs every line's mark, those it went on to as well.
-      if (shifts[k - 1] != 0 && !before.sink->marked()) {
-        pieces.resize(1);
-        pieces.front().clear();
-        return false;
-      }
-      break;
-    }
-    shifts[k] = reached.level - kPartStart.level;
-    reached = parts[k].carry;
-    reached.level += shifts[k];
-  }
-  if (std::any_of(shifts.begin(), shifts.begin() + static_cast<std::ptrdiff_t>(used),
-                  [](std::int32_t shift) { return shift != 0; })) {
-    std::string unit;
-    AppendUtf8(settings.indentUnit, unit);
-    OnThreads(used, cores, [&](size_t k) {
-      if (shifts[k] == 0) return;
-      Part& part = parts[k];
-      part.ownOutput = Shifted(part.ownOutput, part.marks, shifts[k], unit);
-      part.same = false;
-      std::vector<LevelMark>().swap(part.marks);
-      if (settings.check && used == parts.size()) {
-        part.check = ComparePart(part.input, part.ownOutput, k + 1 == parts.size(), signature);
-      }
-    });
+    if (parts[k - 1].carry == assumed[k]) continue;
+    Part& before = parts[k - 1];
+    Utf8Lines(lexed, before.splitOpen)
+        .Split(text.substr(cuts[k]),
+               [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
+    before.formatter->End();
+    used = k;
+    break;
   }
   for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
   std::vector<const LineFormatter*> formatters;
@@ -592,11 +533,11 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
   ReserveOutput(first, bytes.size());
   std::optional<Difference> difference;
   const bool lexed = NeedsLexedLines(bytes);
-  const bool zinc = IsZinc(bytes);
-  if (!FormatInParts(bytes, zinc, lexed, settings, signature, afterFormat, result.output,
-                     difference, result.findings)) {
+  const bool zincFile = settings.language == Language::Zinc;
+  if (!FormatInParts(bytes, zincFile, zincFile || IsZinc(bytes), lexed, settings, signature,
+                     afterFormat, result.output, difference, result.findings)) {
     Utf8Sink sink(first, settings.lineEnd);
-    LineFormatter formatter(settings, zinc, sink);
+    LineFormatter formatter(settings, zincFile, sink);
     formatter.Reserve(bytes.size());
     Utf8Lines(lexed).Split(bytes, [&](TextView line, LineBreak brk) { formatter.Add(line, brk); });
     formatter.End();

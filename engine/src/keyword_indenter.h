@@ -11,7 +11,9 @@ namespace kovrel {
 
 // AlignJass: indents JASS and vJass by keyword depth, one line in, one line
 // out. Code lines are normalised first; blank lines, comment lines and lines
-// that begin inside a string or a block comment are left as they are.
+// that begin inside a string, a block comment or foreign text are left as
+// they are. A line stands at the level of the blocks open around it (see
+// BlockStack); a closer at the level of the block it closes.
 class KeywordIndenter {
  public:
   KeywordIndenter(const FormatOptions& options, TextView indentUnit, BlockTracker& blocks)
@@ -22,29 +24,36 @@ class KeywordIndenter {
   // A line that comes out as it is: only what it opens, closes and leaves
   // open is followed.
   void Follow(TextView line) { Process(line); }
+  // A text macro's body begins: the blocks it opens and closes are its
+  // users' business, so the level after its end is the level before it.
+  void MacroBodyBegins();
+  void MacroBodyEnds();
+  void MacroRun() { stack_.MacroRun(); }
 
   // What the indenter carries from one line to the next.
   LexState open() const { return open_; }
-  std::int32_t level() const { return level_; }
+  std::int32_t level() const { return static_cast<std::int32_t>(stack_.depth()); }
   // The level the last line was indented at, or kUnleveled.
   std::int32_t lineLevel() const { return lineLevel_; }
   bool inInterface() const { return inInterface_; }
-  void Continue(LexState open, std::int32_t level, bool inInterface) {
+  bool inMacroBody() const { return inMacroBody_; }
+  // Continues a script at a line outside every block.
+  void Continue(LexState open, bool inInterface) {
     open_ = open;
-    level_ = level;
     inInterface_ = inInterface;
   }
 
  private:
-  void TrackBlocks(TextView line);
-
   LineNormaliser normaliser_;
   Text unit_;
   BlockTracker& blocks_;
+  BlockStack stack_;
   LexState open_ = LexState::Code;
-  std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;
   bool inInterface_ = false;
+  bool inMacroBody_ = false;
+  BlockStack beforeMacro_;
+  bool interfaceBeforeMacro_ = false;
   UnitBuffer<char16_t> indented_;
 };
 

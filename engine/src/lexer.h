@@ -8,10 +8,12 @@
 namespace kovrel {
 
 // What is still open at the end of a line and carries into the next one.
-// A rawcode ('A00B') or a line comment always ends with its line.
-enum class LexState : std::uint8_t { Code, String, BlockComment };
+// A rawcode ('A00B') or a line comment always ends with its line. Foreign
+// text is a "<?" ... "?>" block that a preprocessor of some World Editor
+// variants runs (it holds Lua): it comes back as written, like a string.
+enum class LexState : std::uint8_t { Code, String, BlockComment, Foreign };
 
-enum class SegmentKind : std::uint8_t { Code, String, Rawcode, LineComment, BlockComment };
+enum class SegmentKind : std::uint8_t { Code, String, Rawcode, LineComment, BlockComment, Foreign };
 
 namespace lexer_detail {
 
@@ -51,11 +53,13 @@ LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
     if (end > 0) onSegment(SegmentKind::String, size_t{0}, end);
     if (!closed) return LexState::String;
     pos = end;
-  } else if (start == LexState::BlockComment) {
-    const size_t close = line.find(u"*/");
+  } else if (start == LexState::BlockComment || start == LexState::Foreign) {
+    const bool comment = start == LexState::BlockComment;
+    const size_t close = line.find(comment ? u"*/" : u"?>");
     const size_t end = close == TextView::npos ? size : close + 2;
-    if (end > 0) onSegment(SegmentKind::BlockComment, size_t{0}, end);
-    if (close == TextView::npos) return LexState::BlockComment;
+    if (end > 0)
+      onSegment(comment ? SegmentKind::BlockComment : SegmentKind::Foreign, size_t{0}, end);
+    if (close == TextView::npos) return start;
     pos = end;
   }
 
@@ -63,8 +67,8 @@ LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
   auto flushCode = [&](size_t end) {
     if (end > codeStart) onSegment(SegmentKind::Code, codeStart, end);
   };
-  // Only quotes and slashes open anything.
-  constexpr UnitRange kOpeners[] = {{u'"', u'"'}, {u'\'', u'\''}, {u'/', u'/'}};
+  // Only quotes, slashes and "<?" open anything.
+  constexpr UnitRange kOpeners[] = {{u'"', u'"'}, {u'\'', u'\''}, {u'/', u'/'}, {u'<', u'<'}};
   while ((pos = FindInRanges(line, pos, size, kOpeners)) < size) {
     const char16_t unit = line[pos];
     if (unit == u'"' || unit == u'\'') {
@@ -83,6 +87,13 @@ LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
       const size_t end = close == TextView::npos ? size : close + 2;
       onSegment(SegmentKind::BlockComment, pos, end);
       if (close == TextView::npos) return LexState::BlockComment;
+      pos = codeStart = end;
+    } else if (unit == u'<' && pos + 1 < size && line[pos + 1] == u'?') {
+      flushCode(pos);
+      const size_t close = line.find(u"?>", pos + 2);
+      const size_t end = close == TextView::npos ? size : close + 2;
+      onSegment(SegmentKind::Foreign, pos, end);
+      if (close == TextView::npos) return LexState::Foreign;
       pos = codeStart = end;
     } else {
       ++pos;

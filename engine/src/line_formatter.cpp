@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "block_words.h"
 #include "brace_indenter.h"
 #include "finisher.h"
 #include "keyword_indenter.h"
@@ -29,11 +30,18 @@ Marker RegionMarker(TextView line) {
   return Marker::None;
 }
 
+// Where an input line, or a piece of a Zinc line, goes.
+enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
+
+Directive EndOf(Directive region) {
+  return region == Directive::NoVJass ? Directive::EndNoVJass : Directive::EndExternalBlock;
+}
+
 }  // namespace
 
 struct LineFormatter::Passes {
-  Passes(const RunSettings& settings, bool zinc, LineSink& sink)
-      : zinc(zinc),
+  Passes(const RunSettings& settings, bool zincFile, LineSink& sink)
+      : zincFile(zincFile),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
         keywords(settings.options, settings.indentUnit, blocks),
@@ -44,22 +52,21 @@ struct LineFormatter::Passes {
               [](const LineRange& a, const LineRange& b) { return a.first < b.first; });
   }
 
-  void Out(TextView line, LineBreak brk, std::int32_t level) {
-    if (level == kUnleveled) {
-      sink.Line(line, brk);
-    } else {
-      sink.LeveledLine(line, brk, level);
-    }
+  void Out(TextView line, LineBreak brk, std::int32_t /*level*/) { sink.Line(line, brk); }
+
+  bool InZinc() const { return zincFile || zincSection; }
+
+  // What the lines routed so far leave open, as the first pass sees it.
+  LexState LexOpen() const {
+    if (InZinc()) return splitter.open();
+    return routedAhead ? keywordOpen : keywords.open();
   }
 
   // Whether the next input line comes out as it is: inside a region the
-  // writer protects, or outside the lines asked for. Moves past the line.
-  bool Kept(TextView line) {
-    ++number;
-    blocks.SetLine(number);
+  // writer protects, or outside the lines asked for.
+  bool Kept(TextView line, bool inCode) {
     bool kept = region;
-    const LexState start = zinc ? splitter.open() : keywords.open();
-    if (start == LexState::Code) {
+    if (inCode) {
       const Marker marker = RegionMarker(line);
       if (marker == Marker::Off) region = true;
       if (marker == Marker::On) region = false;
@@ -69,6 +76,82 @@ struct LineFormatter::Passes {
       kept = kept || range == ranges.size() || number < ranges[range].first;
     }
     return kept;
+  }
+
+  // The first pass over one input line: it goes on whole, or for Zinc as its
+  // pieces, to piece(TextView, LineBreak, Route, bool kept).
+  template <class Piece>
+  void RouteLine(TextView line, LineBreak brk, Piece&& piece) {
+    ++number;
+    blocks.SetLine(number);
+    const bool inCode = LexOpen() == LexState::Code;
+    auto cut = [&](TextView p, LineBreak b) { piece(p, b, Route::Zinc, false); };
+    bool leavesZinc = false;
+    // Directives and markers are comment lines: only those need a look.
+    const TextView start = TrimLeftView(line);
+    if (inCode && (foreign != Directive::None || (!start.empty() && start[0] == u'/'))) {
+      const Directive directive = DirectiveOf(start);
+      if (foreign != Directive::None || directive == Directive::NoVJass ||
+          directive == Directive::ExternalBlock) {
+        if (foreign == Directive::None) {
+          foreign = directive;
+        } else if (directive == EndOf(foreign)) {
+          foreign = Directive::None;
+        }
+        if (InZinc()) splitter.Flush(cut);
+        piece(line, brk, Route::Foreign, true);
+        return;
+      }
+      if (!zincFile && !zincSection && IsZincMarker(start)) zincSection = true;
+      leavesZinc = zincSection && IsEndZincMarker(start);
+    }
+    const bool kept = Kept(line, inCode);
+    if (InZinc()) {
+      if (kept) {
+        splitter.Follow(line, cut);
+        piece(line, brk, Route::Zinc, true);
+      } else {
+        splitter.Process(line, brk, cut);
+      }
+    } else {
+      if (routedAhead) keywordOpen = ScanLine(line, keywordOpen);
+      piece(line, brk, Route::Keyword, kept);
+    }
+    if (leavesZinc) zincSection = false;
+  }
+
+  // The second pass: a line or piece through the indenter and the finisher.
+  void Handle(TextView piece, LineBreak brk, Route route, bool kept) {
+    if (route == Route::Foreign) return Foreign(piece, brk);
+    const bool zinc = route == Route::Zinc;
+    if ((zinc ? braces.open() : keywords.open()) == LexState::Code) FollowDirective(piece, zinc);
+    if (zinc) {
+      kept ? Keep(braces, piece, brk) : Indent(braces, piece, brk);
+    } else {
+      kept ? Keep(keywords, piece, brk) : Indent(keywords, piece, brk);
+    }
+  }
+
+  // Text macros: their bodies' blocks are their users'.
+  void FollowDirective(TextView line, bool zinc) {
+    const TextView start = TrimLeftView(line);
+    if (start.empty() || start[0] != u'/') return;
+    switch (DirectiveOf(start)) {
+      case Directive::TextMacro:
+        blocks.MacroBodyBegins();
+        if (!zinc) keywords.MacroBodyBegins();
+        break;
+      case Directive::EndTextMacro:
+        blocks.MacroBodyEnds();
+        if (!zinc) keywords.MacroBodyEnds();
+        break;
+      case Directive::RunTextMacro:
+        blocks.MacroRun();
+        if (!zinc) keywords.MacroRun();
+        break;
+      default:
+        break;
+    }
   }
 
   // A line through the indenter and the finisher. Its break is kept only
@@ -81,59 +164,54 @@ struct LineFormatter::Passes {
     finisher.Process(done, brk, inCode, indenter.lineLevel(),
                      [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
-  // A kept line: its levels followed, its text as it came. Outside the
-  // lines asked for, its break comes as it came too (none after a last line
-  // that had none); in a region the line ends follow the run's, as their
-  // content is what the writer protects.
-  template <class Indenter>
-  void Keep(Indenter& indenter, TextView line, LineBreak brk) {
-    indenter.Follow(line);
+  // A line as it came. Outside the lines asked for, its break comes as it
+  // came too (none after a last line that had none); elsewhere the line
+  // ends follow the run's, as their content is what the writer protects.
+  void Unchanged(TextView line, LineBreak brk, bool inString) {
     if (selective) {
       if (brk == LineBreak::Usual) brk = LineBreak::None;
     } else {
-      if (indenter.open() != LexState::String) brk = LineBreak::Usual;
+      if (!inString) brk = LineBreak::Usual;
       // A CR at the end (comment text) would join the LF after it.
       while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     }
     finisher.Keep(line, brk,
                   [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
-  void IndentPiece(TextView piece, LineBreak brk, bool kept) {
-    if ((zinc ? braces.open() : keywords.open()) == LexState::Code) blocks.Directive(piece);
-    if (zinc) {
-      kept ? Keep(braces, piece, brk) : Indent(braces, piece, brk);
-    } else {
-      kept ? Keep(keywords, piece, brk) : Indent(keywords, piece, brk);
-    }
+  // A kept line: its levels followed, its text as it came.
+  template <class Indenter>
+  void Keep(Indenter& indenter, TextView line, LineBreak brk) {
+    indenter.Follow(line);
+    Unchanged(line, brk, indenter.open() == LexState::String);
   }
-  // Zinc's first pass over one input line: its pieces, or the whole line
-  // when it is kept, go to piece(TextView, LineBreak, bool kept).
-  template <class Piece>
-  void Split(TextView line, LineBreak brk, Piece&& piece) {
-    auto cut = [&](TextView p, LineBreak b) { piece(p, b, false); };
-    if (Kept(line)) {
-      splitter.Follow(line, cut);
-      piece(line, brk, true);
-    } else {
-      splitter.Process(line, brk, cut);
-    }
+  // A line of text that is not JASS: neither read nor followed.
+  void Foreign(TextView line, LineBreak brk) { Unchanged(line, brk, false); }
+
+  // Whether a string, a block comment, foreign text or a protected region
+  // runs on to the end of the text: the signature block would become part
+  // of it.
+  bool Open() const {
+    return region || foreign != Directive::None ||
+           (InZinc() ? braces.open() : keywords.open()) != LexState::Code;
   }
-  // Whether a string, a block comment or a protected region runs on to
-  // the end of the text: the signature block would become part of it.
-  bool Open() const { return region || (zinc ? braces.open() : keywords.open()) != LexState::Code; }
-  // What the lines so far leave open, as the first pass sees it.
-  LexState LexOpen() const { return zinc ? splitter.open() : keywords.open(); }
   // After an input line: where a string or block comment left open began.
   void Opened(LexState before) {
     if (before == LexState::Code && LexOpen() != LexState::Code) openedAt = number;
   }
   // The blank lines the Zinc splitter holds back.
   void ReleaseSplitLines() {
-    if (zinc) splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
+    if (InZinc())
+      splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
   }
 
-  bool zinc;
+  bool zincFile;
+  bool zincSection = false;
+  Directive foreign = Directive::None;  // the directive that began the region we are in
   bool selective;
+  // Lines are routed all before any is indented (AddAll): what the keyword
+  // lines leave open is followed while routing.
+  bool routedAhead = false;
+  LexState keywordOpen = LexState::Code;
   std::vector<LineRange> ranges;
   size_t range = 0;   // the first range that may still hold a line to come
   size_t number = 0;  // of the last input line
@@ -147,18 +225,19 @@ struct LineFormatter::Passes {
   LineSink& sink;
 };
 
-LineFormatter::LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink)
-    : passes_(std::make_unique<Passes>(settings, zinc, sink)) {}
+LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink)
+    : passes_(std::make_unique<Passes>(settings, zincFile, sink)) {}
 
-LineFormatter::LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink,
+LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink,
                              const LineCarry& from)
-    : LineFormatter(settings, zinc, sink) {
+    : LineFormatter(settings, zincFile, sink) {
   Passes& p = *passes_;
   p.splitter.Continue(from.open);
-  p.keywords.Continue(from.open, from.level, from.inInterface);
-  p.braces.Continue(from.open, from.level);
+  p.keywords.Continue(from.open, from.inInterface);
+  p.braces.Continue(from.open, from.braceLevel);
   p.finisher.Continue(from.started);
   p.region = from.region;
+  p.zincSection = from.zincSection;
 }
 
 LineFormatter::~LineFormatter() = default;
@@ -166,12 +245,9 @@ LineFormatter::~LineFormatter() = default;
 void LineFormatter::Add(TextView line, LineBreak brk) {
   Passes& p = *passes_;
   const LexState before = p.LexOpen();
-  if (p.zinc) {
-    p.Split(line, brk,
-            [&](TextView piece, LineBreak b, bool kept) { p.IndentPiece(piece, b, kept); });
-  } else {
-    p.IndentPiece(line, brk, p.Kept(line));
-  }
+  p.RouteLine(line, brk, [&](TextView piece, LineBreak b, Route route, bool kept) {
+    p.Handle(piece, b, route, kept);
+  });
   p.Opened(before);
 }
 
@@ -189,16 +265,22 @@ void Report(ProgressSink* progress, size_t done, size_t count) {
 void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* progress,
                            LineList* inputLines) {
   Passes& p = *passes_;
-  auto keep = [&](const ScriptLine& line, LexState open) {
+  auto keep = [&](const ScriptLine& line) {
     if (inputLines == nullptr) return;
-    inputLines->Add(line.text, open == LexState::String ? line.brk : LineBreak::Usual);
+    inputLines->Add(line.text, p.LexOpen() == LexState::String ? line.brk : LineBreak::Usual);
   };
-  if (!p.zinc) {
+  const bool zinc =
+      p.zincFile || std::any_of(lines.begin(), lines.end(),
+                                [](const ScriptLine& line) { return IsZincMarker(line.text); });
+  if (!zinc) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const LexState before = p.LexOpen();
-      p.IndentPiece(lines[i].text, lines[i].brk, p.Kept(lines[i].text));
+      p.RouteLine(lines[i].text, lines[i].brk,
+                  [&](TextView piece, LineBreak b, Route route, bool kept) {
+                    p.Handle(piece, b, route, kept);
+                  });
       p.Opened(before);
-      keep(lines[i], p.keywords.open());
+      keep(lines[i]);
       Report(progress, i + 1, lines.size());
     }
     return;
@@ -206,28 +288,35 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
   struct Piece {
     Text text;
     LineBreak brk;
+    Route route;
     bool kept;
     size_t line;  // the input line it comes from
   };
   std::vector<Piece> pieces;
   pieces.reserve(lines.size());
+  p.routedAhead = true;
+  auto add = [&](TextView piece, LineBreak brk, Route route, bool kept) {
+    pieces.push_back({Text(piece), brk, route, kept, p.number});
+  };
   for (const ScriptLine& line : lines) {
     const LexState before = p.LexOpen();
-    p.Split(line.text, line.brk, [&](TextView piece, LineBreak brk, bool kept) {
-      pieces.push_back({Text(piece), brk, kept, p.number});
-    });
+    p.RouteLine(line.text, line.brk, add);
     p.Opened(before);
-    keep(line, p.splitter.open());
+    keep(line);
   }
-  p.splitter.Flush([&](TextView piece, LineBreak brk) {
-    pieces.push_back({Text(piece), brk, false, p.number});
-  });
+  if (p.InZinc()) {
+    p.splitter.Flush([&](TextView piece, LineBreak brk) { add(piece, brk, Route::Zinc, false); });
+  }
+  // The second pass decides by the route of each piece.
+  p.routedAhead = false;
+  const bool zincAtEnd = p.zincSection;
   for (size_t i = 0; i < pieces.size(); ++i) {
     p.blocks.SetLine(pieces[i].line);
-    p.IndentPiece(pieces[i].text, pieces[i].brk, pieces[i].kept);
+    p.Handle(pieces[i].text, pieces[i].brk, pieces[i].route, pieces[i].kept);
     Text().swap(pieces[i].text);
     Report(progress, i + 1, pieces.size());
   }
+  p.zincSection = zincAtEnd;
 }
 
 void LineFormatter::End() {
@@ -258,6 +347,8 @@ std::optional<Finding> LineFormatter::OpenAtEnd() const {
       return Finding{p.openedAt, "string without closing quote"};
     case LexState::BlockComment:
       return Finding{p.openedAt, "block comment without */"};
+    case LexState::Foreign:
+      return Finding{p.openedAt, "<? without ?>"};
     default:
       return std::nullopt;
   }
@@ -265,15 +356,20 @@ std::optional<Finding> LineFormatter::OpenAtEnd() const {
 
 LineCarry LineFormatter::Carry() const {
   const Passes& p = *passes_;
-  if (!p.zinc) {
-    return LineCarry{p.keywords.open(), p.keywords.level(), p.keywords.inInterface(),
-                     p.finisher.started(), p.region};
-  }
   // Zinc's two passes each track what is open; after Flush both have seen
   // every line and agree. Should they not, a string left open makes the
   // next part's assumption fail, which is the safe way.
-  const LexState open = p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String;
-  return LineCarry{open, p.braces.level(), false, p.finisher.started(), p.region};
+  LexState open = p.keywords.open();
+  if (p.InZinc()) open = p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String;
+  return LineCarry{open,
+                   p.keywords.level(),
+                   p.braces.level(),
+                   p.keywords.inInterface(),
+                   p.keywords.inMacroBody(),
+                   p.finisher.started(),
+                   p.region,
+                   p.foreign != Directive::None,
+                   p.zincSection};
 }
 
 }  // namespace kovrel

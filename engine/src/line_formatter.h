@@ -16,11 +16,6 @@ class LineSink {
  public:
   virtual ~LineSink() = default;
   virtual void Line(TextView line, LineBreak brk) = 0;
-  // A line the indenter put level units in (none below level 1), so that
-  // a sink may move it by level later.
-  virtual void LeveledLine(TextView line, LineBreak brk, std::int32_t /*level*/) {
-    Line(line, brk);
-  }
   // Every line so far is handed on: a sink that holds lines back writes
   // them out now.
   virtual void Done() {}
@@ -30,18 +25,27 @@ class LineSink {
 // back: compared to tell whether a part of a script formatted on its own
 // began the way the lines before it left things.
 struct LineCarry {
-  LexState open = LexState::Code;  // a string or block comment left open
-  std::int32_t level = 0;
+  LexState open = LexState::Code;  // a string, block comment or foreign text left open
+  std::int32_t level = 0;          // the keyword blocks open
+  std::int32_t braceLevel = 0;     // the braces open
   bool inInterface = false;
-  bool started = false;  // whether text came out before
-  bool region = false;   // inside a region the writer protects
+  bool inMacroBody = false;  // inside a text macro's body
+  bool started = false;      // whether text came out before
+  bool region = false;       // inside a region the writer protects
+  bool foreign = false;      // inside a novjass or external block
+  bool zincSection = false;  // between "//! zinc" and "//! endzinc"
   bool operator==(const LineCarry&) const = default;
 };
 
 // The passes in their order, over a script fed one line at a time: for Zinc
 // the brace splitter, then the indenter (keyword or brace), then the
-// finisher, which trims the text and appends the signature block. Whether
-// the text is Zinc must be known before the first line.
+// finisher, which trims the text and appends the signature block. A Zinc
+// file is Zinc throughout; in any other text the lines from "//! zinc" to
+// "//! endzinc" (or the end) are, marker lines included.
+//
+// Text that is not JASS comes out as it is and counts no level: the lines
+// from "//! novjass" to "//! endnovjass" and from "//! externalblock" to
+// "//! endexternalblock", and "<?" ... "?>" blocks (see LexState).
 //
 // A line between the comment lines "// kovrel-format off" and "// kovrel-
 // format on" (or the end) comes out as it is, but for its line end; with
@@ -54,21 +58,22 @@ struct LineCarry {
 // continues it from an assumed LineCarry. Every part but the last ends with
 // Flush instead of End. The parts' output, one after the other, is the whole
 // script's output when each part begins with a line that is not blank, does
-// not begin with a brace and holds no "//", and the Carry of each part after its last
-// line equals the carry the next part assumed.
+// not begin with a brace and holds no "//", and the Carry of each part after
+// its last line equals the carry the next part assumed.
 class LineFormatter {
  public:
-  LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink);
-  // Continues a script: the lines before this part left things as from says.
-  LineFormatter(const RunSettings& settings, bool zinc, LineSink& sink, const LineCarry& from);
+  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink);
+  // Continues a script: the lines before this part left things as from says,
+  // outside every keyword block (from.level is 0).
+  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from);
   ~LineFormatter();
 
   // One line without its line end, and the break that followed it (Usual
   // when none did). The line holds no LF, and a CR only inside a comment.
   void Add(TextView line, LineBreak brk);
   // All lines of a whole script, with progress after every line the
-  // indenter passes; for Zinc the whole text is split first, so that the
-  // progress counts the split lines. inputLines, when given, receives each
+  // indenter passes; where the text holds Zinc it is split first, so that
+  // the progress counts the split lines. inputLines, when given, receives each
   // input line with its break where that stands inside a string.
   void AddAll(const std::vector<ScriptLine>& lines, ProgressSink* progress, LineList* inputLines);
   // After the last line: the rest of the output and the signature block.

@@ -99,10 +99,11 @@ class Output {
   size_t size_ = 0;
 };
 
-// The units the first look at a line stops at: quotes, and the operator
-// characters that begin the shielded operators or comments.
-constexpr UnitRange kLexStops[] = {{u'!', u'"'}, {u'\'', u'\''}, {u'*', u'+'},
-                                   {u'-', u'-'}, {u'/', u'/'},   {u'<', u'>'}};
+// The units the first look at a line stops at: quotes, the operator
+// characters that begin the shielded operators, comments or foreign text,
+// and those of the operators of the neighbouring dialects ("++", "~=", "?>").
+constexpr UnitRange kLexStops[] = {{u'!', u'"'}, {u'\'', u'\''}, {u'*', u'+'}, {u'-', u'-'},
+                                   {u'/', u'/'}, {u'<', u'?'},   {u'~', u'~'}};
 // The units the emitting pass stops at: space, operator characters, comma
 // and brackets; no rule looks at any other.
 constexpr UnitRange kRunStops[] = {{u' ', u'!'}, {u'(', u'-'}, {u'/', u'/'}, {u'<', u'>'}};
@@ -152,6 +153,46 @@ inline int ShieldedOperatorOf(char16_t a, char16_t b) {
   }
 }
 
+// The units of names and numbers, as the check reads them.
+bool IsWordUnit(char16_t c) {
+  return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c == u'$';
+}
+
+// The operators of two units, those of the neighbouring dialects included.
+bool IsTwoUnitOperator(char16_t a, char16_t b) {
+  if (b == u'=')
+    return a == u'=' || a == u'!' || a == u'<' || a == u'>' || a == u'+' || a == u'-' ||
+           a == u'*' || a == u'/' || a == u'~';
+  return (a == u'-' && b == u'>') || (a == u'+' && b == u'+') || (a == u'?' && b == u'>');
+}
+
+// The tokens of a line in order: names and numbers, operators of one or two
+// units, and each literal, comment or foreign text whole.
+void Tokenize(TextView line, std::vector<TextView>& tokens) {
+  tokens.clear();
+  ScanLine(line, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
+      tokens.push_back(line.substr(begin, end - begin));
+      return;
+    }
+    for (size_t i = begin; i < end;) {
+      if (IsBlankUnit(line[i])) {
+        ++i;
+        continue;
+      }
+      size_t next = i + 1;
+      if (IsWordUnit(line[i])) {
+        while (next < end && IsWordUnit(line[next])) ++next;
+      } else if (next < end && IsTwoUnitOperator(line[i], line[next])) {
+        ++next;
+      }
+      tokens.push_back(line.substr(i, next - i));
+      i = next;
+    }
+  });
+}
+
 struct Candidate {
   std::uint32_t at;
   std::uint8_t op;
@@ -163,6 +204,8 @@ struct Scratch {
   // than 4 GiB, and a line of nothing but literals holds many.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> literals;
   std::vector<Candidate> candidates;
+  std::vector<TextView> tokensIn;
+  std::vector<TextView> tokensOut;
   UnitBits lexStops;
   UnitBits runStops;
   UnitBits letterP;  // where "operator" may stand
@@ -191,9 +234,22 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   const UnitBits::View lexStops = scratch.lexStops.view();
   const UnitBits::View runStops = scratch.runStops.view();
   const UnitBits::View letterP = scratch.letterP.view();
+  // Whether the spacing may part or join a token: where a shielded operator
+  // overlaps another ("<==", "*/="), an operator of a neighbouring dialect
+  // stands, or a minus that the spacing joins to what follows precedes "="
+  // or ">". Only then is the result compared with the line.
+  bool mayChangeTokens = false;
   // Letters, digits, blanks and the like open nothing and start nothing.
   for (size_t i = 0; (i = lexStops.Next(i, n)) < n; ++i) {
     const char16_t unit = aline[i];
+    if (unit == u'<' && i + 1 < n && aline[i + 1] == u'?') {
+      // Foreign text runs to "?>" or the end of the line.
+      const size_t close = aline.find(u"?>", i + 2);
+      const size_t end = close == TextView::npos ? n : close + 2;
+      literals.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end));
+      i = end - 1;
+      continue;
+    }
     if (unit == u'"' || unit == u'\'') {
       const size_t end = lexer_detail::SkipLiteral(aline, i + 1, unit).end;
       literals.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end));
@@ -213,8 +269,17 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
       continue;
     }
     if (i + 1 < n) {
-      if (const int op = ShieldedOperatorOf(unit, aline[i + 1]); op >= 0) {
+      const char16_t next = aline[i + 1];
+      if (const int op = ShieldedOperatorOf(unit, next); op >= 0) {
+        if (!candidates.empty() && candidates.back().at + 1 == i) mayChangeTokens = true;
         candidates.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(op)});
+      } else if ((unit == u'+' && next == u'+') || (unit == u'~' && next == u'=') ||
+                 (unit == u'?' && next == u'>')) {
+        mayChangeTokens = true;
+      } else if (unit == u'-' && next == u' ') {
+        size_t after = i + 1;
+        while (after < n && aline[after] == u' ') ++after;
+        if (after < n && (aline[after] == u'=' || aline[after] == u'>')) mayChangeTokens = true;
       }
     }
   }
@@ -326,6 +391,12 @@ TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
     }
     if (thenFollows) output.Put(u' ');
     ++p;
+  }
+  // The spacing never changes a code token: such a line keeps its own.
+  if (mayChangeTokens) {
+    Tokenize(aline, scratch.tokensIn);
+    Tokenize(output.View(), scratch.tokensOut);
+    if (scratch.tokensIn != scratch.tokensOut) return aline;
   }
   return output.View();
 }

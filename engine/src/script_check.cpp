@@ -57,12 +57,14 @@ bool IsWordUnit(Unit unit) {
   return u >= 0x100 || kClasses.word[u];
 }
 
+// With those of the neighbouring dialects ("++", "~=", "?>"), so that no
+// spacing that parts one passes unseen.
 template <class Unit>
 bool IsTwoUnitOperator(Unit a, Unit b) {
   if (b == '=')
     return a == '=' || a == '!' || a == '<' || a == '>' || a == '+' || a == '-' || a == '*' ||
-           a == '/';
-  return a == '-' && b == '>';
+           a == '/' || a == '~';
+  return (a == '-' && b == '>') || (a == '+' && b == '+') || (a == '?' && b == '>');
 }
 
 template <class Unit>
@@ -104,6 +106,13 @@ template <>
 constexpr View<char16_t> kLineBreaks<char16_t> = u"\r\n";
 
 template <class Unit>
+constexpr View<Unit> kForeignEnd{};
+template <>
+constexpr View<char> kForeignEnd<char> = "?>";
+template <>
+constexpr View<char16_t> kForeignEnd<char16_t> = u"?>";
+
+template <class Unit>
 size_t SkipBlanks(View<Unit> text, size_t at) {
   while (at < text.size() && IsBlank(text[at])) {
     ++at;
@@ -139,7 +148,9 @@ struct Token {
 };
 
 // Walks a text from token to token: names, numbers, operators and
-// punctuation; strings and rawcodes; comments. White space is skipped.
+// punctuation; strings and rawcodes; comments. White space is skipped. Text
+// that is not JASS reads as one comment: a "<?" ... "?>" block, and the lines
+// from "//! novjass" or "//! externalblock" to the line that ends them.
 template <class Unit>
 class Tokenizer {
  public:
@@ -162,8 +173,17 @@ class Tokenizer {
     const size_t size = text_.size();
     const Unit unit = text_[begin];
     if (unit == '"' || unit == '\'') return {begin, LiteralEnd(begin), CodeChange::String};
-    if (unit == '/' && begin + 1 < size && text_[begin + 1] == '/')
-      return {begin, LineCommentEnd(begin), CodeChange::Comment};
+    if (unit == '/' && begin + 1 < size && text_[begin + 1] == '/') {
+      const View<char> end = RegionEndWord(begin);
+      return {begin, end.empty() ? LineCommentEnd(begin) : RegionEnd(begin, end),
+              CodeChange::Comment};
+    }
+    if (unit == '<' && begin + 1 < size && text_[begin + 1] == '?') {
+      const size_t close = text_.find(kForeignEnd<Unit>, begin + 2);
+      if (close != View<Unit>::npos) return {begin, close + 2, CodeChange::Comment};
+      ranIntoEnd_ = true;
+      return {begin, size, CodeChange::Comment};
+    }
     if (unit == '/' && begin + 1 < size && text_[begin + 1] == '*')
       return {begin, BlockCommentEnd(begin), CodeChange::Comment};
     return {begin, begin, CodeChange::Code};
@@ -218,6 +238,57 @@ class Tokenizer {
   }
 
   static bool IsLineBreak(Unit unit) { return unit == '\r' || unit == '\n'; }
+
+  // The word after "//!" at begin (blanks between), when the comment stands
+  // first on its line.
+  View<Unit> DirectiveWord(size_t begin) const {
+    for (size_t at = begin; at > 0 && !IsLineBreak(text_[at - 1]); --at) {
+      if (!IsBlank(text_[at - 1])) return {};
+    }
+    size_t i = begin + 2;
+    if (i >= text_.size() || text_[i] != '!') return {};
+    ++i;
+    while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t')) ++i;
+    size_t end = i;
+    while (end < text_.size() &&
+           (((Code(text_[end]) | 0x20) >= 'a' && (Code(text_[end]) | 0x20) <= 'z') ||
+            text_[end] == '_'))
+      ++end;
+    return text_.substr(i, end - i);
+  }
+
+  // For a comment that opens a region of text that is not JASS, the word of
+  // the line that ends it; empty for any other comment.
+  View<char> RegionEndWord(size_t begin) const {
+    const View<Unit> word = DirectiveWord(begin);
+    if (SameWord(word, "novjass")) return "endnovjass";
+    if (SameWord(word, "externalblock")) return "endexternalblock";
+    return {};
+  }
+
+  // The end of the line that holds the end word, or of the text.
+  size_t RegionEnd(size_t begin, View<char> endWord) {
+    const size_t size = text_.size();
+    for (size_t at = begin; at < size; ++at) {
+      if (!IsLineBreak(text_[at])) continue;
+      size_t line = at + 1;
+      while (line < size && IsBlank(text_[line]) && !IsLineBreak(text_[line])) ++line;
+      if (line + 1 < size && text_[line] == '/' && text_[line + 1] == '/' &&
+          SameWord(DirectiveWord(line), endWord)) {
+        return std::min(text_.find_first_of(kLineBreaks<Unit>, line), size);
+      }
+    }
+    ranIntoEnd_ = true;
+    return size;
+  }
+
+  static bool SameWord(View<Unit> word, View<char> lower) {
+    if (word.size() != lower.size()) return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+      if ((Code(word[k]) | 0x20) != static_cast<std::uint32_t>(lower[k])) return false;
+    }
+    return true;
+  }
 
   View<Unit> text_;
   bool lf_;
@@ -352,9 +423,10 @@ bool Joins(Unit a, Unit b) {
   return (IsWordUnit(a) && IsWordUnit(b)) || IsTwoUnitOperator(a, b);
 }
 
+// The units that may begin a literal or a comment.
 template <class Unit>
 bool IsQuoteOrSlash(Unit unit) {
-  return unit == '"' || unit == '\'' || unit == '/';
+  return unit == '"' || unit == '\'' || unit == '/' || unit == '<';
 }
 
 // How many units from x and y on, at most limit, are the same and no quote
@@ -377,12 +449,13 @@ size_t SameCodeRun(const char* x, const char* y, size_t limit) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i apostrophe = _mm_set1_epi8('\'');
   const __m128i slash = _mm_set1_epi8('/');
+  const __m128i less = _mm_set1_epi8('<');
   size_t k = 0;
   for (; k + 16 <= limit; k += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
     const __m128i stop =
-        _mm_or_si128(_mm_cmpeq_epi8(a, quote),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, quote), _mm_cmpeq_epi8(a, less)),
                      _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
     const auto good =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi8(a, b))));
@@ -452,7 +525,7 @@ Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
         before = ' ';
         continue;
       }
-      // A slash that opens no comment.
+      // A slash or "<" that opens nothing.
       ++i, ++j;
       before = unit;
       continue;

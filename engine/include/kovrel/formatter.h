@@ -33,8 +33,8 @@ extern const char16_t* const SiteAddress;
 Text SignatureLine(TextView apostrophe);
 Text DownloadLine();
 
-// Whether a line, trimmed, reads exactly "//! zinc"; a script holding such a
-// line is Zinc, indented by braces.
+// Whether a line, trimmed, reads exactly "//! zinc": the lines from it to one
+// that reads "//! endzinc" (or to the end) are Zinc, indented by braces.
 bool IsZincMarker(TextView line);
 bool IsZinc(TextView text);
 bool IsZinc(std::string_view utf8);
@@ -57,8 +57,14 @@ struct LineRange {
   size_t last;
 };
 
+// What a text is written in. Jass: JASS and vJass, with Zinc between
+// "//! zinc" and "//! endzinc"; Zinc: a Zinc file, Zinc throughout (such
+// files, loaded with "//! import zinc", have no marker).
+enum class Language : std::uint8_t { Jass, Zinc };
+
 struct RunSettings {
   FormatOptions options;
+  Language language = Language::Jass;
   // The line end written after every line but those inside a string.
   LineBreak lineEnd = LineBreak::CrLf;
   Text apostrophe = u"'";
