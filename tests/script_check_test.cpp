@@ -70,6 +70,18 @@ TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
       {"a lone CR in a comment", "x // a\rb\ny", "x // a\rb\nz", 3},
       {"a lone CR ends a rawcode", "set c = 'a\r+1\ny", "set c = 'a\r+ 1\ny", std::nullopt},
       {"a change after the blanks at a line's end", "a  b\n", "a  c\n", 1},
+      // The neighbouring dialects' operators are tokens of their own.
+      {"++ parted", "x\ncall f(i++)", "x\ncall f(i + +)", 2},
+      {"~= parted", "if a~=b", "if a ~ = b", 1},
+      {"?> parted", "x ?>", "x ? >", 1},
+      {"<? parted", "x\ncall f(<?= id ?>)", "x\ncall f( < ?= id ? >)", 2},
+      // Text that is not JASS reads as one comment: quotes in it open nothing.
+      {"Lua inside <? ?>", "<? s = 'it\"s' ?>\nx=1", "<? s = 'it\"s' ?>\nx = 1", std::nullopt},
+      {"inside <? ?> blanks count", "<? a  b ?>", "<? a b ?>", 1},
+      {"a novjass region", "//! novjass\n \"a\n//! endnovjass\nx=\"b\"",
+       "//! novjass\n \"a\n//! endnovjass\nx = \"b\"", std::nullopt},
+      {"inside a novjass region blanks count", "//! novjass\n a  b\n//! endnovjass",
+       "//! novjass\n a b\n//! endnovjass", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(ChangedLine(c.before, c.after), c.line) << c.name;
 }
