@@ -41,6 +41,10 @@ Formatting:
                           break inside a string is always kept.
       --no-signature      add no signature block (old signature lines still
                           go)
+      --language=jass|zinc  what the scripts are written in: jass (JASS and
+                          vJass, with Zinc between "//! zinc" and
+                          "//! endzinc") or zinc (Zinc throughout); by
+                          default a .zn file is Zinc and any other JASS
       --lines=FIRST:LAST  format only these lines (repeatable); every other
                           line comes out byte for byte, and no signature
                           line is added or removed: for an editor's "format
@@ -71,12 +75,15 @@ Settings: .editorconfig files are read as editors read them (upward from
 each file until one says root = true): indent_style, indent_size,
 end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
-false), kovrel_encoding (an ICU name) and kovrel_skip = true (leave the
-file alone). Options on the command line win.
+false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc) and
+kovrel_skip = true (leave the file alone). Options on the command line win.
 
 Regions: the lines between the comment lines "// kovrel-format off" and
 "// kovrel-format on" (or the end) come out as they are (their line ends
-follow --eol).
+follow --eol). So does what is not JASS: the lines from "//! novjass" to
+"//! endnovjass" and from "//! externalblock" to "//! endexternalblock",
+and "<?" ... "?>" blocks (Lua for some World Editor variants). A file named
+*.lua is not JASS and is never formatted.
 
 What is kept: only white space around code changes. Code tokens, strings and
 rawcodes (line breaks inside them too), and the text of every comment come
@@ -134,7 +141,8 @@ int UsageError(const std::string& message) {
 
 int ParseArguments(int argc, char** argv, Arguments& args) {
   constexpr std::string_view kWithValue[] = {
-      "--eol", "--encoding", "--indent", "--lines", "--exclude", "--color", "--stdin-filepath"};
+      "--eol",     "--encoding", "--indent",         "--lines",
+      "--exclude", "--color",    "--stdin-filepath", "--language"};
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -199,6 +207,10 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       args.given.indent = value;
     } else if (arg == "--encoding") {
       args.given.encoding = value;
+    } else if (arg == "--language") {
+      args.given.language = LanguageOf(std::string(value));
+      if (!args.given.language)
+        return UsageError("--language takes jass or zinc, not '" + std::string(value) + "'");
     } else if (arg == "--lines") {
       LineRange range{};
       if (!ParseRange(value, range))

@@ -35,7 +35,22 @@ void FileSettings::FillFrom(const FileSettings& other) {
   if (!indent) indent = other.indent;
   if (!eol) eol = other.eol;
   if (!encoding) encoding = other.encoding;
+  if (!language) language = other.language;
 }
+
+std::optional<Language> LanguageOf(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "jass") return Language::Jass;
+  if (lower == "zinc") return Language::Zinc;
+  return std::nullopt;
+}
+
+std::optional<Language> LanguageOfName(const fs::path& file) {
+  if (Lower(file.extension().string()) == ".zn") return Language::Zinc;
+  return std::nullopt;
+}
+
+bool IsLuaName(const fs::path& file) { return Lower(file.extension().string()) == ".lua"; }
 
 std::optional<std::u16string> IndentUnitOf(const std::string& indent) {
   if (Lower(indent) == "tab") return u"\t";
@@ -98,6 +113,10 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       error = flag(found.skip);
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
+    } else if (name == "kovrel_language") {
+      found.language = LanguageOf(value);
+      if (!found.language)
+        error = Error{".editorconfig: " + name + " = " + value + ": jass or zinc"};
     }
     if (error) return error;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error.h"
+#include "kovrel/formatter.h"
 
 namespace kovrel::cli {
 
@@ -24,6 +25,7 @@ struct FileSettings {
   // An ICU name; "utf-8" or "utf-8-bom" for UTF-8 (the latter with a
   // byte-order mark, added where it is missing).
   std::optional<std::string> encoding;
+  std::optional<Language> language;
 
   // Fills what is unset here from other.
   void FillFrom(const FileSettings& other);
@@ -33,11 +35,19 @@ struct FileSettings {
 // find them: upward from the file's folder until one says root = true.
 // Standard keys: indent_style, indent_size, end_of_line, charset; the
 // formatter's own: kovrel_spaces, kovrel_brackets, kovrel_comma,
-// kovrel_signature, kovrel_encoding, kovrel_skip. An error for a file that
+// kovrel_signature, kovrel_encoding, kovrel_language, kovrel_skip. An error for a file that
 // cannot be parsed or a value that means nothing.
 std::optional<Error> ReadEditorConfig(const std::filesystem::path& file, FileSettings& settings);
 
 // The indentation unit a setting names; nothing for a bad one.
 std::optional<std::u16string> IndentUnitOf(const std::string& indent);
+
+// The language "jass" or "zinc" names; nothing for another word.
+std::optional<Language> LanguageOf(const std::string& name);
+
+// What a file's name says of it: a .zn file is Zinc; a .lua file is no
+// JASS at all (a Reforged map's script), and is never formatted.
+std::optional<Language> LanguageOfName(const std::filesystem::path& file);
+bool IsLuaName(const std::filesystem::path& file);
 
 }  // namespace kovrel::cli

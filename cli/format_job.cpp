@@ -55,6 +55,7 @@ std::string Joined(const Pieces& pieces) {
 RunSettings FormatJob::Settings(LineBreak keep) const {
   RunSettings run;
   run.options = settings_.options;
+  run.language = settings_.language;
   run.lineEnd = settings_.eol == Eol::Lf     ? LineBreak::Lf
                 : settings_.eol == Eol::CrLf ? LineBreak::CrLf
                 : settings_.eol == Eol::Cr   ? LineBreak::Cr

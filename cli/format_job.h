@@ -14,6 +14,7 @@ namespace kovrel::cli {
 
 struct JobSettings {
   FormatOptions options;
+  Language language = Language::Jass;
   Eol eol = Eol::Keep;
   std::u16string indentUnit = u"    ";
   bool signature = true;

@@ -334,9 +334,14 @@ class Server {
   void PublishDiagnostics(const std::string& uri, const Document& document) {
     json diagnostics = json::array();
     FileSettings settings;
-    // An .editorconfig that cannot be read is reported when formatting.
-    if (SettingsFor(args_, document.path.value_or(""), settings)) settings = args_.given;
-    if (!settings.skip.value_or(false)) {
+    // An .editorconfig that cannot be read is reported when formatting, and
+    // so is a file that is not JASS, which gets no findings.
+    const std::filesystem::path path = document.path.value_or("");
+    if (SettingsFor(args_, path, settings)) {
+      settings = args_.given;
+      settings.language = settings.language ? settings.language : LanguageOfName(path);
+    }
+    if (!settings.skip.value_or(false) && !IsLuaName(path)) {
       JobSettings job = JobSettingsOf(settings, args_);
       job.fast = true;  // only the findings are wanted
       const Outcome outcome = FormatJob(job, nullptr).Format(document.text);

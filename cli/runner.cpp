@@ -89,8 +89,12 @@ Worker::Worker(const Arguments& args) : args_(args) {
 std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
                                  FileSettings& settings) {
   settings = args.given;
-  if (args.noConfig || lookup.empty()) return std::nullopt;
-  return ReadEditorConfig(lookup, settings);
+  if (IsLuaName(lookup)) return Error{"a Lua script, not JASS: left as it is"};
+  if (!args.noConfig && !lookup.empty()) {
+    if (auto error = ReadEditorConfig(lookup, settings)) return error;
+  }
+  if (!settings.language) settings.language = LanguageOfName(lookup);
+  return std::nullopt;
 }
 
 JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
@@ -98,6 +102,7 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   job.options.FormatSpaces = settings.spaces.value_or(true);
   job.options.IncludeBrackets = settings.brackets.value_or(false);
   job.options.IncludeComma = settings.comma.value_or(true);
+  job.language = settings.language.value_or(Language::Jass);
   job.eol = settings.eol.value_or(Eol::Keep);
   job.indentUnit = IndentUnitOf(settings.indent.value_or("4")).value_or(u"    ");
   job.signature = settings.signature.value_or(true);
@@ -150,6 +155,11 @@ Handled Worker::Handle(const Input& input) {
     InputBytes file;
     FileIdentity identity;
     kovrel::cli::Error problem;
+    if (input.path.empty() && ::isatty(STDIN_FILENO) == 1 && !args_.quiet) {
+      std::cerr << "kovrel-format: reading a script from standard input; end it with Ctrl-D on "
+                   "a line of its own (Ctrl-C quits)"
+                << std::endl;
+    }
     const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)
                                          : ReadRegularFile(input.path, file, identity, problem);
     if (!read) {

@@ -20,8 +20,9 @@ struct Input {
 };
 
 // The settings a file is formatted with: its .editorconfig's (unless
-// --no-config) under the command line's; the error when .editorconfig
-// cannot be read.
+// --no-config) under the command line's, and the language its name says
+// where neither does; the error when .editorconfig cannot be read or the
+// file is not JASS (a .lua file).
 std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
                                  FileSettings& settings);
 // What the engine is given for those settings; the encoding is the caller's.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -145,6 +150,54 @@ TEST(CliTest, AnOutputThatCannotBeWrittenIsAnError) {
       std::string("printf 'x\\n' | '") + KOVREL_FORMAT + "' > /dev/full 2>/dev/null";
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+}
+
+// Waits, up to a deadline, for what the terminal shows to hold text, or for
+// the program to end.
+bool ShowsOnTerminal(int terminal, std::string& shown, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Contains(shown, text) && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  return Contains(shown, text);
+}
+
+TEST(CliTest, ReadingATerminalSaysSoAndCtrlCEndsItAtOnce) {
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "--no-config", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string shown;
+  EXPECT_TRUE(ShowsOnTerminal(terminal, shown,
+                              "reading a script from standard input; end it with "
+                              "Ctrl-D on a line of its own (Ctrl-C quits)"))
+      << shown;
+  // Half a script typed, then Ctrl-C, which the terminal turns into SIGINT.
+  const std::string typed = "set x=1\n";
+  ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_TRUE(ShowsOnTerminal(terminal, shown, "set x=1")) << shown;
+  ASSERT_EQ(::write(terminal, "\x03", 1), 1);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+    ShowsOnTerminal(terminal, shown, "\x01");  // drains the terminal for 100 ms at a time
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "Ctrl-C did not end it: " << shown;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_FALSE(Contains(shown, "set x = 1")) << shown;
+  ::close(terminal);
 }
 
 TEST(CliTest, HelpVersionAndUnknownOptions) {

@@ -296,7 +296,8 @@ class Form1Test : public QObject {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
           const QString text = fragment.fragment().text();
           const bool example = lines.indexOf(text) % 2 == 1;
-          const QStringList families = fragment.fragment().charFormat().fontFamilies().toStringList();
+          const QStringList families =
+              fragment.fragment().charFormat().fontFamilies().toStringList();
           QCOMPARE(families.contains(fixed), example);
         }
       }
@@ -350,11 +351,11 @@ class Form1Test : public QObject {
     const struct {
       QWidget* control;
       QSize designed;
-    } sizes[] = {{Form1.get(), {300, 217}},    {Form1->Panel1, {153, 89}},
-                 {Form1->CheckBox1, {137, 17}}, {Form1->CheckBox2, {113, 17}},
-                 {Form1->CheckBox3, {113, 17}}, {Form1->Panel2, {241, 65}},
+    } sizes[] = {{Form1.get(), {300, 217}},        {Form1->Panel1, {153, 89}},
+                 {Form1->CheckBox1, {137, 17}},    {Form1->CheckBox2, {113, 17}},
+                 {Form1->CheckBox3, {113, 17}},    {Form1->Panel2, {241, 65}},
                  {Form1->ProgressBar1, {227, 18}}, {Form1->Button2, {27, 25}},
-                 {Form1->Button1, {194, 25}},   {Form1->Panel3, {113, 89}},
+                 {Form1->Button1, {194, 25}},      {Form1->Panel3, {113, 89}},
                  {Form1->Button3, {81, 57}}};
     for (const auto& [control, designed] : sizes) {
       QVERIFY2(control->width() >= designed.width() && control->height() >= designed.height(),
@@ -381,23 +382,38 @@ class Form1Test : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1",
-                                 "Button3"}));
+    QCOMPARE(order,
+             (QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1", "Button3"}));
   }
 
-  // Return runs, whatever has the focus but another push button, which
-  // takes it itself.
+  // Return and Enter run, whatever has the focus; the recover button is
+  // pressed only by a click or by Space.
   void returnRuns() {
     platform->clipboard = u"if(a)then\ncall f()\nendif";
     Form1->CheckBox2->setFocus();
     QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
-    QVERIFY(ToQString(platform->clipboard).startsWith(QStringLiteral("if (a) then\r\n    call f()")));
+    QVERIFY(
+        ToQString(platform->clipboard).startsWith(QStringLiteral("if (a) then\r\n    call f()")));
 
-    Form1->Button3->setFocus();
-    QTest::keyClick(Form1->Button3, Qt::Key_Enter);
-    QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
+    // Recover clicked, a new script copied, Return: the new one is run.
+    Click(Form1->Button3);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("if(a)then\r\ncall f()\r\nendif\r\n"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      platform->clipboard = u"loop\nexitwhen(x)\nendloop";
+      Form1->Button3->setFocus();
+      QTest::keyClick(Form1->Button3, key);
+      QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
+      QVERIFY(ToQString(platform->clipboard).startsWith(QStringLiteral("loop\r\n    exitwhen")));
+    }
+    QTest::keyClick(Form1->Button3, Qt::Key_Space);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("loop\r\nexitwhen(x)\r\nendloop\r\n"));
+
+    Form1->Button2->setFocus();
+    QTest::keyClick(Form1->Button2, Qt::Key_Return);
+    QCOMPARE(platform->infoShown, 0);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
   }
 
   void infoBoxShowsNineLines() {

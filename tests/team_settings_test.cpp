@@ -92,6 +92,55 @@ TEST_F(ScriptTree, SettingsComeFromEditorConfigAndTheCommandLineWins) {
   EXPECT_EQ(r.err, "0 of 4 files would change, 2 skipped by .editorconfig\n");
 }
 
+TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
+  // A Zinc file loaded with "//! import zinc" holds no marker.
+  const std::string zinc = "library A {\nfunction f() {\nx=1;\n}\n}\n";
+  const std::string asZinc = "library A\n{\n    function f()\n    {\n        x = 1;\n    }\n}\n";
+  const std::string asJass =
+      "library A {\n    function f() {\n        x = 1;\n        }\n        }\n";
+  const fs::path zn = Put("a.zn", zinc);
+  const fs::path j = Put("b.j", zinc);
+  const fs::path configured = Put("zinc/c.j", zinc);
+  Put("zinc/.editorconfig", "[*]\nkovrel_language = zinc\n");
+  const struct {
+    const char* name;
+    std::string args;
+    fs::path file;
+    const std::string& body;
+  } cases[] = {
+      {"a .zn file is Zinc", "", zn, asZinc},
+      {"any other file is JASS", "", j, asJass},
+      {"the option says", "--language=zinc", j, asZinc},
+      {"the option wins over the name", "--language jass", zn, asJass},
+      {"the settings say", "", configured, asZinc},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run("--no-signature --eol=lf " + c.args + " " + Quote(c.file));
+    EXPECT_EQ(r.out, c.body) << c.name;
+  }
+  const Result r = RunFormat("--no-signature --stdin-filepath=" + Quote(root / "d.zn"), zinc);
+  EXPECT_EQ(r.out, asZinc);
+
+  Put("bad/.editorconfig", "[*]\nkovrel_language = lua\n");
+  const Result bad = Run(Quote(Put("bad/d.j", zinc)));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "kovrel_language = lua: jass or zinc")) << bad.err;
+}
+
+TEST_F(ScriptTree, ALuaScriptIsNeverFormatted) {
+  const std::string lua = "x = a~=b -- note\n";
+  const fs::path file = Put("war3map.lua", lua);
+  for (const char* mode : {"", "-i", "--check", "--diff"}) {
+    const Result r = Run(std::string(mode) + " " + Quote(file));
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_EQ(r.out, "") << mode;
+    EXPECT_EQ(r.err,
+              "kovrel-format: " + file.string() + ": a Lua script, not JASS: left as it is\n")
+        << mode;
+    EXPECT_EQ(ReadFile(file), lua);
+  }
+}
+
 TEST_F(ScriptTree, ExcludedPathsAreLeftOutOfAFolder) {
   Put("maps/a.j", kNested);
   Put("maps/vendor/b.j", kNested);

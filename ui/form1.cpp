@@ -264,16 +264,18 @@ void TForm1::CreateControls() {
   Button2->setFont(InfoButtonFont(font, CaptionRoom(Button2).height()));
   Button1 = Make<QPushButton>(Panel2, "Button1", {6, 8, 194, 25},
                               ToQString(u"Einfügen + Einrücken + Kopieren"));
-  // Return runs, as it would press a window's default button; a button
-  // that has the focus takes Return itself.
+  // Return and Enter run whichever control has the focus (keyPressEvent):
+  // no other button takes them, so that Return after a click on Recover
+  // never puts the old text over a newly copied one. A focused button is
+  // pressed by Space.
   Button1->setDefault(true);
-  for (QPushButton* button : {Button1, Button2}) button->setAutoDefault(true);
+  Button2->setAutoDefault(false);
 
   Panel3 = MakePanel(this, "Panel3", {179, 90, 113, 89});
   Button3 = Make<WrappingButton>(Panel3, "Button3", {16, 16, 81, 57},
                                  QStringLiteral("Recover Original Code"));
   Button3->setEnabled(false);
-  Button3->setAutoDefault(true);
+  Button3->setAutoDefault(false);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -325,8 +327,12 @@ void TForm1::FormCreate() {
 }
 
 QStringList TForm1::StatusTexts() const {
-  return {CreditText,     WorkingText,     DoneText,
-          RestoredText,   ReadFailedText,  WriteFailedText,
+  return {CreditText,
+          WorkingText,
+          DoneText,
+          RestoredText,
+          ReadFailedText,
+          WriteFailedText,
           RefusedText.arg(QStringLiteral("999999"))};
 }
 
@@ -341,8 +347,8 @@ void TForm1::FitTexts() {
   // The wrapped caption: wider first, until every word fits and the lines
   // fit the height; then taller.
   auto wrapped = [&] {
-    return Button3->fontMetrics().boundingRect(Button3->CaptionRect(), Qt::AlignCenter | Qt::TextWordWrap,
-                                               Button3->text());
+    return Button3->fontMetrics().boundingRect(Button3->CaptionRect(),
+                                               Qt::AlignCenter | Qt::TextWordWrap, Button3->text());
   };
   for (int grown = 0; grown < 200; ++grown) {
     const QRect room = Button3->CaptionRect();
@@ -477,7 +483,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-  // Return and Enter that no control took run, as on a default button.
+  // Return and Enter run, whichever control has the focus.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Button1->isEnabled()) {
     Button1->click();
     return;

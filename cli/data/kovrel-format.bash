@@ -29,6 +29,9 @@ _kovrel_format() {
       mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252 gbk big5 shift_jis euc-kr cp949
         koi8-r utf-16 utf-16le utf-16be utf-32' -- "$cur")
       return ;;
+    --language)
+      mapfile -t COMPREPLY < <(compgen -W 'jass zinc' -- "$cur")
+      return ;;
     --lines)
       return ;;
     --exclude)
@@ -42,7 +45,7 @@ _kovrel_format() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --color= --no-format-spaces
-      --brackets --no-comma --indent= --eol= --no-signature --lines= --encoding= --exclude=
+      --brackets --no-comma --indent= --eol= --no-signature --language= --lines= --encoding= --exclude=
       --stdin-filepath= --no-config --fast --lsp -q --quiet --help --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
