@@ -156,6 +156,10 @@ Directive DirectiveOf(TextView line) {
   return Directive::None;
 }
 
+Directive EndOfRegion(Directive region) {
+  return region == Directive::NoVJass ? Directive::EndNoVJass : Directive::EndExternalBlock;
+}
+
 bool IsZincMarker(TextView line) { return TrimView(line) == u"//! zinc"sv; }
 bool IsEndZincMarker(TextView line) { return TrimView(line) == u"//! endzinc"sv; }
 

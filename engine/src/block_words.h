@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kovrel/text.h"
+#include "lexer.h"
 
 namespace kovrel {
 
@@ -32,6 +33,37 @@ enum class Directive : std::uint8_t {
   EndExternalBlock,
 };
 Directive DirectiveOf(TextView line);
+// The directive that ends a region NoVJass or ExternalBlock begins.
+Directive EndOfRegion(Directive region);
+
+// Where a text has an LF and a lone CR, a lone CR ends its line unless it
+// stands in a "//" comment, which runs to the LF; text that is not JASS is
+// not lexed. Follows a text's lines in order for its line splitters.
+class LoneCrReader {
+ public:
+  // Whether a "//" comment begins in the text from a line's start up to its
+  // first CR.
+  bool CommentRunsOn(TextView beforeCr) const {
+    return foreign_ == Directive::None && LineCommentIn(beforeCr, open_);
+  }
+  // After each line.
+  void Passed(TextView line) {
+    if (foreign_ != Directive::None) {
+      if (DirectiveOf(line) == EndOfRegion(foreign_)) foreign_ = Directive::None;
+      return;
+    }
+    const bool inCode = open_ == LexState::Code;
+    open_ = ScanLine(line, open_);
+    if (!inCode) return;
+    const Directive directive = DirectiveOf(line);
+    if (directive == Directive::NoVJass || directive == Directive::ExternalBlock)
+      foreign_ = directive;
+  }
+
+ private:
+  LexState open_ = LexState::Code;
+  Directive foreign_ = Directive::None;  // the region of text that is not JASS we are in
+};
 
 // Whether a line, trimmed, reads exactly "//! zinc" or "//! endzinc": the
 // lines from one to the other (or to the end) are Zinc.

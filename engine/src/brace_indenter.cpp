@@ -12,15 +12,16 @@ TextView BraceIndenter::Process(TextView line) {
   lineLevel_ = kUnleveled;
   if (t.empty()) return line;
 
+  const char16_t brace = LoneBraceOf(t);
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   // A brace that closes nothing changes nothing but a finding.
-  if (body == u"}"sv) {
+  if (brace == u'}') {
     if (level_ > 0) --level_;
     blocks_.Close(u"}");
   }
   lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, body, line, indented_);
-  if (TrimView(body) == u"{"sv) {
+  if (brace == u'{') {
     ++level_;
     blocks_.Open(u"{");
   }

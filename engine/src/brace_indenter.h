@@ -76,6 +76,19 @@ class BraceIndenter {
 
 inline bool IsLoneBrace(TextView t) { return t.size() == 1 && (t[0] == u'{' || t[0] == u'}'); }
 
+// Whether a trimmed text begins with a "//!" comment, a preprocessor line
+// when it stands first on its line.
+inline bool BeginsDirective(TextView t) {
+  return t.size() >= 3 && t[0] == u'/' && t[1] == u'/' && t[2] == u'!';
+}
+
+// The brace a trimmed line stands for: a lone brace, or one that a "//!"
+// comment follows (the splitter leaves those together); 0 for any other.
+inline char16_t LoneBraceOf(TextView t) {
+  if (t.empty() || (t[0] != u'{' && t[0] != u'}')) return 0;
+  return t.size() == 1 || BeginsDirective(TrimLeftView(t.substr(1))) ? t[0] : 0;
+}
+
 template <class Emit>
 void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
   const LexState start = open_;
@@ -125,6 +138,12 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
       return;
     }
     const size_t cut = braces_[next] - tStart;
+    // Cut off, a "//!" comment would become a preprocessor line ("} //!
+    // import ..."): it stays with its brace.
+    if (cut == 0 && BeginsDirective(TrimLeftView(t.substr(1)))) {
+      emit(piece, brk);
+      return;
+    }
     const size_t headSize = cut == 0 ? 1 : cut;
     emit(t.substr(0, headSize), brk);
     piece = t.substr(headSize);

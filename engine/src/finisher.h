@@ -60,8 +60,7 @@ void Finisher::Keep(TextView line, LineBreak brk, Emit&& emit) {
 }
 
 template <class Emit>
-void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t level,
-                       Emit&& emit) {
+void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, Emit&& emit) {
   if (passThrough_) return emit(line, brk, level);
   // An old signature line goes; the signature text anywhere else is the
   // writer's. A line indented by level is code, which begins with no "//".

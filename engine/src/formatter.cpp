@@ -66,7 +66,9 @@ Text Decoded(std::string_view bytes) {
 // comment text, and what each line leaves open is followed.
 class Utf8Lines {
  public:
-  explicit Utf8Lines(bool lexed, LexState open = LexState::Code) : lexed_(lexed), open_(open) {}
+  // reader: what the lines before left, where the text goes on from them.
+  explicit Utf8Lines(bool lexed, const LoneCrReader& reader = {})
+      : lexed_(lexed), reader_(reader) {}
 
   // Hands the lines of bytes to onLine(TextView line, LineBreak brk).
   template <class OnLine>
@@ -79,7 +81,7 @@ class Utf8Lines {
       if (lexed_) {
         if (end < bytes.size() && bytes[end] == '\r' &&
             (end + 1 == bytes.size() || bytes[end + 1] != '\n') &&
-            LineCommentIn(TextView(buffer_.Room(units), units), open_)) {
+            reader_.CommentRunsOn(TextView(buffer_.Room(units), units))) {
           // The comment runs on to the LF (or CR LF) that ends it.
           const size_t lf = bytes.find('\n', end);
           const size_t stop =
@@ -88,7 +90,7 @@ class Utf8Lines {
           units += WidenValidUtf8(bytes.substr(end, stop - end), room + units);
           end = stop;
         }
-        open_ = ScanLine(TextView(buffer_.Room(units), units), open_);
+        reader_.Passed(TextView(buffer_.Room(units), units));
       }
       const TextView line(buffer_.Room(units), units);
       start_ = pos;
@@ -102,13 +104,13 @@ class Utf8Lines {
     }
   }
   // What the lines so far leave open (followed where lexed only).
-  LexState open() const { return open_; }
+  const LoneCrReader& reader() const { return reader_; }
   // Where the line last handed on begins.
   size_t start() const { return start_; }
 
  private:
   bool lexed_;
-  LexState open_;
+  LoneCrReader reader_;
   size_t start_ = 0;
   UnitBuffer<char16_t> buffer_;
 };
@@ -318,7 +320,7 @@ struct Part {
   std::optional<Utf8Sink> sink;
   std::optional<LineFormatter> formatter;
   LineCarry carry;
-  LexState splitOpen = LexState::Code;  // what the split of its lines left open
+  LoneCrReader split;  // what the split of its lines left
   PartComparison check{std::nullopt, true};
   bool same = false;  // its output is its input, not compared yet
 };
@@ -442,7 +444,7 @@ bool FormatInParts(std::string_view text, bool zincFile, bool zinc, bool lexed,
     part.formatter->Reserve(part.input.size());
     Utf8Lines lines(lexed);
     lines.Split(part.input, [&](TextView line, LineBreak brk) { part.formatter->Add(line, brk); });
-    part.splitOpen = lines.open();
+    part.split = lines.reader();
     const bool last = k + 1 == parts.size();
     if (last) {
       part.formatter->End();
@@ -465,9 +467,9 @@ bool FormatInParts(std::string_view text, bool zincFile, bool zinc, bool lexed,
   for (size_t k = 1; k < parts.size(); ++k) {
     if (parts[k - 1].carry == assumed[k]) continue;
     Part& before = parts[k - 1];
-    Utf8Lines(lexed, before.splitOpen)
-        .Split(text.substr(cuts[k]),
-               [&](TextView line, LineBreak brk) { before.formatter->Add(line, brk); });
+    Utf8Lines(lexed, before.split).Split(text.substr(cuts[k]), [&](TextView line, LineBreak brk) {
+      before.formatter->Add(line, brk);
+    });
     before.formatter->End();
     used = k;
     break;

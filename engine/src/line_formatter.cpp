@@ -33,10 +33,6 @@ Marker RegionMarker(TextView line) {
 // Where an input line, or a piece of a Zinc line, goes.
 enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 
-Directive EndOf(Directive region) {
-  return region == Directive::NoVJass ? Directive::EndNoVJass : Directive::EndExternalBlock;
-}
-
 }  // namespace
 
 struct LineFormatter::Passes {
@@ -95,7 +91,7 @@ struct LineFormatter::Passes {
           directive == Directive::ExternalBlock) {
         if (foreign == Directive::None) {
           foreign = directive;
-        } else if (directive == EndOf(foreign)) {
+        } else if (directive == EndOfRegion(foreign)) {
           foreign = Directive::None;
         }
         if (InZinc()) splitter.Flush(cut);

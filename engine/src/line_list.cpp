@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "block_words.h"
 #include "buffers.h"
 #include "lexer.h"
 #include "unit_ranges.h"
@@ -71,18 +72,18 @@ void ForEachScriptLine(TextView text, OnLine&& onLine) {
          cr = FindInRanges(text, cr + 1, size, kCr))
       lexed = IsLoneCr(text, cr);
   }
-  LexState open = LexState::Code;
+  LoneCrReader reader;
   size_t pos = 0;
   while (pos < size) {
     size_t end = FindInRanges(text, pos, size, kBreaks);
     if (lexed && end < size && IsLoneCr(text, end) &&
-        LineCommentIn(text.substr(pos, end - pos), open)) {
+        reader.CommentRunsOn(text.substr(pos, end - pos))) {
       // The comment runs on to the LF (or CR LF) that ends it.
       const size_t lf = text.find(u'\n', end);
       end = lf == TextView::npos ? size : (text[lf - 1] == u'\r' ? lf - 1 : lf);
     }
     const TextView line = text.substr(pos, end - pos);
-    if (lexed) open = ScanLine(line, open);
+    if (lexed) reader.Passed(line);
     const LineBreak brk = BreakAt(text, end);
     onLine(line, brk);
     pos = end + (brk == LineBreak::CrLf ? 2 : 1);

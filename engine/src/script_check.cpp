@@ -145,6 +145,7 @@ struct Token {
   size_t begin;
   size_t end;
   CodeChange::Kind kind;
+  bool foreign = false;  // text that is not JASS, read as one comment
 };
 
 // Walks a text from token to token: names, numbers, operators and
@@ -175,14 +176,14 @@ class Tokenizer {
     if (unit == '"' || unit == '\'') return {begin, LiteralEnd(begin), CodeChange::String};
     if (unit == '/' && begin + 1 < size && text_[begin + 1] == '/') {
       const View<char> end = RegionEndWord(begin);
-      return {begin, end.empty() ? LineCommentEnd(begin) : RegionEnd(begin, end),
-              CodeChange::Comment};
+      if (end.empty()) return {begin, LineCommentEnd(begin), CodeChange::Comment};
+      return {begin, RegionEnd(begin, end), CodeChange::Comment, true};
     }
     if (unit == '<' && begin + 1 < size && text_[begin + 1] == '?') {
       const size_t close = text_.find(kForeignEnd<Unit>, begin + 2);
-      if (close != View<Unit>::npos) return {begin, close + 2, CodeChange::Comment};
+      if (close != View<Unit>::npos) return {begin, close + 2, CodeChange::Comment, true};
       ranIntoEnd_ = true;
-      return {begin, size, CodeChange::Comment};
+      return {begin, size, CodeChange::Comment, true};
     }
     if (unit == '/' && begin + 1 < size && text_[begin + 1] == '*')
       return {begin, BlockCommentEnd(begin), CodeChange::Comment};
@@ -346,6 +347,38 @@ bool SameComment(View<Unit> a, View<Unit> b) {
   }
 }
 
+// The same foreign text: its lines that hold anything, white space at
+// their ends aside. (Where lone CRs stand beside LFs, one may end a line
+// that the formatter reads as comment text, and a CR at a line's end goes.)
+template <class Unit>
+bool SameForeignText(View<Unit> a, View<Unit> b) {
+  if (a == b) return true;
+  auto nextLine = [](View<Unit> text, size_t& at) {
+    for (;;) {
+      if (at >= text.size()) return View<Unit>();
+      const size_t end = std::min(text.find_first_of(kLineBreaks<Unit>, at), text.size());
+      const View<Unit> line = TrimEnd(text.substr(at, end - at));
+      at = end + 1;
+      if (!line.empty()) return line;
+    }
+  };
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    const View<Unit> lineA = nextLine(a, i);
+    const View<Unit> lineB = nextLine(b, j);
+    if (lineA != lineB) return false;
+    if (lineA.empty()) return true;
+  }
+}
+
+template <class Unit>
+bool SameTokenText(const Token& token, View<Unit> a, View<Unit> b) {
+  if (token.foreign) return SameForeignText(a, b);
+  if (token.kind == CodeChange::Comment) return SameComment(a, b);
+  return a == b;
+}
+
 template <class Unit>
 class Side {
  public:
@@ -409,10 +442,10 @@ bool SameCode(Side<Unit>& left, Side<Unit>& right) {
 
 template <class Unit>
 bool SameToken(Side<Unit>& left, Side<Unit>& right) {
-  if (left.token().kind != right.token().kind) return false;
+  if (left.token().kind != right.token().kind || left.token().foreign != right.token().foreign)
+    return false;
   if (left.token().kind == CodeChange::Code) return SameCode(left, right);
-  if (left.token().kind == CodeChange::Comment) return SameComment(left.text(), right.text());
-  return left.text() == right.text();
+  return SameTokenText(left.token(), left.text(), right.text());
 }
 
 // Whether a and b, next to each other, read as one token, where a blank
@@ -510,15 +543,14 @@ Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
     if (IsQuoteOrSlash(unit)) {
       const Token a = tx.TokenAt(i);
       const Token b = ty.TokenAt(j);
-      if (a.kind != b.kind) return sync;
+      if (a.kind != b.kind || a.foreign != b.foreign) return sync;
       if (a.kind != CodeChange::Code) {
         const View<Unit> textA = x.substr(a.begin, a.end - a.begin);
         const View<Unit> textB = y.substr(b.begin, b.end - b.begin);
-        if (a.kind == CodeChange::Comment
-                ? IsSignatureLine(x, a.begin, a.end, left.signature()) ||
-                      IsSignatureLine(y, b.begin, b.end, right.signature()) ||
-                      !SameComment(textA, textB)
-                : textA != textB)
+        if ((a.kind == CodeChange::Comment &&
+             (IsSignatureLine(x, a.begin, a.end, left.signature()) ||
+              IsSignatureLine(y, b.begin, b.end, right.signature()))) ||
+            !SameTokenText(a, textA, textB))
           return sync;
         i = sync.left = a.end;
         j = sync.right = b.end;
