@@ -192,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kovrel::LineFormatter first(run, false, parts);
     for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
     first.Flush();
-    // A part begins outside every keyword block.
-    if (first.Carry().level != 0) return 0;
+    // A part begins outside every keyword block and text macro body.
+    if (first.Carry().level != 0 || first.Carry().inMacroBody) return 0;
     kovrel::LineFormatter second(run, false, parts, first.Carry());
     for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
     second.End();

@@ -98,8 +98,8 @@ TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
       LineFormatter first(settings, false, sink);
       for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
       first.Flush();
-      // A part begins outside every keyword block.
-      if (first.Carry().level != 0) continue;
+      // A part begins outside every keyword block and text macro body.
+      if (first.Carry().level != 0 || first.Carry().inMacroBody) continue;
       LineFormatter second(settings, false, sink, first.Carry());
       for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
       second.End();

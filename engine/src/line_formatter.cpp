@@ -233,6 +233,7 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
   p.braces.Continue(from.open, from.braceLevel);
   p.finisher.Continue(from.started);
   p.region = from.region;
+  p.foreign = from.foreign;
   p.zincSection = from.zincSection;
 }
 
@@ -364,7 +365,7 @@ LineCarry LineFormatter::Carry() const {
                    p.keywords.inMacroBody(),
                    p.finisher.started(),
                    p.region,
-                   p.foreign != Directive::None,
+                   p.foreign,
                    p.zincSection};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block_tracker.h"
+#include "block_words.h"
 #include "kovrel/formatter.h"
 #include "lexer.h"
 
@@ -32,7 +33,7 @@ struct LineCarry {
   bool inMacroBody = false;  // inside a text macro's body
   bool started = false;      // whether text came out before
   bool region = false;       // inside a region the writer protects
-  bool foreign = false;      // inside a novjass or external block
+  Directive foreign = Directive::None;  // the novjass or external block we are in
   bool zincSection = false;  // between "//! zinc" and "//! endzinc"
   bool operator==(const LineCarry&) const = default;
 };
@@ -64,7 +65,8 @@ class LineFormatter {
  public:
   LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink);
   // Continues a script: the lines before this part left things as from says,
-  // outside every keyword block (from.level is 0).
+  // outside every keyword block and text macro body (from.level is 0 and
+  // from.inMacroBody false).
   LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from);
   ~LineFormatter();
 
