@@ -228,9 +228,12 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
                              const LineCarry& from)
     : LineFormatter(settings, zincFile, sink) {
   Passes& p = *passes_;
-  p.splitter.Continue(from.open);
-  p.keywords.Continue(from.open, from.inInterface);
-  p.braces.Continue(from.open, from.braceLevel);
+  // What is open belongs to the path the lines were taking: the other one
+  // stands in code (a Zinc section begins and ends only there).
+  const bool zinc = zincFile || from.zincSection;
+  p.splitter.Continue(zinc ? from.open : LexState::Code);
+  p.braces.Continue(zinc ? from.open : LexState::Code, from.braceLevel);
+  p.keywords.Continue(zinc ? LexState::Code : from.open, from.inInterface);
   p.finisher.Continue(from.started);
   p.region = from.region;
   p.foreign = from.foreign;
