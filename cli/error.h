@@ -13,6 +13,8 @@ struct Error {
   // Where in the input's bytes, for a fault in them; the message is then
   // completed with the line and column.
   std::optional<size_t> offset = std::nullopt;
+  // The setting that the fault contradicts (an encoding), named at the end.
+  std::string setting = {};
 };
 
 }  // namespace kovrel::cli

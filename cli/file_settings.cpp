@@ -1,10 +1,17 @@
 #include "file_settings.h"
 
 #include <editorconfig/editorconfig.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace kovrel::cli {
 
@@ -24,6 +31,133 @@ std::optional<bool> BoolOf(const std::string& value) {
   return std::nullopt;
 }
 
+// What a folder's .editorconfig is: absent, fit to be read (and whether it
+// says root = true), or an error.
+struct ConfigFile {
+  std::optional<Error> error;
+  bool root = false;
+  // Where each encoding key stands: its line, and key = value lower-cased,
+  // so that a message can name the line that chose an encoding.
+  std::vector<std::pair<size_t, std::string>> encodings;
+};
+
+// Reads what the checks need of a settings file: whether the lines before
+// the first section say root = true, and where the encoding keys stand.
+void Skim(std::string_view text, ConfigFile& file) {
+  size_t at = 0;
+  bool preamble = true;
+  for (size_t number = 1; at < text.size(); ++number) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = Lower(std::string(text.substr(at, end - at)));
+    at = end + 1;
+    line.erase(0, line.find_first_not_of(" \t\r"));
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (line.starts_with("[")) preamble = false;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    std::string value = line.substr(equals + 1);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    if (preamble && key == "root" && value == "true") file.root = true;
+    if (key == "charset" || key == "kovrel_encoding")
+      file.encodings.emplace_back(number, key + " = " + value);
+  }
+}
+
+// Looks at the .editorconfig in folder without ever blocking: a FIFO, a
+// device or a file that never ends is refused before it is opened.
+ConfigFile LookAt(const fs::path& folder) {
+  constexpr off_t kLargest = 1 << 20;
+  const fs::path path = folder / ".editorconfig";
+  const std::string shown = path.string();
+  ConfigFile file;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      file.error = Error{shown + ": cannot be looked at: " + std::strerror(errno)};
+    return file;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    file.error = Error{shown + (errno == ELOOP    ? ": a symbolic link that loops"
+                                : errno == ENOENT ? ": a symbolic link to nothing"
+                                                  : std::string(": ") + std::strerror(errno))};
+    return file;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    file.error = Error{shown + ": " + kind + ", not a settings file"};
+    return file;
+  }
+  if (info.st_size > kLargest) {
+    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
+    return file;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.error = Error{shown + ": cannot be read: " + std::strerror(errno)};
+    return file;
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  const int readError = errno;
+  ::close(fd);
+  if (done < text.size() && readError != 0 && done == 0) {
+    file.error = Error{shown + ": cannot be read: " + std::strerror(readError)};
+    return file;
+  }
+  text.resize(done);
+  Skim(text, file);
+  return file;
+}
+
+// The folders' .editorconfig files, each looked at once in a run.
+class ConfigFiles {
+ public:
+  // The first .editorconfig that cannot be read, from file's folder up to
+  // the one that says root = true.
+  std::optional<Error> ProblemFor(const fs::path& file) {
+    for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
+      const ConfigFile& config = Of(folder);
+      if (config.error) return config.error;
+      if (config.root || folder == folder.root_path() || folder.empty()) return std::nullopt;
+    }
+  }
+
+  // Where the nearest setting "key = value" for file stands, as FILE:LINE.
+  std::string Where(const fs::path& file, const std::string& setting) {
+    for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
+      const ConfigFile& config = Of(folder);
+      for (auto it = config.encodings.rbegin(); it != config.encodings.rend(); ++it) {
+        if (it->second == setting)
+          return (folder / ".editorconfig").string() + ":" + std::to_string(it->first);
+      }
+      if (config.root || folder == folder.root_path() || folder.empty()) return ".editorconfig";
+    }
+  }
+
+ private:
+  const ConfigFile& Of(const fs::path& folder) {
+    const std::lock_guard lock(mutex_);
+    auto found = files_.find(folder);
+    if (found == files_.end()) found = files_.emplace(folder, LookAt(folder)).first;
+    return found->second;
+  }
+
+  std::mutex mutex_;
+  std::map<fs::path, ConfigFile> files_;
+};
+
 }  // namespace
 
 void FileSettings::FillFrom(const FileSettings& other) {
@@ -34,7 +168,10 @@ void FileSettings::FillFrom(const FileSettings& other) {
   if (!skip) skip = other.skip;
   if (!indent) indent = other.indent;
   if (!eol) eol = other.eol;
-  if (!encoding) encoding = other.encoding;
+  if (!encoding) {
+    encoding = other.encoding;
+    encodingFrom = other.encodingFrom;
+  }
   if (!language) language = other.language;
 }
 
@@ -64,11 +201,16 @@ std::optional<std::u16string> IndentUnitOf(const std::string& indent) {
 
 std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settings) {
   std::error_code ec;
-  const fs::path full = fs::absolute(file, ec);
+  const fs::path full = fs::absolute(file, ec).lexically_normal();
   if (ec) return Error{"cannot look for .editorconfig: " + ec.message()};
+  // A settings file that is there but cannot be read would be taken as
+  // absent by the library (a kovrel_skip in it ignored), and a FIFO would
+  // hang it.
+  static ConfigFiles configs;
+  if (auto problem = configs.ProblemFor(full)) return problem;
   const std::unique_ptr<void, int (*)(editorconfig_handle)> handle(editorconfig_handle_init(),
                                                                    editorconfig_handle_destroy);
-  const int status = editorconfig_parse(full.lexically_normal().c_str(), handle.get());
+  const int status = editorconfig_parse(full.c_str(), handle.get());
   if (status > 0) {
     return Error{std::string(editorconfig_handle_get_err_file(handle.get())) + ":" +
                  std::to_string(status) + ": cannot be read as an .editorconfig file"};
@@ -129,11 +271,14 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
     return Error{".editorconfig: indent_size = " + *found.indent + ": a number from 1 to 16"};
   // Our own key names any encoding; of the standard ones these are ours to
   // read (utf-8 keeps a byte-order mark that is there).
-  if (!found.encoding && charset) {
+  if (found.encoding) {
+    found.encodingFrom = configs.Where(full, "kovrel_encoding = " + Lower(*found.encoding));
+  } else if (charset) {
     if (*charset == "utf-8" || *charset == "utf-8-bom") found.encoding = *charset;
     if (*charset == "latin1") found.encoding = "ISO-8859-1";
     if (*charset == "utf-16be") found.encoding = "UTF-16BE";
     if (*charset == "utf-16le") found.encoding = "UTF-16LE";
+    if (found.encoding) found.encodingFrom = configs.Where(full, "charset = " + *charset);
   }
   settings.FillFrom(found);
   return std::nullopt;

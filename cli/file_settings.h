@@ -25,6 +25,8 @@ struct FileSettings {
   // An ICU name; "utf-8" or "utf-8-bom" for UTF-8 (the latter with a
   // byte-order mark, added where it is missing).
   std::optional<std::string> encoding;
+  // Where an encoding from .editorconfig was named, as FILE:LINE.
+  std::optional<std::string> encodingFrom;
   std::optional<Language> language;
 
   // Fills what is unset here from other.

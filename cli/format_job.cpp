@@ -86,6 +86,8 @@ Outcome FormatJob::Format(std::string_view bytes) {
           "; if the file is in another encoding, name it with --encoding (windows-1252, gbk, "
           "big5, shift_jis, ...)";
   }
+  if (!outcome.error.setting.empty())
+    outcome.error.message += " (the encoding is named by " + outcome.error.setting + ")";
   if (outcome.kind != Outcome::Failed)
     outcome.kind = SameBytes(outcome.output, bytes) ? Outcome::Unchanged : Outcome::Changed;
   return outcome;
@@ -118,12 +120,15 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
   std::string mark;
   if (auto error = codec_->ToUtf8(bytes, utf8, mark)) {
     outcome.error = std::move(*error);
+    outcome.error.setting =
+        settings_.encodingFrom.empty() ? "--encoding=" + codec_->Name() : settings_.encodingFrom;
     return outcome;
   }
   const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
   Utf8Result result = FormatUtf8(utf8, settings, afterFormat);
   outcome.findings = std::move(result.findings);
-  std::string().swap(utf8);
+  // UTF-16 and UTF-32 are checked again on the bytes written, read back.
+  if (codec_->KeepsAscii() || !settings.check) std::string().swap(utf8);
   if (result.change) {
     outcome.error = Refusal(*result.change);
     return outcome;
@@ -147,6 +152,21 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
                        codec_->Name() +
                        " there ends in the byte 0x5C, which JASS reads as a "
                        "backslash"};
+      return outcome;
+    }
+  }
+  if (settings.check && !codec_->KeepsAscii()) {
+    // The bytes written, read as the input was read, must hold the input's
+    // code, strings and comments.
+    std::string back;
+    std::string backMark;
+    const std::optional<Error> unreadable = codec_->ToUtf8(mark + body, back, backMark);
+    const std::optional<CodeChange> change =
+        unreadable ? std::nullopt : FindCodeChange(utf8, back, settings);
+    if (unreadable || change) {
+      outcome.error = {"the bytes written in " + codec_->Name() +
+                       " would not read back as the script, so nothing was written; this is a "
+                       "bug in Kovrel, please report it"};
       return outcome;
     }
   }

@@ -22,6 +22,9 @@ struct JobSettings {
   std::vector<LineRange> lines;
   // Give UTF-8 output a byte-order mark where the input has none.
   bool byteOrderMark = false;
+  // Where the encoding was named (FILE:LINE of a settings file), for a
+  // message about bytes that are not in it; empty for the command line.
+  std::string encodingFrom;
   // Skip the check that code, strings and comments stay the same.
   bool fast = false;
   // The most parts a large file is cut into to format them side by side;

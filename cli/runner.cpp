@@ -122,6 +122,7 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
   Codec* codec = nullptr;
   const std::string encoding = settings.encoding.value_or("utf-8");
   job.byteOrderMark = encoding == "utf-8-bom";
+  job.encodingFrom = settings.encodingFrom.value_or("");
   if (!IsUtf8Name(encoding) && !job.byteOrderMark) {
     std::unique_ptr<Codec>& cached = codecs_[encoding];
     if (!cached) {

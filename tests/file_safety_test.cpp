@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include "cli_support.h"
@@ -195,6 +196,91 @@ TEST(CliTest, EncodingsKeepEveryByteJassReads) {
   r = RunFormat("--encoding=ibm-037", "x");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "not supported")) << r.err;
+}
+
+// A settings file is a claim about the files under it: one that cannot be
+// read is an error, never taken as absent, and an encoding it names is
+// checked against the bytes before anything is written.
+TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
+  const std::string ascii = "function f takes nothing returns nothing\ncall g(1,2)\nendfunction\n";
+  std::string le;
+  for (char c : ascii) le += std::string{c, '\0'};
+  const std::string lines200k = [] {
+    std::string text = "root = true\n[*]\n";
+    for (int i = 0; i < 200000; ++i) text += "k" + std::to_string(i) + " = v\n";
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;  // makes the folder's .editorconfig
+    std::string bytes;                                 // of the script
+    std::string message;
+  } cases[] = {
+      {"unreadable",
+       [](const fs::path& folder) {
+         WriteFile(folder / ".editorconfig", "[*]\nkovrel_skip = true\n");
+         fs::permissions(folder / ".editorconfig", fs::perms::none);
+       },
+       ascii, ".editorconfig: cannot be read: Permission denied"},
+      {"a symbolic link loop",
+       [](const fs::path& folder) {
+         fs::create_symlink(".editorconfig", folder / ".editorconfig");
+       },
+       ascii, ".editorconfig: a symbolic link that loops"},
+      {"a dangling symbolic link",
+       [](const fs::path& folder) { fs::create_symlink("gone", folder / ".editorconfig"); }, ascii,
+       ".editorconfig: a symbolic link to nothing"},
+      {"a FIFO, which would never open",
+       [](const fs::path& folder) { ::mkfifo((folder / ".editorconfig").c_str(), 0644); }, ascii,
+       ".editorconfig: a FIFO, not a settings file"},
+      {"a link to an endless device",
+       [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / ".editorconfig"); },
+       ascii, ".editorconfig: a device, not a settings file"},
+      {"200,000 keys",
+       [&](const fs::path& folder) { WriteFile(folder / ".editorconfig", lines200k); }, ascii,
+       ".editorconfig: larger than 1 MB"},
+      {"charset = utf-16le over ASCII",
+       [](const fs::path& folder) {
+         WriteFile(folder / ".editorconfig",
+                   "root = true\n[*]\nindent_size = 2\ncharset = utf-16le\n");
+       },
+       ascii,
+       "the file holds no NUL byte, so it is not UTF-16LE: it looks like ASCII or UTF-8 (the "
+       "encoding is named by "},
+      {"kovrel_encoding = UTF-16 over UTF-16LE without a mark",
+       [](const fs::path& folder) {
+         WriteFile(folder / ".editorconfig", "root = true\n[*.j]\nkovrel_encoding = UTF-16\n");
+       },
+       le,
+       "the file looks like UTF-16LE (no byte-order mark), not UTF-16BE (the encoding is named "
+       "by "},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = root / std::to_string(k++);
+    fs::create_directories(folder);
+    const fs::path script = Put((folder.filename() / "x.j").string(), c.bytes);
+    c.make(folder);
+    for (const char* mode : {"-i", "--check"}) {
+      const Result r = RunFormatAs(AsUser(), std::string(mode) + " " + Quote(folder), "");
+      EXPECT_EQ(r.status, 2) << c.name << " " << mode;
+      EXPECT_TRUE(Contains(r.err, c.message)) << c.name << ": " << r.err;
+      EXPECT_EQ(ReadFile(script), c.bytes) << c.name;
+    }
+  }
+  // The line that names the encoding is named.
+  const Result r = Run(Quote(root / "6" / "x.j"));
+  EXPECT_TRUE(Contains(r.err, (root / "6" / ".editorconfig").string() + ":4)")) << r.err;
+  // A byte-order mark says what the file is, whatever the settings say.
+  WriteFile(root / "6" / ".editorconfig", "root = true\n[*]\ncharset = utf-16be\n");
+  WriteFile(root / "6" / "x.j", "\xFF\xFE" + le);
+  const Result marked = Run("-i --no-signature " + Quote(root / "6" / "x.j"));
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  std::string expected = "\xFF\xFE";
+  for (char c :
+       std::string("function f takes nothing returns nothing\n    call g(1, 2)\nendfunction\n"))
+    expected += std::string{c, '\0'};
+  EXPECT_EQ(ReadFile(root / "6" / "x.j"), expected);
 }
 
 #if defined(__has_feature)
