@@ -1,7 +1,6 @@
 #include "file_reading.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,36 +109,8 @@ bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileI
   return true;
 }
 
-namespace {
-
-// While a person types a script, Ctrl-C must end the program at once: the
-// signals the run holds are let through for the read, and nothing has been
-// written yet.
-class SignalsLetThrough {
- public:
-  explicit SignalsLetThrough(bool letThrough) : active_(letThrough) {
-    if (!active_) return;
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &signals, &before_);
-  }
-  ~SignalsLetThrough() {
-    if (active_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  SignalsLetThrough(const SignalsLetThrough&) = delete;
-  SignalsLetThrough& operator=(const SignalsLetThrough&) = delete;
-
- private:
-  bool active_;
-  sigset_t before_{};
-};
-
-}  // namespace
-
 bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error) {
   bytes.Clear();
-  const SignalsLetThrough interruptible(::isatty(STDIN_FILENO) == 1);
   constexpr size_t kBlock = size_t{1} << 20;
   // A file behind it tells its size: room for all of it at once.
   struct stat info {};

@@ -60,8 +60,6 @@ bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileI
 // Reads standard input to its end in large blocks. A read error is an error,
 // not the end of the input. stopAtNul ends the reading at the first NUL byte
 // (no script holds one: an endless source of them is not read to the end).
-// From a terminal, SIGINT, SIGTERM and SIGHUP end the program during the
-// read, even where the caller holds them.
 bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error);
 
 }  // namespace kovrel::cli

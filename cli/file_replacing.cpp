@@ -1,7 +1,6 @@
 #include "file_replacing.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "signals.h"
+
 namespace kovrel::cli {
 
 namespace fs = std::filesystem;
@@ -17,26 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string SystemError() { return std::strerror(errno); }
-
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives; they are handled
-// when it ends.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-  }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 bool WriteAll(int fd, std::string_view bytes, off_t at) {
   size_t done = 0;
@@ -236,7 +217,7 @@ bool FileReplacer::Replace(const fs::path& path, const FileIdentity& identity,
              ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     error = {"cannot write: the file is read-only; left as it is"};
   } else {
-    const SignalsHeld held;
+    const TemporaryFileGuard guard;
     Outcome outcome = info.st_nlink > 1 ? Outcome::ThroughTheFile
                                         : ReplaceByRename(target, fd, info, pieces, beforeReplace,
                                                           error, renamedIn_);

@@ -17,6 +17,7 @@
 
 #include "file_reading.h"
 #include "script_files.h"
+#include "signals.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -26,42 +27,6 @@ namespace {
 std::string Line(const std::string& name, const std::string& problem) {
   return "kovrel-format: " + ShownName(name) + ": " + problem + "\n";
 }
-
-// SIGINT, SIGTERM and SIGHUP are held in every thread while files are
-// handled, and looked for between files: no new file is begun, the ones
-// under way finish (none leaves a temporary file behind), and then the
-// signal ends the program as it would have. Held signals wait as pending:
-// no thread needs to wait for them.
-class SignalWatch {
- public:
-  SignalWatch() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGHUP);
-    ::pthread_sigmask(SIG_BLOCK, &signals_, &before_);
-  }
-  ~SignalWatch() {
-    // Let go, a pending signal ends the program by its default action.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      if (Pending(signal)) ::signal(signal, SIG_DFL);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  SignalWatch(const SignalWatch&) = delete;
-  SignalWatch& operator=(const SignalWatch&) = delete;
-
-  bool Caught() const { return Pending(SIGINT) || Pending(SIGTERM) || Pending(SIGHUP); }
-
- private:
-  static bool Pending(int signal) {
-    sigset_t pending;
-    return ::sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
-  }
-
-  sigset_t signals_;
-  sigset_t before_;
-};
 
 }  // namespace
 
@@ -249,14 +214,14 @@ int Runner::Run(const std::vector<Input>& inputs, bool summary) {
   std::vector<std::optional<Handled>> results(inputs.size());
   std::mutex lock;
   std::condition_variable ready;
+  EndOnSignalsButWhileTemporaryFilesExist();
   {
-    SignalWatch signals;
     std::atomic<size_t> next = 0;
     size_t running = count;
     auto work = [&] {
       {
         Worker worker(args_);
-        for (size_t i = next++; i < inputs.size() && !signals.Caught(); i = next++) {
+        for (size_t i = next++; i < inputs.size(); i = next++) {
           Handled handled = worker.Handle(inputs[i]);
           const std::lock_guard guard(lock);
           results[i] = std::move(handled);
@@ -280,7 +245,6 @@ int Runner::Run(const std::vector<Input>& inputs, bool summary) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       Handled handled;
       if (lone) {
-        if (signals.Caught()) break;
         handled = lone->Handle(inputs[i]);
       } else {
         std::unique_lock wait(lock);

@@ -396,6 +396,34 @@ TEST_F(ScriptTree, ASignalDuringARunLeavesNoTemporaryFile) {
   }
 }
 
+// Waiting on input, kovrel-format holds no temporary file: a signal ends it
+// at once.
+TEST(CliTest, ASignalEndsItAtOnceWhileItWaitsForInput) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pipe[0], STDIN_FILENO);
+      ::close(pipe[0]);
+      ::close(pipe[1]);
+      for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+      ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "--no-config", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe[0]);
+    // Wait, with a deadline, until it waits in the read.
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int tries = 0; tries < 20000 && !Contains(ReadFile(wchan), "pipe_read"); ++tries)
+      ::usleep(1000);
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+    ::close(pipe[1]);
+  }
+}
+
 TEST(FormatJobTest, RunningOutOfMemoryIsAnErrorForThatFile) {
   // Large enough to be cut into parts, formatted on several threads.
   std::string script;
