@@ -1,12 +1,16 @@
 // kovrel-format: the engine's command-line face, for editors, batch runs and
 // CI checks.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
@@ -64,6 +68,15 @@ int main(int argc, char** argv) {
       inputs.push_back({path, path, path});
     }
   }
+  // A file reached through two names (hard links, a folder named twice) is
+  // formatted once: rewriting it through one name would make the other
+  // look changed since it was read.
+  std::set<std::pair<dev_t, ino_t>> seen;
+  std::erase_if(inputs, [&](const Input& input) {
+    struct stat info {};
+    if (input.path.empty() || ::stat(input.path.c_str(), &info) != 0) return false;
+    return !seen.insert({info.st_dev, info.st_ino}).second;
+  });
   if (args.mode == Mode::Print && (inputs.size() > 1 || args.paths.size() > 1))
     return UsageError("several inputs need -i, --check or --diff");
   if (!args.lines.empty() && inputs.size() != 1) return UsageError("--lines takes one input");

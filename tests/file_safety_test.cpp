@@ -396,6 +396,20 @@ TEST_F(ScriptTree, ASignalDuringARunLeavesNoTemporaryFile) {
   }
 }
 
+TEST_F(ScriptTree, AFileReachedThroughTwoNamesIsFormattedOnce) {
+  const fs::path file = Put("maps/a.j", kScript);
+  fs::create_hard_link(file, root / "maps" / "b.j");
+  Result r = Run("--check " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_EQ(r.err, "1 of 1 file would change\n");
+  r = Run("-i " + Quote(root / "maps") + " " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "reformatted 1 file, 0 left unchanged\n");
+  EXPECT_TRUE(Contains(ReadFile(root / "maps" / "b.j"), "    call g(1, 2)"));
+  EXPECT_EQ(fs::hard_link_count(file), 2U);
+}
+
 // Waiting on input, kovrel-format holds no temporary file: a signal ends it
 // at once.
 TEST(CliTest, ASignalEndsItAtOnceWhileItWaitsForInput) {
