@@ -1,6 +1,8 @@
 #include "file_replacing.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "signals.h"
 
@@ -40,11 +44,13 @@ bool WritePieces(int fd, const std::vector<std::string>& pieces, off_t& size) {
   return true;
 }
 
-// A hidden name beside the file that fits the system's limit on names.
-std::string TemporaryPattern(const fs::path& target) {
-  constexpr std::string_view kTail = ".kovrel-XXXXXX";
+// A hidden name beside the file that fits the system's limit on names:
+// ".NAME.kovrel-new-XXXXXX" for new content, ".NAME.kovrel-old-XXXXXX" for a
+// copy of the old.
+std::string TemporaryPattern(const fs::path& target, std::string_view kind) {
+  const std::string tail = std::string(kLeftOverMark) + std::string(kind) + "-XXXXXX";
   std::string name = target.filename().string();
-  const size_t room = NAME_MAX - 1 - kTail.size();
+  const size_t room = NAME_MAX - 1 - tail.size();
   if (name.size() > room) {
     size_t cut = room;
     // Not inside a UTF-8 sequence.
@@ -52,7 +58,7 @@ std::string TemporaryPattern(const fs::path& target) {
     name.resize(cut);
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  return (folder / ("." + name + std::string(kTail))).string();
+  return (folder / ("." + name + tail)).string();
 }
 
 // Gives the file at to the owner, group, mode and extended attributes
@@ -96,7 +102,7 @@ Outcome ReplaceByRename(const fs::path& target, int original, const struct stat&
                         const std::vector<std::string>& pieces,
                         const std::function<void()>& beforeReplace, Error& error,
                         std::set<fs::path>& renamedIn) {
-  std::string temp = TemporaryPattern(target);
+  std::string temp = TemporaryPattern(target, "new");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = {errno == EACCES || errno == EROFS
@@ -139,16 +145,31 @@ Outcome ReplaceByRename(const fs::path& target, int original, const struct stat&
 // and everything else. A copy of the old content stands beside it until the
 // new one is on disk, and is left there, named, should the file be left
 // half written.
-bool ReplaceThroughTheFile(const fs::path& target, const struct stat& info,
+bool ReplaceThroughTheFile(const fs::path& target, int originalFd, const struct stat& info,
                            std::string_view original, const std::vector<std::string>& pieces,
-                           const std::function<void()>& beforeReplace, Error& error) {
-  std::string backup = TemporaryPattern(target);
+                           const std::function<void()>& beforeReplace,
+                           const std::function<void(const fs::path&, const std::string&)>& onBackup,
+                           Error& error) {
+  std::string backup = TemporaryPattern(target, "old");
   const int copy = ::mkstemp(backup.data());
   if (copy < 0) {
     error = {"cannot write: no room for a copy of the file beside it: " + SystemError()};
     return false;
   }
-  if (!WriteAll(copy, original, 0) || ::fsync(copy) != 0) {
+  // Said before the write begins: should it be cut short (a crash, a power
+  // cut), the old text is where this names it.
+  if (onBackup) onBackup(target, backup);
+  // A copy that shares the blocks where the file system can (no room taken),
+  // else the bytes that were read.
+  bool copied = false;
+#if defined(FICLONE)
+  struct stat read {};
+  copied = ::fstat(originalFd, &read) == 0 && IdentityOf(read) == IdentityOf(info) &&
+           ::ioctl(copy, FICLONE, originalFd) == 0;
+#else
+  (void)originalFd;
+#endif
+  if ((!copied && !WriteAll(copy, original, 0)) || ::fsync(copy) != 0) {
     error = {"cannot write: " + SystemError()};
     ::close(copy);
     ::unlink(backup.c_str());
@@ -189,6 +210,36 @@ bool ReplaceThroughTheFile(const fs::path& target, const struct stat& info,
 
 }  // namespace
 
+std::vector<std::string> LeftOvers(const fs::path& file) {
+  // Each folder is listed once, at its first file: before any file of it
+  // is rewritten in this run, so that only what earlier runs left is found.
+  static std::mutex lock;
+  static std::map<fs::path, std::vector<std::string>> byFolder;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::lock_guard guard(lock);
+  auto listed = byFolder.find(folder);
+  if (listed == byFolder.end()) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(".") && name.find(kLeftOverMark) != std::string::npos)
+        names.push_back(name);
+    }
+    listed = byFolder.emplace(folder, std::move(names)).first;
+  }
+  const std::string prefix = "." + file.filename().string() + std::string(kLeftOverMark);
+  std::vector<std::string> found;
+  for (const std::string& name : listed->second) {
+    // The prefix, "new-" or "old-", and six characters of mkstemp's.
+    if (name.size() == prefix.size() + 10 && name.starts_with(prefix) &&
+        (name.compare(prefix.size(), 4, "new-") == 0 ||
+         name.compare(prefix.size(), 4, "old-") == 0))
+      found.push_back((folder / name).string());
+  }
+  return found;
+}
+
 void FileReplacer::SyncFolders() {
   for (const fs::path& folder : renamedIn_) SyncFolder(folder);
   renamedIn_.clear();
@@ -222,9 +273,10 @@ bool FileReplacer::Replace(const fs::path& path, const FileIdentity& identity,
                                         : ReplaceByRename(target, fd, info, pieces, beforeReplace,
                                                           error, renamedIn_);
     if (outcome == Outcome::ThroughTheFile)
-      outcome = ReplaceThroughTheFile(target, info, original, pieces, beforeReplace, error)
-                    ? Outcome::Done
-                    : Outcome::Failed;
+      outcome =
+          ReplaceThroughTheFile(target, fd, info, original, pieces, beforeReplace, onBackup, error)
+              ? Outcome::Done
+              : Outcome::Failed;
     done = outcome == Outcome::Done;
   }
   ::close(fd);

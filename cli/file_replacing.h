@@ -21,13 +21,23 @@ namespace kovrel::cli {
 // called, or at the end. Where that would lose something (the file has
 // other hard links, or the owner or an attribute cannot be given to a new
 // file), the new content is written through the file itself instead, with a
-// copy of the old content beside it until that is done.
+// copy of the old content beside it until that is done (a reflink where the
+// file system shares blocks).
 //
 // A file that is not the one that was read any more (its size, time or
 // inode changed), or that the user may not write, is left as it is. A link
 // is followed, so the file it points to is the one rewritten. SIGINT,
 // SIGTERM and SIGHUP wait while a temporary file exists, so that none is
 // left behind.
+// What the temporary files beside a file are called: ".NAME" and this, then
+// "new-" (new content not yet renamed over the file) or "old-" (a copy of
+// the old content while the file is written through itself), then six
+// characters.
+inline constexpr std::string_view kLeftOverMark = ".kovrel-";
+
+// The temporary files of ours beside file that an interrupted run left.
+std::vector<std::string> LeftOvers(const std::filesystem::path& file);
+
 class FileReplacer {
  public:
   // Makes the renames durable: each folder a file was renamed in is synced
@@ -42,6 +52,9 @@ class FileReplacer {
   // Test seam: runs after the new content is written, before it replaces
   // the file.
   std::function<void()> beforeReplace;
+  // Told where the copy of the old content stands before a file is written
+  // through itself.
+  std::function<void(const std::filesystem::path& file, const std::string& copy)> onBackup;
 
  private:
   std::set<std::filesystem::path> renamedIn_;

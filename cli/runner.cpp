@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +27,36 @@ namespace {
 
 std::string Line(const std::string& name, const std::string& problem) {
   return "kovrel-format: " + ShownName(name) + ": " + problem + "\n";
+}
+
+// A name as a shell command takes it.
+std::string ForShell(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
+           c == '/';
+  });
+  if (plain) return name;
+  const std::string shown = ShownName(name);
+  if (shown.starts_with("$'")) return shown;  // already quoted, control characters and all
+  std::string quoted = "'";
+  for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What to do with a temporary file of ours that a cut-short run left.
+std::string LeftOverAdvice(const std::filesystem::path& file, const std::string& copy) {
+  const std::string shown = ShownName(copy);
+  if (copy.find(std::string(kLeftOverMark) + "old-") != std::string::npos) {
+    // Copied back through the file, which keeps its other hard links.
+    return "left alone: " + shown +
+           " holds its content from before a rewrite that was cut short, and the file may be "
+           "half written; restore it with: cp -- " +
+           ForShell(copy) + " " + ForShell(file.string()) + " && rm -- " + ForShell(copy) +
+           " (or remove the copy if the file is whole)";
+  }
+  return "left alone: " + shown +
+         " is new content that a cut-short run left beside it; the file itself is whole: "
+         "remove the copy";
 }
 
 }  // namespace
@@ -49,6 +80,17 @@ bool ErrorsJoinTheOutput() {
 Worker::Worker(const Arguments& args) : args_(args) {
   color_ = args.color == Color::Always || (args.color == Color::Auto && ::isatty(STDOUT_FILENO));
   warn_ = !args.quiet && !(args.mode == Mode::Print && ErrorsJoinTheOutput());
+  if (!args.quiet) {
+    // At once, not in the file's turn: should the write be cut short, this
+    // line tells where the old content is.
+    replacer_.onBackup = [](const std::filesystem::path& file, const std::string& copy) {
+      std::cerr << "kovrel-format: " + ShownName(file.string()) +
+                       ": has other hard links, so it is rewritten through itself; its old "
+                       "content is kept in " +
+                       ShownName(copy) + " until that is done\n"
+                << std::flush;
+    };
+  }
 }
 
 std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
@@ -117,6 +159,14 @@ Handled Worker::Handle(const Input& input) {
     if (skip && args_.mode != Mode::Print) {
       handled.kind = Handled::Skipped;
       return handled;
+    }
+    // What an interrupted run left beside the file comes first: the file may
+    // be half written, and its old content is in the copy.
+    if (!input.path.empty()) {
+      for (const std::string& copy : LeftOvers(input.path)) {
+        handled.err += Line(input.name, LeftOverAdvice(input.path, copy));
+      }
+      if (!handled.err.empty()) return handled;
     }
     InputBytes file;
     FileIdentity identity;

@@ -1,8 +1,10 @@
 // kovrel-format among things that go wrong: unreadable input, special
 // files, files that change, metadata, encodings, memory, signals.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -408,6 +410,85 @@ TEST_F(ScriptTree, AFileReachedThroughTwoNamesIsFormattedOnce) {
   EXPECT_EQ(r.err, "reformatted 1 file, 0 left unchanged\n");
   EXPECT_TRUE(Contains(ReadFile(root / "maps" / "b.j"), "    call g(1, 2)"));
   EXPECT_EQ(fs::hard_link_count(file), 2U);
+}
+
+// A file with other hard links is rewritten through itself, its old content
+// in a copy beside it: killed halfway, the next run names the copy and how
+// to restore it.
+TEST_F(ScriptTree, AWriteThroughCutShortLeavesTheOldTextNamed) {
+  const fs::path file = Put("maps/a.j", kScript);
+  fs::create_hard_link(file, root / "maps" / "b.j");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    kovrel::cli::InputBytes bytes;
+    FileIdentity identity;
+    kovrel::cli::Error error;
+    if (!kovrel::cli::ReadRegularFile(file, bytes, identity, error)) ::_exit(1);
+    FileReplacer replacer;
+    // Half the new text written, then the power goes.
+    replacer.beforeReplace = [&] {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0 || ::write(fd, "function f", 10) != 10) ::_exit(1);
+      ::raise(SIGKILL);
+    };
+    replacer.Replace(file, identity, bytes.View(), {"new\n"}, error);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  const Result r = Run("--check " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 2);
+  const size_t restore = r.err.find("restore it with: ");
+  ASSERT_NE(restore, std::string::npos) << r.err;
+  const std::string command = r.err.substr(restore + 17, r.err.find(" (or") - restore - 17);
+  EXPECT_TRUE(Contains(command, "cp -- ")) << command;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ReadFile(root / "maps" / "b.j"), kScript);
+  EXPECT_EQ(fs::hard_link_count(file), 2U);
+  EXPECT_EQ(Run("--check " + Quote(root / "maps")).status, 1);
+}
+
+// Out of room halfway through a folder (a file size limit stands for a
+// nearly full disk): every file is old or new, and each that could not be
+// written is named.
+TEST_F(ScriptTree, NoRoomLeavesEveryFileOldOrNewAndNamed) {
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (int i = 0; i < 12; ++i) {
+    std::string script;
+    while (script.size() < (size_t{4096} << (i % 6))) script += kScript;
+    files.emplace_back(Put("maps/" + std::to_string(i) + ".j", script), script);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit { 48 << 10, 48 << 10 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int err = ::open((root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, STDERR_FILENO);
+    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-i", (root / "maps").c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string err = ReadFile(root / "err");
+  size_t failed = 0;
+  for (const auto& [file, script] : files) {
+    const std::string text = ReadFile(file);
+    const bool formatted = Contains(text, "    call g(1, 2)") && Contains(text, "//Code indented");
+    EXPECT_TRUE(text == script || formatted) << file;
+    if (text == script) {
+      ++failed;
+      EXPECT_TRUE(Contains(err, file.string() + ": cannot write: File too large")) << err;
+    }
+  }
+  EXPECT_GT(failed, 0U);
+  EXPECT_LT(failed, files.size());
+  for (const auto& entry : fs::directory_iterator(root / "maps"))
+    EXPECT_FALSE(Contains(entry.path().filename().string(), ".kovrel-")) << entry.path();
 }
 
 // Waiting on input, kovrel-format holds no temporary file: a signal ends it
