@@ -85,8 +85,8 @@ Worker::Worker(const Arguments& args) : args_(args) {
     // line tells where the old content is.
     replacer_.onBackup = [](const std::filesystem::path& file, const std::string& copy) {
       std::cerr << "kovrel-format: " + ShownName(file.string()) +
-                       ": has other hard links, so it is rewritten through itself; its old "
-                       "content is kept in " +
+                       ": is rewritten through itself, as a new file could not keep its "
+                       "hard links, owner or attributes; its old content is kept in " +
                        ShownName(copy) + " until that is done\n"
                 << std::flush;
     };

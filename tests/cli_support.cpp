@@ -55,6 +55,17 @@ std::string Quote(const fs::path& path) {
   return quoted;
 }
 
+std::string WithoutRewriteNotes(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string line = err.substr(at, end - at);
+    if (line.find(": is rewritten through itself") == std::string::npos) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -26,6 +26,9 @@ Result RunFormatAs(const std::string& setprivArgs, const std::string& args,
 Result RunFormat(const std::string& args, const std::string& input);
 
 std::string Quote(const fs::path& path);
+// Standard error without the lines that name the copy kept while a file is
+// rewritten through itself.
+std::string WithoutRewriteNotes(const std::string& err);
 bool Contains(const std::string& text, const std::string& part);
 
 // Whether the tests run as root, who can take another user's part.

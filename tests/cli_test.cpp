@@ -358,8 +358,8 @@ TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
 
   // Root reads and writes anything; the unprivileged user meets the locks.
   const std::string asUser = ::geteuid() == 0 ? "--reuid=65534 --regid=65534 --clear-groups " : "";
-  const Result r =
-      asUser.empty() ? Run("-i " + Quote(root)) : RunFormatAs(asUser, "-i " + Quote(root));
+  Result r = asUser.empty() ? Run("-i " + Quote(root)) : RunFormatAs(asUser, "-i " + Quote(root));
+  r.err = WithoutRewriteNotes(r.err);
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(
       Contains(r.err, badUtf8.string() + ": invalid UTF-8 at line 2, column 1 (byte offset 10)"))

@@ -87,8 +87,11 @@ TEST_F(ScriptTree, InPlaceKeepsWhatTheFileIsBesidesItsBytes) {
 
   const Result r = Run("-i " + Quote(kept) + " " + Quote(linked) + " " + Quote(readOnly));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "kovrel-format: " + readOnly.string() +
-                       ": cannot write: the file is read-only; left as it is\n");
+  // The copy of the hard-linked file's old content is named before it is written.
+  EXPECT_TRUE(Contains(r.err, linked.string() + ": is rewritten through itself")) << r.err;
+  EXPECT_EQ(WithoutRewriteNotes(r.err),
+            "kovrel-format: " + readOnly.string() +
+                ": cannot write: the file is read-only; left as it is\n");
 
   struct stat after {};
   ASSERT_EQ(::stat(kept.c_str(), &after), 0);
@@ -130,9 +133,10 @@ TEST_F(ScriptTree, FoldersThatCannotBeReadOrWrittenAreNamedAndTheRestGoesOn) {
 
   r = RunFormatAs(AsUser(), "-i " + Quote(longName) + " " + Quote(inReadOnly));
   EXPECT_TRUE(Contains(ReadFile(longName), "    call g(1, 2)"));
-  EXPECT_EQ(r.err, "kovrel-format: " + inReadOnly.string() +
-                       ": cannot write: the folder is not writable (the file is replaced through a "
-                       "new file beside it)\n");
+  EXPECT_EQ(WithoutRewriteNotes(r.err),
+            "kovrel-format: " + inReadOnly.string() +
+                ": cannot write: the folder is not writable (the file is replaced through a "
+                "new file beside it)\n");
   EXPECT_EQ(ReadFile(inReadOnly), kScript);
 }
 
@@ -407,7 +411,7 @@ TEST_F(ScriptTree, AFileReachedThroughTwoNamesIsFormattedOnce) {
   EXPECT_EQ(r.err, "1 of 1 file would change\n");
   r = Run("-i " + Quote(root / "maps") + " " + Quote(file));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "reformatted 1 file, 0 left unchanged\n");
+  EXPECT_EQ(WithoutRewriteNotes(r.err), "reformatted 1 file, 0 left unchanged\n");
   EXPECT_TRUE(Contains(ReadFile(root / "maps" / "b.j"), "    call g(1, 2)"));
   EXPECT_EQ(fs::hard_link_count(file), 2U);
 }
