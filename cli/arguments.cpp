@@ -77,6 +77,8 @@ end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
 false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc) and
 kovrel_skip = true (leave the file alone). Options on the command line win.
+A settings file that cannot be read is an error for the files under it; an
+encoding it or --encoding names is checked against each file's bytes.
 
 Regions: the lines between the comment lines "// kovrel-format off" and
 "// kovrel-format on" (or the end) come out as they are (their line ends

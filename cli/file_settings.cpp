@@ -36,6 +36,7 @@ std::optional<bool> BoolOf(const std::string& value) {
 struct ConfigFile {
   std::optional<Error> error;
   bool root = false;
+  size_t properties = 0;  // key = value lines
   // Where each encoding key stands: its line, and key = value lower-cased,
   // so that a message can name the line that chose an encoding.
   std::vector<std::pair<size_t, std::string>> encodings;
@@ -60,6 +61,7 @@ void Skim(std::string_view text, ConfigFile& file) {
     key.erase(key.find_last_not_of(" \t") + 1);
     value.erase(0, value.find_first_not_of(" \t"));
     if (preamble && key == "root" && value == "true") file.root = true;
+    ++file.properties;
     if (key == "charset" || key == "kovrel_encoding")
       file.encodings.emplace_back(number, key + " = " + value);
   }
@@ -125,11 +127,20 @@ ConfigFile LookAt(const fs::path& folder) {
 class ConfigFiles {
  public:
   // The first .editorconfig that cannot be read, from file's folder up to
-  // the one that says root = true.
+  // the one that says root = true, or too many settings in them all: the
+  // library's time grows with the square of their number, for every file.
   std::optional<Error> ProblemFor(const fs::path& file) {
+    constexpr size_t kMostProperties = 1000;
+    size_t properties = 0;
     for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
       const ConfigFile& config = Of(folder);
       if (config.error) return config.error;
+      properties += config.properties;
+      if (properties > kMostProperties) {
+        return Error{(folder / ".editorconfig").string() + ": more than " +
+                     std::to_string(kMostProperties) +
+                     " settings with the files below it, so not read as settings"};
+      }
       if (config.root || folder == folder.root_path() || folder.empty()) return std::nullopt;
     }
   }

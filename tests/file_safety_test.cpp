@@ -211,11 +211,13 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
   const std::string ascii = "function f takes nothing returns nothing\ncall g(1,2)\nendfunction\n";
   std::string le;
   for (char c : ascii) le += std::string{c, '\0'};
-  const std::string lines200k = [] {
+  auto keys = [](int count, const char* line) {
     std::string text = "root = true\n[*]\n";
-    for (int i = 0; i < 200000; ++i) text += "k" + std::to_string(i) + " = v\n";
+    for (int i = 0; i < count; ++i) text += "k" + std::to_string(i) + line;
     return text;
-  }();
+  };
+  const std::string lines200k = keys(200000, " = v\n");
+  const std::string lines100k = keys(100000, "=1\n");  // under 1 MB
   const struct {
     const char* name;
     std::function<void(const fs::path& folder)> make;  // makes the folder's .editorconfig
@@ -245,6 +247,9 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
       {"200,000 keys",
        [&](const fs::path& folder) { WriteFile(folder / ".editorconfig", lines200k); }, ascii,
        ".editorconfig: larger than 1 MB"},
+      {"100,000 keys in less",
+       [&](const fs::path& folder) { WriteFile(folder / ".editorconfig", lines100k); }, ascii,
+       ".editorconfig: more than 1000 settings with the files below it"},
       {"charset = utf-16le over ASCII",
        [](const fs::path& folder) {
          WriteFile(folder / ".editorconfig",
@@ -275,18 +280,18 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
     }
   }
   // The line that names the encoding is named.
-  const Result r = Run(Quote(root / "6" / "x.j"));
-  EXPECT_TRUE(Contains(r.err, (root / "6" / ".editorconfig").string() + ":4)")) << r.err;
+  const Result r = Run(Quote(root / "7" / "x.j"));
+  EXPECT_TRUE(Contains(r.err, (root / "7" / ".editorconfig").string() + ":4)")) << r.err;
   // A byte-order mark says what the file is, whatever the settings say.
-  WriteFile(root / "6" / ".editorconfig", "root = true\n[*]\ncharset = utf-16be\n");
-  WriteFile(root / "6" / "x.j", "\xFF\xFE" + le);
-  const Result marked = Run("-i --no-signature " + Quote(root / "6" / "x.j"));
+  WriteFile(root / "7" / ".editorconfig", "root = true\n[*]\ncharset = utf-16be\n");
+  WriteFile(root / "7" / "x.j", "\xFF\xFE" + le);
+  const Result marked = Run("-i --no-signature " + Quote(root / "7" / "x.j"));
   EXPECT_EQ(marked.status, 0) << marked.err;
   std::string expected = "\xFF\xFE";
   for (char c :
        std::string("function f takes nothing returns nothing\n    call g(1, 2)\nendfunction\n"))
     expected += std::string{c, '\0'};
-  EXPECT_EQ(ReadFile(root / "6" / "x.j"), expected);
+  EXPECT_EQ(ReadFile(root / "7" / "x.j"), expected);
 }
 
 #if defined(__has_feature)
