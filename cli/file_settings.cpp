@@ -133,7 +133,7 @@ class ConfigFiles {
     constexpr size_t kMostProperties = 1000;
     size_t properties = 0;
     for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
-      const ConfigFile& config = Of(folder);
+      const ConfigFile config = Of(folder);
       if (config.error) return config.error;
       properties += config.properties;
       if (properties > kMostProperties) {
@@ -148,7 +148,7 @@ class ConfigFiles {
   // Where the nearest setting "key = value" for file stands, as FILE:LINE.
   std::string Where(const fs::path& file, const std::string& setting) {
     for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
-      const ConfigFile& config = Of(folder);
+      const ConfigFile config = Of(folder);
       for (auto it = config.encodings.rbegin(); it != config.encodings.rend(); ++it) {
         if (it->second == setting)
           return (folder / ".editorconfig").string() + ":" + std::to_string(it->first);
@@ -158,15 +158,54 @@ class ConfigFiles {
   }
 
  private:
-  const ConfigFile& Of(const fs::path& folder) {
+  // What is known of a folder's .editorconfig, looked at again when the file
+  // changed (the language server runs for a whole editing session).
+  ConfigFile Of(const fs::path& folder) {
+    const Stamp stamp = StampOf(folder / ".editorconfig");
     const std::lock_guard lock(mutex_);
     auto found = files_.find(folder);
-    if (found == files_.end()) found = files_.emplace(folder, LookAt(folder)).first;
-    return found->second;
+    if (found == files_.end() || !(found->second.stamp == stamp)) {
+      found = files_.insert_or_assign(folder, Seen{stamp, LookAt(folder)}).first;
+    }
+    return found->second.file;
   }
 
+  // The file as the system describes it, and what it points to.
+  struct Stamp {
+    int linkError = 0;
+    int error = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    bool operator==(const Stamp& other) const {
+      return linkError == other.linkError && error == other.error && inode == other.inode &&
+             size == other.size && changed.tv_sec == other.changed.tv_sec &&
+             changed.tv_nsec == other.changed.tv_nsec;
+    }
+  };
+  static Stamp StampOf(const fs::path& path) {
+    Stamp stamp;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      stamp.linkError = errno;
+      return stamp;
+    }
+    if (::stat(path.c_str(), &info) != 0) {
+      stamp.error = errno;
+      return stamp;
+    }
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.changed = info.st_ctim;  // a change of mode too
+    return stamp;
+  }
+  struct Seen {
+    Stamp stamp;
+    ConfigFile file;
+  };
+
   std::mutex mutex_;
-  std::map<fs::path, ConfigFile> files_;
+  std::map<fs::path, Seen> files_;
 };
 
 }  // namespace
