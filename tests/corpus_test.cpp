@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "kovrel/formatter.h"
@@ -72,6 +75,74 @@ TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
     }
   }
   EXPECT_GT(files, 0U);
+}
+
+// FNV-1a: a fingerprint of a text, the same on every build.
+std::uint64_t Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+// The window's rules ("classic") give byte for byte what they gave when the
+// table was written, under three sets of options; the table holds
+// fingerprints only, keyed by the input's, so that a file that changed in
+// the corpus is passed over. KOVREL_WRITE_CLASSIC_TABLE=1 writes it anew.
+TEST(CorpusTest, ClassicOutputStaysAsItWas) {
+  const fs::path corpus = KOVREL_CORPUS;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
+  const fs::path tablePath = fs::path(KOVREL_TEST_DATA) / "classic_corpus.tsv";
+  const bool write = std::getenv("KOVREL_WRITE_CLASSIC_TABLE") != nullptr;
+  std::map<std::string, std::string> table;  // input fingerprint and options: output fingerprint
+  if (!write) {
+    std::ifstream in(tablePath);
+    for (std::string key, options, value; in >> key >> options >> value;)
+      table[key + " " + options] = value;
+    ASSERT_FALSE(table.empty()) << tablePath;
+  }
+  const struct {
+    const char* name;
+    FormatOptions options;
+    Text indent;
+    LineBreak lineEnd;  // Usual: the file's own
+  } sets[] = {{"default", {}, u"    ", LineBreak::Usual},
+              {"brackets,no-comma,tab,lf", {true, true, false}, u"\t", LineBreak::Lf},
+              {"no-spaces,indent-2", {false, false, true}, u"  ", LineBreak::Usual}};
+  std::ostringstream written;
+  size_t compared = 0;
+  for (const char* dialect : {"jass", "vjass", "zinc"}) {
+    for (const auto& entry : fs::directory_iterator(corpus / dialect)) {
+      std::string bytes = ReadFile(entry.path());
+      if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+      if (FindInvalidUtf8(bytes)) continue;
+      const std::string input = std::to_string(Fingerprint(bytes));
+      for (const auto& set : sets) {
+        RunSettings settings;
+        settings.options = set.options;
+        settings.indentUnit = set.indent;
+        settings.lineEnd = set.lineEnd == LineBreak::Usual ? MostCommonBreak(bytes) : set.lineEnd;
+        const Utf8Result result = FormatUtf8(bytes, settings);
+        const std::string output = std::to_string(Fingerprint(Joined(result.output)));
+        const std::string key = input + " " + set.name;
+        if (write) {
+          written << key << " " << output << "\n";
+          continue;
+        }
+        const auto found = table.find(key);
+        if (found == table.end()) continue;
+        ++compared;
+        EXPECT_EQ(found->second, output) << entry.path().filename() << " (" << set.name << ")";
+      }
+    }
+  }
+  if (write) {
+    std::ofstream(tablePath) << written.str();
+  } else {
+    EXPECT_GT(compared, 0U);
+  }
 }
 
 }  // namespace
