@@ -30,6 +30,11 @@ Modes:
                         always or never
 
 Formatting:
+      --style=classic|kovrel  classic (the default for now): the window's
+                          rules; kovrel: a unary minus joins its operand
+                          (g(-1)), no blank before a comma, at a line's end
+                          or inside brackets' ends, at most two blank lines
+                          in a row, and no signature block
       --no-format-spaces  only re-indent; leave the spacing of every line alone
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)
@@ -41,6 +46,7 @@ Formatting:
                           break inside a string is always kept.
       --no-signature      add no signature block (old signature lines still
                           go)
+      --signature         add the signature block (the kovrel style adds none)
       --language=jass|zinc  what the scripts are written in: jass (JASS and
                           vJass, with Zinc between "//! zinc" and
                           "//! endzinc") or zinc (Zinc throughout); by
@@ -75,7 +81,8 @@ Settings: .editorconfig files are read as editors read them (upward from
 each file until one says root = true): indent_style, indent_size,
 end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
-false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc) and
+false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc),
+kovrel_style (classic or kovrel) and
 kovrel_skip = true (leave the file alone). Options on the command line win.
 A settings file that cannot be read is an error for the files under it; an
 encoding it or --encoding names is checked against each file's bytes.
@@ -143,8 +150,8 @@ int UsageError(const std::string& message) {
 
 int ParseArguments(int argc, char** argv, Arguments& args) {
   constexpr std::string_view kWithValue[] = {
-      "--eol",     "--encoding", "--indent",         "--lines",
-      "--exclude", "--color",    "--stdin-filepath", "--language"};
+      "--eol",   "--encoding",       "--indent",   "--lines", "--exclude",
+      "--color", "--stdin-filepath", "--language", "--style"};
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -192,6 +199,12 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       args.given.comma = false;
     } else if (arg == "--no-signature") {
       args.given.signature = false;
+    } else if (arg == "--signature") {
+      args.given.signature = true;
+    } else if (arg == "--style") {
+      args.given.style = StyleOf(std::string(value));
+      if (!args.given.style)
+        return UsageError("--style takes classic or kovrel, not '" + std::string(value) + "'");
     } else if (arg == "--eol") {
       if (value == "keep") {
         args.given.eol = Eol::Keep;

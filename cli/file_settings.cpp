@@ -223,6 +223,14 @@ void FileSettings::FillFrom(const FileSettings& other) {
     encodingFrom = other.encodingFrom;
   }
   if (!language) language = other.language;
+  if (!style) style = other.style;
+}
+
+std::optional<StyleName> StyleOf(const std::string& name) {
+  const std::string lower = Lower(name);
+  if (lower == "classic") return StyleName::Classic;
+  if (lower == "kovrel") return StyleName::Kovrel;
+  return std::nullopt;
 }
 
 std::optional<Language> LanguageOf(const std::string& name) {
@@ -305,6 +313,10 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       error = flag(found.skip);
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
+    } else if (name == "kovrel_style") {
+      found.style = StyleOf(value);
+      if (!found.style)
+        error = Error{".editorconfig: " + name + " = " + value + ": classic or kovrel"};
     } else if (name == "kovrel_language") {
       found.language = LanguageOf(value);
       if (!found.language)

@@ -10,6 +10,7 @@
 namespace kovrel::cli {
 
 enum class Eol { Keep, CrLf, Lf, Cr };
+enum class StyleName { Classic, Kovrel };
 
 // Settings that may come from the command line or from .editorconfig; each
 // is unset until one of them sets it.
@@ -28,6 +29,7 @@ struct FileSettings {
   // Where an encoding from .editorconfig was named, as FILE:LINE.
   std::optional<std::string> encodingFrom;
   std::optional<Language> language;
+  std::optional<StyleName> style;
 
   // Fills what is unset here from other.
   void FillFrom(const FileSettings& other);
@@ -37,12 +39,15 @@ struct FileSettings {
 // find them: upward from the file's folder until one says root = true.
 // Standard keys: indent_style, indent_size, end_of_line, charset; the
 // formatter's own: kovrel_spaces, kovrel_brackets, kovrel_comma,
-// kovrel_signature, kovrel_encoding, kovrel_language, kovrel_skip. An error for a file that
-// cannot be parsed or a value that means nothing.
+// kovrel_signature, kovrel_encoding, kovrel_language, kovrel_style, kovrel_skip. An error for a
+// file that cannot be parsed or a value that means nothing.
 std::optional<Error> ReadEditorConfig(const std::filesystem::path& file, FileSettings& settings);
 
 // The indentation unit a setting names; nothing for a bad one.
 std::optional<std::u16string> IndentUnitOf(const std::string& indent);
+
+// The style "classic" or "kovrel" names; nothing for another word.
+std::optional<StyleName> StyleOf(const std::string& name);
 
 // The language "jass" or "zinc" names; nothing for another word.
 std::optional<Language> LanguageOf(const std::string& name);

@@ -56,6 +56,7 @@ RunSettings FormatJob::Settings(LineBreak keep) const {
   RunSettings run;
   run.options = settings_.options;
   run.language = settings_.language;
+  run.style = settings_.style;
   run.lineEnd = settings_.eol == Eol::Lf     ? LineBreak::Lf
                 : settings_.eol == Eol::CrLf ? LineBreak::CrLf
                 : settings_.eol == Eol::Cr   ? LineBreak::Cr

@@ -15,6 +15,7 @@ namespace kovrel::cli {
 struct JobSettings {
   FormatOptions options;
   Language language = Language::Jass;
+  Style style = ClassicStyle();
   Eol eol = Eol::Keep;
   std::u16string indentUnit = u"    ";
   bool signature = true;

@@ -112,7 +112,11 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   job.language = settings.language.value_or(Language::Jass);
   job.eol = settings.eol.value_or(Eol::Keep);
   job.indentUnit = IndentUnitOf(settings.indent.value_or("4")).value_or(u"    ");
-  job.signature = settings.signature.value_or(true);
+  // The window's rules are the default until the house style is complete;
+  // the house style adds no signature block unless asked.
+  const bool kovrel = settings.style.value_or(StyleName::Classic) == StyleName::Kovrel;
+  job.style = kovrel ? KovrelStyle() : ClassicStyle();
+  job.signature = settings.signature.value_or(!kovrel);
   job.lines = args.lines;
   job.fast = args.fast;
   return job;

@@ -158,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     other.lineEnd = lineEnd;
     if (settings & 16) other.indentUnit = u"\t";
     if (settings & 32) other.signature = false;
+    if (settings & 64) other.style = kovrel::KovrelStyle();
     const kovrel::TextResult once = kovrel::FormatText(input, other);
     if (once.change && !signed_) Fail("the check refused the output");
     if (!once.change && kovrel::FormatText(once.output, other).output != once.output)

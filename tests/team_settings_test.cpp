@@ -127,6 +127,42 @@ TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
   EXPECT_TRUE(Contains(bad.err, "kovrel_language = lua: jass or zinc")) << bad.err;
 }
 
+TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
+  const std::string script =
+      "function f takes nothing returns nothing\ncall g( -1 , a )\nendfunction\n";
+  const std::string classic =
+      "function f takes nothing returns nothing\n    call g( -1 , a )\nendfunction\n";
+  const std::string house =
+      "function f takes nothing returns nothing\n    call g(-1, a)\nendfunction\n";
+  const fs::path plain = Put("a.j", script);
+  const fs::path configured = Put("house/b.j", script);
+  Put("house/.editorconfig", "[*]\nkovrel_style = kovrel\n");
+  const struct {
+    const char* name;
+    std::string args;
+    fs::path file;
+    std::string out;  // without a signature block
+    bool signature;
+  } cases[] = {
+      {"the window's rules by default, signature and all", "", plain, classic, true},
+      {"the house style: no signature block", "--style=kovrel", plain, house, false},
+      {"from the settings", "", configured, house, false},
+      {"the command line wins", "--style classic --no-signature", configured, classic, false},
+      {"a signature asked for", "--style=kovrel --signature", plain, house, true},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run("--eol=lf " + c.args + " " + Quote(c.file));
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(Body(r.out), c.out) << c.name;
+    EXPECT_EQ(Contains(r.out, "//Code indented"), c.signature) << c.name;
+  }
+  Put("bad/.editorconfig", "[*]\nkovrel_style = fancy\n");
+  const Result bad = Run(Quote(Put("bad/c.j", script)));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "kovrel_style = fancy: classic or kovrel")) << bad.err;
+  EXPECT_EQ(Run("--style=fancy " + Quote(plain)).status, 2);
+}
+
 TEST_F(ScriptTree, ALuaScriptIsNeverFormatted) {
   const std::string lua = "x = a~=b -- note\n";
   const fs::path file = Put("war3map.lua", lua);

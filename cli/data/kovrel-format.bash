@@ -32,6 +32,9 @@ _kovrel_format() {
     --language)
       mapfile -t COMPREPLY < <(compgen -W 'jass zinc' -- "$cur")
       return ;;
+    --style)
+      mapfile -t COMPREPLY < <(compgen -W 'classic kovrel' -- "$cur")
+      return ;;
     --lines)
       return ;;
     --exclude)
@@ -45,7 +48,7 @@ _kovrel_format() {
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --color= --no-format-spaces
-      --brackets --no-comma --indent= --eol= --no-signature --language= --lines= --encoding= --exclude=
+      --brackets --no-comma --indent= --eol= --no-signature --signature --style= --language= --lines= --encoding= --exclude=
       --stdin-filepath= --no-config --fast --lsp -q --quiet --help --version' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return

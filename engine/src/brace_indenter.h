@@ -47,8 +47,9 @@ class BraceSplitter {
 // in, one line out; code lines other than a lone brace are normalised first.
 class BraceIndenter {
  public:
-  BraceIndenter(const FormatOptions& options, TextView indentUnit, BlockTracker& blocks)
-      : normaliser_(options), unit_(indentUnit), blocks_(blocks) {}
+  BraceIndenter(const FormatOptions& options, const Style& style, TextView indentUnit,
+                BlockTracker& blocks)
+      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);

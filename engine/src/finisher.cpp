@@ -4,11 +4,12 @@
 
 namespace kovrel {
 
-Finisher::Finisher(TextView apostrophe, bool signature, bool passThrough)
+Finisher::Finisher(TextView apostrophe, bool signature, bool passThrough, size_t maxBlankLines)
     : signature_(SignatureLine(apostrophe)),
       download_(DownloadLine()),
       appendSignature_(signature),
-      passThrough_(passThrough) {}
+      passThrough_(passThrough),
+      maxBlankLines_(maxBlankLines) {}
 
 bool Finisher::IsSignature(TextView line) const {
   // Both lines begin with "//": most lines are passed at the first unit.

@@ -15,7 +15,9 @@ class Finisher {
   // signature: whether the block is appended. passThrough: every line goes
   // on as it comes, nothing trimmed, removed or added (a run over some
   // lines of a script only).
-  Finisher(TextView apostrophe, bool signature, bool passThrough);
+  // maxBlankLines: blank lines kept in a row at most, of those that begin
+  // outside strings and comments.
+  Finisher(TextView apostrophe, bool signature, bool passThrough, size_t maxBlankLines);
   // inCode says that the line begins outside every string and comment;
   // level is the one the indenter gave the line.
   template <class Emit>
@@ -44,6 +46,8 @@ class Finisher {
   Text download_;
   bool appendSignature_;
   bool passThrough_;
+  size_t maxBlankLines_;
+  size_t codeBlanks_ = 0;  // of the blank lines held
   bool started_ = false;
   bool holding_ = false;
   Text held_;
@@ -73,6 +77,8 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t l
     line = TrimLeftView(line);
     started_ = true;
   } else if (IsBlank(line)) {
+    if (inCode && codeBlanks_ >= maxBlankLines_) return;
+    if (inCode) ++codeBlanks_;
     heldBlanks_.Hold(line, brk);
     return;
   }
@@ -94,6 +100,7 @@ template <class Emit>
 void Finisher::Flush(Emit&& emit) {
   if (holding_) emit(TextView(held_), heldBreak_, heldLevel_);
   heldBlanks_.Release([&](TextView blank, LineBreak brk) { emit(blank, brk, kUnleveled); });
+  codeBlanks_ = 0;
   holding_ = false;
 }
 

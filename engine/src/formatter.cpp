@@ -154,6 +154,16 @@ std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool end
 
 bool IsZinc(std::string_view utf8) { return !ZincMarkers(utf8, false).empty(); }
 
+Style ClassicStyle() { return Style{}; }
+
+Style KovrelStyle() {
+  Style style;
+  style.unaryMinus = true;
+  style.tidySpacing = true;
+  style.maxBlankLines = 2;
+  return style;
+}
+
 size_t UsableCores() {
 #if defined(__linux__)
   cpu_set_t set;

@@ -16,8 +16,9 @@ namespace kovrel {
 // BlockStack); a closer at the level of the block it closes.
 class KeywordIndenter {
  public:
-  KeywordIndenter(const FormatOptions& options, TextView indentUnit, BlockTracker& blocks)
-      : normaliser_(options), unit_(indentUnit), blocks_(blocks) {}
+  KeywordIndenter(const FormatOptions& options, const Style& style, TextView indentUnit,
+                  BlockTracker& blocks)
+      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);

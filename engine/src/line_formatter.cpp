@@ -40,9 +40,9 @@ struct LineFormatter::Passes {
       : zincFile(zincFile),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
-        keywords(settings.options, settings.indentUnit, blocks),
-        braces(settings.options, settings.indentUnit, blocks),
-        finisher(settings.apostrophe, settings.signature, selective),
+        keywords(settings.options, settings.style, settings.indentUnit, blocks),
+        braces(settings.options, settings.style, settings.indentUnit, blocks),
+        finisher(settings.apostrophe, settings.signature, selective, settings.style.maxBlankLines),
         sink(sink) {
     std::sort(ranges.begin(), ranges.end(),
               [](const LineRange& a, const LineRange& b) { return a.first < b.first; });

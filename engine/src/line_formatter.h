@@ -30,11 +30,11 @@ struct LineCarry {
   std::int32_t level = 0;          // the keyword blocks open
   std::int32_t braceLevel = 0;     // the braces open
   bool inInterface = false;
-  bool inMacroBody = false;  // inside a text macro's body
-  bool started = false;      // whether text came out before
-  bool region = false;       // inside a region the writer protects
+  bool inMacroBody = false;             // inside a text macro's body
+  bool started = false;                 // whether text came out before
+  bool region = false;                  // inside a region the writer protects
   Directive foreign = Directive::None;  // the novjass or external block we are in
-  bool zincSection = false;  // between "//! zinc" and "//! endzinc"
+  bool zincSection = false;             // between "//! zinc" and "//! endzinc"
   bool operator==(const LineCarry&) const = default;
 };
 

@@ -217,6 +217,11 @@ thread_local Scratch scratch;
 
 TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
   if (!options_.FormatSpaces) return aline;
+  const TextView classic = Classic(aline);
+  return house_.active() ? house_.Apply(classic) : classic;
+}
+
+TextView LineNormaliser::Classic(TextView aline) {
   const size_t n = aline.size();
   // One look at the line, lexing it as ScanLine does: where its literals and
   // comments stand (both come back as they were written), whether the word

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "house_spacing.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel {
@@ -12,15 +13,20 @@ namespace kovrel {
 // follows. String literals, rawcodes and comments come back as written.
 class LineNormaliser {
  public:
-  explicit LineNormaliser(const FormatOptions& options) : options_(options) {}
+  explicit LineNormaliser(const FormatOptions& options, const Style& style = ClassicStyle())
+      : options_(options), house_(style, options) {}
 
   // aline is a trimmed code line that begins outside every literal and
   // comment. The result is aline itself when FormatSpaces is off, else it
-  // stands in a buffer that the next call reuses.
+  // stands in a buffer that the next call reuses. The style's spacing comes
+  // on top of the window's rules.
   TextView ProcessLineGeneral(TextView aline);
 
  private:
+  TextView Classic(TextView aline);
+
   FormatOptions options_;
+  HouseSpacing house_;
   std::unique_ptr<char16_t[]> buffer_;
   size_t capacity_ = 0;
 };

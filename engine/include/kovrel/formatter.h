@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,24 @@ struct LineRange {
   size_t last;
 };
 
+// What a run does beyond the window's rules. A style is data: the passes
+// read its fields and never ask which preset it came from.
+struct Style {
+  // A minus that follows an operator, "(", "[", ",", "return", "and", "or",
+  // "not" or nothing is joined to what follows: "g(-1)", "return -a".
+  bool unaryMinus = false;
+  // No blank before a comma, at the end of a code line or inside the ends
+  // of brackets (but where IncludeBrackets asks for one); one blank between
+  // "if", "elseif", "while" or "for" and "(", none between a name and "(".
+  bool tidySpacing = false;
+  // Blank lines kept in a row at most, outside strings and comments.
+  size_t maxBlankLines = SIZE_MAX;
+};
+// The window's rules, as they have always been.
+Style ClassicStyle();
+// The house style of kovrel-format: what careful authors write comes back.
+Style KovrelStyle();
+
 // What a text is written in. Jass: JASS and vJass, with Zinc between
 // "//! zinc" and "//! endzinc"; Zinc: a Zinc file, Zinc throughout (such
 // files, loaded with "//! import zinc", have no marker).
@@ -64,6 +83,7 @@ enum class Language : std::uint8_t { Jass, Zinc };
 
 struct RunSettings {
   FormatOptions options;
+  Style style = ClassicStyle();
   Language language = Language::Jass;
   // The line end written after every line but those inside a string.
   LineBreak lineEnd = LineBreak::CrLf;

@@ -1,0 +1,78 @@
+// The house style's rules beyond the window's: each keeps every token, and
+// formatting its output again gives it back.
+
+#include <gtest/gtest.h>
+
+#include "line_normaliser.h"
+#include "test_support.h"
+
+namespace kovrel {
+namespace {
+
+using test::FromUtf8;
+using test::ToUtf8;
+
+std::string Spaced(const std::string& line, const FormatOptions& options = {}) {
+  LineNormaliser normaliser(options, KovrelStyle());
+  const Text in = FromUtf8(line);
+  return ToUtf8(normaliser.ProcessLineGeneral(in));
+}
+
+TEST(HouseStyleTest, SpacesCodeLines) {
+  const FormatOptions brackets{true, true, true};
+  const struct {
+    const char* in;
+    const char* out;
+    FormatOptions options;
+  } cases[] = {
+      // A unary minus joins what follows.
+      {"call g(-1)", "call g(-1)", {}},
+      {"set r=Rect(-768.0,-512.0,1.0,2.0)", "set r = Rect(-768.0, -512.0, 1.0, 2.0)", {}},
+      {"return -a", "return -a", {}},
+      {"set b=b*-1", "set b = b * -1", {}},
+      {"set x=arr[-1]", "set x = arr[-1]", {}},
+      {"set c=a - -b", "set c = a - -b", {}},
+      {"if -x>0 and not -y<1 then", "if -x > 0 and not -y < 1 then", {}},
+      {"set d=f(x)-1", "set d = f(x) - 1", {}},
+      {"set e=arr[i]-1", "set e = arr[i] - 1", {}},
+      // Blanks before commas, at the end and inside brackets' ends go.
+      {"call f(  a , b )", "call f(a, b)", {}},
+      {"call g(a,", "call g(a,", {}},
+      {"set x = y[ i ]", "set x = y[i]", {}},
+      {"call f( a, b )", "call f( a, b )", brackets},
+      {"call f()", "call f()", brackets},
+      // A keyword keeps one blank before "(", a name none.
+      {"if(x)then", "if (x) then", {}},
+      {"elseif(x)then", "elseif (x) then", {}},
+      {"while(i<5)", "while (i < 5)", {}},
+      {"call f (x)", "call f(x)", {}},
+      {"return (a+b)", "return (a + b)", {}},
+      // Literals and comments as written.
+      {"call f( \"a , b \" , 'A0 ' )  // ( x ,", "call f(\"a , b \", 'A0 ') // ( x ,", {}},
+      // Where a blank would join two tokens, the line keeps its spacing.
+      {"set x = - = y", "set x = - = y", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string once = Spaced(c.in, c.options);
+    EXPECT_EQ(once, c.out) << c.in;
+    EXPECT_EQ(Spaced(once, c.options), once) << c.in << ": a second run changes it";
+  }
+}
+
+TEST(HouseStyleTest, BlankLinesAtMostTwoInARow) {
+  RunSettings settings;
+  settings.style = KovrelStyle();
+  settings.signature = false;
+  const Text in =
+      u"function f takes nothing returns nothing\n\n\n\n\ncall g()\nset s = \"a\n\n\n\nb\"\n"
+      u"/* c\n\n\n\n*/\nendfunction\n";
+  const TextResult out = FormatText(in, settings);
+  ASSERT_FALSE(out.change);
+  EXPECT_EQ(ToUtf8(out.output),
+            "function f takes nothing returns nothing\r\n\r\n\r\n    call g()\r\n"
+            "    set s = \"a\n\n\n\nb\"\r\n    /* c\r\n\r\n\r\n\r\n*/\r\nendfunction\r\n");
+  EXPECT_EQ(FormatText(out.output, settings).output, out.output);
+}
+
+}  // namespace
+}  // namespace kovrel
