@@ -74,5 +74,46 @@ TEST(HouseStyleTest, BlankLinesAtMostTwoInARow) {
   EXPECT_EQ(FormatText(out.output, settings).output, out.output);
 }
 
+std::string Formatted(const std::string& script, Text indent = u"    ") {
+  RunSettings settings;
+  settings.style = KovrelStyle();
+  settings.signature = false;
+  settings.lineEnd = LineBreak::Lf;
+  settings.indentUnit = indent;
+  const TextResult once = FormatText(FromUtf8(script), settings);
+  EXPECT_FALSE(once.change) << script;
+  EXPECT_EQ(ToUtf8(FormatText(once.output, settings).output), ToUtf8(once.output)) << script;
+  return ToUtf8(once.output);
+}
+
+TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
+  const struct {
+    const char* name;
+    std::string in, out;
+    Text indent = u"    ";
+  } cases[] = {
+      {"before an opener, inside, before a closer",
+       "library L\n// about f\n   // more\n\nfunction f takes nothing returns nothing\n"
+       "        // inside\nif a then\ncall g()\n  // before the closer\nendif\n"
+       "// at the end\nendfunction\nendlibrary\n",
+       "library L\n    // about f\n    // more\n\n    function f takes nothing returns nothing\n"
+       "        // inside\n        if a then\n            call g()\n        // before the closer\n"
+       "        endif\n    // at the end\n    endfunction\nendlibrary\n"},
+      {"with tabs", "function f takes nothing returns nothing\n    // c\ncall g()\nendfunction\n",
+       "function f takes nothing returns nothing\n\t// c\n\tcall g()\nendfunction\n", u"\t"},
+      {"at the end of the text",
+       "function f takes nothing returns nothing\nendfunction\n   // last\n",
+       "function f takes nothing returns nothing\nendfunction\n// last\n"},
+      {"a Zinc block",
+       "//! zinc\nlibrary L {\n// c\nfunction f() {\n      // d\nx();\n}\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L\n{\n    // c\n    function f()\n    {\n        // d\n        x();\n"
+       "    }\n}\n//! endzinc\n"},
+      {"a comment inside a string is the string's",
+       "function f takes nothing returns nothing\nset s = \"a\n   // b\"\nendfunction\n",
+       "function f takes nothing returns nothing\n    set s = \"a\n   // b\"\nendfunction\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, c.indent), c.out) << c.name;
+}
+
 }  // namespace
 }  // namespace kovrel

@@ -161,6 +161,7 @@ Style KovrelStyle() {
   style.unaryMinus = true;
   style.tidySpacing = true;
   style.maxBlankLines = 2;
+  style.commentIndent = true;
   return style;
 }
 

@@ -5,6 +5,7 @@
 #include "block_words.h"
 #include "brace_indenter.h"
 #include "finisher.h"
+#include "indentation.h"
 #include "keyword_indenter.h"
 
 namespace kovrel {
@@ -37,7 +38,9 @@ enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 
 struct LineFormatter::Passes {
   Passes(const RunSettings& settings, bool zincFile, LineSink& sink)
-      : zincFile(zincFile),
+      : commentIndent(settings.style.commentIndent),
+        unit(settings.indentUnit),
+        zincFile(zincFile),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
         keywords(settings.options, settings.style, settings.indentUnit, blocks),
@@ -155,15 +158,45 @@ struct LineFormatter::Passes {
   template <class Indenter>
   void Indent(Indenter& indenter, TextView line, LineBreak brk) {
     const bool inCode = indenter.open() == LexState::Code;
+    if (commentIndent && inCode) {
+      // Comment lines, and the blank lines after them, wait for the code
+      // line whose indentation they take. Neither opens anything.
+      const TextView t = TrimLeftView(line);
+      const bool comment = t.size() >= 2 && t[0] == u'/' && t[1] == u'/';
+      if (comment || (!pending.empty() && IsBlank(line))) {
+        pending.push_back({Text(line), comment});
+        return;
+      }
+    }
     const TextView done = indenter.Process(line);
+    if (!pending.empty()) {
+      const std::int32_t level = indenter.lineLevel();
+      ReleasePending(level == kUnleveled ? indenter.level() : level);
+    }
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
     finisher.Process(done, brk, inCode, indenter.lineLevel(),
                      [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
+  }
+  // The comment lines waiting, at the given level.
+  void ReleasePending(std::int32_t level) {
+    for (const PendingLine& held : pending) {
+      TextView out = held.text;
+      if (held.comment) out = Indented(unit, level, TrimLeftView(out), out, pendingBuffer);
+      // (Not indented by level for the finisher: an old signature line goes.)
+      finisher.Process(out, LineBreak::Usual, true, kUnleveled,
+                       [this](TextView o, LineBreak b, std::int32_t l) { Out(o, b, l); });
+    }
+    pending.clear();
+  }
+  // Before a line that is not indented, or at the end: at the level reached.
+  void ReleasePending() {
+    if (!pending.empty()) ReleasePending(InZinc() ? braces.level() : keywords.level());
   }
   // A line as it came. Outside the lines asked for, its break comes as it
   // came too (none after a last line that had none); elsewhere the line
   // ends follow the run's, as their content is what the writer protects.
   void Unchanged(TextView line, LineBreak brk, bool inString) {
+    ReleasePending();
     if (selective) {
       if (brk == LineBreak::Usual) brk = LineBreak::None;
     } else {
@@ -200,6 +233,14 @@ struct LineFormatter::Passes {
       splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
   }
 
+  struct PendingLine {
+    Text text;
+    bool comment;  // else blank
+  };
+  bool commentIndent;
+  Text unit;
+  std::vector<PendingLine> pending;
+  UnitBuffer<char16_t> pendingBuffer;
   bool zincFile;
   bool zincSection = false;
   Directive foreign = Directive::None;  // the directive that began the region we are in
@@ -322,6 +363,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
 void LineFormatter::End() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
+  p.ReleasePending();
   p.finisher.End(p.Open(),
                  [&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
   p.sink.Done();
@@ -330,6 +372,7 @@ void LineFormatter::End() {
 void LineFormatter::Flush() {
   Passes& p = *passes_;
   p.ReleaseSplitLines();
+  p.ReleasePending();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
   p.sink.Done();
 }
