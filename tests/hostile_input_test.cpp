@@ -94,6 +94,7 @@ TEST(HostileInputTest, EveryRandomScriptIsFormattedAndSettles) {
     for (const Language language : {Language::Jass, Language::Zinc}) {
       RunSettings settings;
       settings.language = language;
+      if ((i & 4) != 0) settings.style = KovrelStyle();
       settings.options.IncludeBrackets = (i & 1) != 0;
       settings.options.IncludeComma = (i & 2) == 0;
       const Utf8Result once = FormatUtf8(script, settings);

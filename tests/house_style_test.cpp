@@ -115,5 +115,39 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, c.indent), c.out) << c.name;
 }
 
+TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"aligned declarations and a trailing comment",
+       "globals\nprivate constant integer SILENCE            = 'U000'\n"
+       "private constant integer STUN_ID            = 'B001' // the stun\n"
+       "private real           x=1.0             // a note\nendglobals\n",
+       "globals\n    private constant integer SILENCE            = 'U000'\n"
+       "    private constant integer STUN_ID            = 'B001' // the stun\n"
+       "    private real x = 1.0 // a note\nendglobals\n"},
+      {"a table of set lines with comments",
+       "function f takes nothing returns nothing\nset udg_Cost[1]   =  100   // footman\n"
+       "set udg_Cost[10]  = 1500   // knight\nendfunction\n",
+       "function f takes nothing returns nothing\n    set udg_Cost[1]   = 100    // footman\n"
+       "    set udg_Cost[10]  = 1500   // knight\nendfunction\n"},
+      {"a common.j-style native block",
+       "native GetUnitX      takes unit whichUnit returns real   // x\n"
+       "native GetUnitY      takes unit whichUnit returns real   // y\n",
+       "native GetUnitX      takes unit whichUnit returns real   // x\n"
+       "native GetUnitY      takes unit whichUnit returns real   // y\n"},
+      {"a run that lines up with nothing goes",
+       "function f takes nothing returns nothing\nset a    = 1\ncall g()\nendfunction\n",
+       "function f takes nothing returns nothing\n    set a = 1\n    call g()\nendfunction\n"},
+      {"no alignment across levels",
+       "function f takes nothing returns nothing\n    if  a then\n    set n = "
+       "1\nendif\nendfunction\n",
+       "function f takes nothing returns nothing\n    if a then\n        set n = 1\n    endif\n"
+       "endfunction\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+}
+
 }  // namespace
 }  // namespace kovrel

@@ -162,6 +162,7 @@ Style KovrelStyle() {
   style.tidySpacing = true;
   style.maxBlankLines = 2;
   style.commentIndent = true;
+  style.keepAlignment = true;
   return style;
 }
 

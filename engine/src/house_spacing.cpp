@@ -11,6 +11,13 @@ using namespace std::string_view_literals;
 
 namespace {
 
+constexpr size_t kSpacesSize = 256;
+constexpr char16_t kSpaces[kSpacesSize + 1] =
+    u"                                                                "
+    u"                                                                "
+    u"                                                                "
+    u"                                                                ";
+
 // The units of names and numbers, as the check reads them.
 bool IsWordUnit(char16_t c) {
   return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
@@ -59,15 +66,67 @@ bool KeepsBlankBeforeParenthesis(TextView word) {
 
 }  // namespace
 
-void HouseSpacing::Read(TextView line) {
-  tokens_.clear();
+bool HouseSpacing::PlacesOf(const SpacedLine& line, Places& places) {
+  places = Places{};
+  if (line.written.empty()) return false;
+  Read(line.written, written_);
+  Read(line.spaced, spaced_);
+  if (written_.size() != spaced_.size()) return false;
+  places.aligns = line.aligns;
+  // Columns count units: a tab before a token makes its place unknown.
+  const size_t tab = line.written.find(u'\t');
+  for (size_t k = 0; k < written_.size(); ++k) {
+    places.begin.push_back(written_[k].begin);
+    places.spacedAt.push_back(spaced_[k].begin);
+    // A token the spacing joins to what stands before it never moves.
+    const bool blankBefore = k > 0 && written_[k].gap < written_[k].begin &&
+                             spaced_[k].gap < spaced_[k].begin && tab > written_[k].begin;
+    places.room.push_back(blankBefore ? spaced_[k].gap : SIZE_MAX);
+    places.run.push_back(written_[k].begin - written_[k].gap >= 2);
+  }
+  return true;
+}
+
+void HouseSpacing::FindAligned(const Neighbours& n) {
+  aligned_.clear();
+  target_.clear();
+  if (!PlacesOf(n.self, self_)) return;
+  const bool above = PlacesOf(n.above, above_);
+  const bool below = PlacesOf(n.below, below_);
+  aligned_.assign(self_.begin.size(), false);
+  target_.assign(self_.begin.size(), 0);
+  // Whether a line's token k ends up at place: spaced there, or, in a line
+  // that is aligned, kept there after a run of blanks the spacing shortened.
+  auto lands = [](const Places& line, size_t k, size_t place) {
+    if (line.room[k] == SIZE_MAX) return false;
+    if (line.spacedAt[k] == place) return true;
+    return line.aligns && line.run[k] && line.room[k] < place;
+  };
+  // A token lines up with one of a neighbour where both stand at the same
+  // place as written and both end up there: the rule reads the same from
+  // either line, and a second run finds the same.
+  auto linesUp = [&](size_t k, const Places& other) {
+    const size_t place = self_.begin[k];
+    if (!lands(self_, k, place)) return false;
+    for (size_t j = 1; j < other.begin.size() && other.begin[j] <= place; ++j) {
+      if (other.begin[j] == place) return lands(other, j, place);
+    }
+    return false;
+  };
+  for (size_t k = 1; k < self_.begin.size(); ++k) {
+    aligned_[k] = (above && linesUp(k, above_)) || (below && linesUp(k, below_));
+    target_[k] = self_.begin[k];
+  }
+}
+
+void HouseSpacing::Read(TextView line, std::vector<Token>& tokens) {
+  tokens.clear();
   size_t gap = 0;
   const LexState open =
       ScanLine(line, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
         if (kind != SegmentKind::Code) {
-          tokens_.push_back(
-              {begin, end, gap, true,
-               kind == SegmentKind::LineComment || kind == SegmentKind::BlockComment});
+          tokens.push_back({begin, end, gap, true,
+                            kind == SegmentKind::LineComment || kind == SegmentKind::BlockComment});
           gap = end;
           return;
         }
@@ -82,7 +141,7 @@ void HouseSpacing::Read(TextView line) {
           } else if (next < end && IsTwoUnitOperator(line[i], line[next])) {
             ++next;
           }
-          tokens_.push_back({i, next, gap, false, false});
+          tokens.push_back({i, next, gap, false, false});
           gap = next;
           i = next;
         }
@@ -103,10 +162,20 @@ bool HouseSpacing::IsUnaryMinus(TextView line, size_t k) const {
   return text != u")"sv && text != u"]"sv;
 }
 
-TextView HouseSpacing::Apply(TextView line) {
-  Read(line);
+TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
+  Read(line, tokens_);
   if (tokens_.empty()) return line;
-  char16_t* out = out_.Room(line.size() + tokens_.size() + 1);
+  // The same tokens as written (the spacing changes blanks only).
+  bool aligning = align_ && neighbours != nullptr;
+  if (aligning) {
+    FindAligned(*neighbours);
+    Read(line, tokens_);
+    aligning = aligned_.size() == tokens_.size();
+  }
+  // Room for the line and, where tokens keep their places, for the blanks
+  // that put them there: no more than the written line is long.
+  char16_t* out = out_.Room(line.size() + tokens_.size() + 1 +
+                            (aligning ? neighbours->self.written.size() : 0));
   size_t size = 0;
   bool joined = false;  // a blank taken away between units that read as one token
   for (size_t k = 0; k < tokens_.size(); ++k) {
@@ -134,6 +203,10 @@ TextView HouseSpacing::Apply(TextView line) {
         put = {};
       } else if (tidy && isCode && wasCode && text == u"("sv && IsWordUnit(previous.back())) {
         put = KeepsBlankBeforeParenthesis(previous) ? u" "sv : TextView();
+      }
+      if (aligning && aligned_[k] && !put.empty() && target_[k] > size) {
+        // The token keeps its place after the indentation.
+        put = TextView(kSpaces, std::min(kSpacesSize, target_[k] - size));
       }
       if (put.empty() && !gap.empty() && Joins(line[before.end - 1], text[0])) joined = true;
     }

@@ -13,18 +13,36 @@ namespace kovrel {
 // "elseif", "while" or "for" and "(", none between a name and "(". Only
 // blanks are taken away or put in; where taking one away would join two
 // tokens, the line comes back as it was given.
+// A code line as written and as the style spaces it without alignment.
+struct SpacedLine {
+  TextView written;  // trimmed
+  TextView spaced;
+  bool aligns = true;  // whether the line itself is aligned (it holds a run of blanks)
+};
+
+// What alignment looks at: the line itself and the code lines next to it
+// at the same level (empty where there is none).
+struct Neighbours {
+  SpacedLine self;
+  SpacedLine above;
+  SpacedLine below;
+};
+
 class HouseSpacing {
  public:
   HouseSpacing(const Style& style, const FormatOptions& options)
       : unaryMinus_(style.unaryMinus),
         tidy_(style.tidySpacing),
+        align_(style.keepAlignment),
         brackets_(options.IncludeBrackets) {}
 
-  bool active() const { return unaryMinus_ || tidy_; }
+  bool active() const { return unaryMinus_ || tidy_ || align_; }
   // line: a trimmed code line that begins outside every literal and comment;
   // blanks at its end that belong to a string left open stay. The view
   // returned stays valid until the next call.
-  TextView Apply(TextView line);
+  // neighbours, when given, tell which tokens are lined up with a token of
+  // a neighbour: such a token keeps its place after the indentation.
+  TextView Apply(TextView line, const Neighbours* neighbours = nullptr);
 
  private:
   struct Token {
@@ -33,13 +51,32 @@ class HouseSpacing {
     bool literal;       // a string, rawcode, comment or foreign text
     bool comment;
   };
-  void Read(TextView line);
+  void Read(TextView line, std::vector<Token>& tokens);
   bool IsUnaryMinus(TextView line, size_t k) const;
+  // Marks the tokens that stand, as written, where a token of a neighbour
+  // stands, and that the spacing on both lines leaves room to keep there.
+  void FindAligned(const Neighbours& neighbours);
+  // Where the tokens of a line begin, as written, and how far the spaced
+  // line's text reaches before each (0 where the spacing puts no blank).
+  struct Places {
+    bool aligns = false;
+    std::vector<size_t> begin;     // as written
+    std::vector<size_t> spacedAt;  // in the spaced line
+    std::vector<size_t> room;      // the spaced prefix's length, or SIZE_MAX
+    std::vector<bool> run;         // two blanks or more before it, as written
+  };
+  bool PlacesOf(const SpacedLine& line, Places& places);
 
   bool unaryMinus_;
   bool tidy_;
+  bool align_;
   bool brackets_;
   std::vector<Token> tokens_;
+  std::vector<Token> written_;
+  std::vector<Token> spaced_;
+  std::vector<bool> aligned_;
+  std::vector<size_t> target_;
+  Places self_, above_, below_;
   bool endsOpen_ = false;  // the line ends inside a string or foreign text
   UnitBuffer<char16_t> out_;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "block_tracker.h"
+#include "block_words.h"
 #include "buffers.h"
 #include "lexer.h"
 #include "line_normaliser.h"
@@ -18,10 +20,22 @@ class KeywordIndenter {
  public:
   KeywordIndenter(const FormatOptions& options, const Style& style, TextView indentUnit,
                   BlockTracker& blocks)
-      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {}
+      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {
+    if (style.keepAlignment && options.FormatSpaces) {
+      Style unaligned = style;
+      unaligned.keepAlignment = false;
+      probe_ = std::make_unique<LineNormaliser>(options, unaligned);
+    }
+  }
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
+  // The lines written before and after the next one, for alignment; they
+  // must stay valid until it is processed.
+  void SetNeighbours(TextView above, TextView below) {
+    above_ = above;
+    below_ = below;
+  }
   // A line that comes out as it is: only what it opens, closes and leaves
   // open is followed.
   void Follow(TextView line) { Process(line); }
@@ -45,7 +59,14 @@ class KeywordIndenter {
   }
 
  private:
+  TextView Normalised(TextView t, const BlockWords& words, std::int32_t levelAbove);
+
   LineNormaliser normaliser_;
+  // The same spacing without alignment, for the lines alignment compares.
+  std::unique_ptr<LineNormaliser> probe_;
+  Text spacedSelf_, spacedAbove_, spacedBelow_;
+  TextView above_;
+  TextView below_;
   Text unit_;
   BlockTracker& blocks_;
   BlockStack stack_;

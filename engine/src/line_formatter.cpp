@@ -39,6 +39,7 @@ enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 struct LineFormatter::Passes {
   Passes(const RunSettings& settings, bool zincFile, LineSink& sink)
       : commentIndent(settings.style.commentIndent),
+        lookahead(settings.style.keepAlignment && settings.options.FormatSpaces),
         unit(settings.indentUnit),
         zincFile(zincFile),
         selective(!settings.lines.empty()),
@@ -237,6 +238,12 @@ struct LineFormatter::Passes {
     Text text;
     bool comment;  // else blank
   };
+  // The line held back for alignment, and the one before it.
+  bool lookahead;
+  bool holding = false;
+  Text held;
+  LineBreak heldBreak = LineBreak::Usual;
+  Text above;
   bool commentIndent;
   Text unit;
   std::vector<PendingLine> pending;
@@ -266,9 +273,10 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
     : passes_(std::make_unique<Passes>(settings, zincFile, sink)) {}
 
 LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink,
-                             const LineCarry& from)
+                             const LineCarry& from, TextView lineBefore)
     : LineFormatter(settings, zincFile, sink) {
   Passes& p = *passes_;
+  p.above.assign(lineBefore);
   // What is open belongs to the path the lines were taking: the other one
   // stands in code (a Zinc section begins and ends only there).
   const bool zinc = zincFile || from.zincSection;
@@ -284,6 +292,25 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
 LineFormatter::~LineFormatter() = default;
 
 void LineFormatter::Add(TextView line, LineBreak brk) {
+  Passes& p = *passes_;
+  if (!p.lookahead) return AddNow(line, brk);
+  if (p.holding) AddHeld(line);
+  p.held.assign(line);
+  p.heldBreak = brk;
+  p.holding = true;
+}
+
+void LineFormatter::AddHeld(TextView below) {
+  Passes& p = *passes_;
+  if (!p.holding) return;
+  p.keywords.SetNeighbours(p.above, below);
+  AddNow(p.held, p.heldBreak);
+  p.keywords.SetNeighbours({}, {});
+  p.above.swap(p.held);
+  p.holding = false;
+}
+
+void LineFormatter::AddNow(TextView line, LineBreak brk) {
   Passes& p = *passes_;
   const LexState before = p.LexOpen();
   p.RouteLine(line, brk, [&](TextView piece, LineBreak b, Route route, bool kept) {
@@ -362,6 +389,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
 
 void LineFormatter::End() {
   Passes& p = *passes_;
+  AddHeld({});
   p.ReleaseSplitLines();
   p.ReleasePending();
   p.finisher.End(p.Open(),
@@ -369,8 +397,9 @@ void LineFormatter::End() {
   p.sink.Done();
 }
 
-void LineFormatter::Flush() {
+void LineFormatter::Flush(TextView nextLine) {
   Passes& p = *passes_;
+  AddHeld(nextLine);
   p.ReleaseSplitLines();
   p.ReleasePending();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });

@@ -66,8 +66,9 @@ class LineFormatter {
   LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink);
   // Continues a script: the lines before this part left things as from says,
   // outside every keyword block and text macro body (from.level is 0 and
-  // from.inMacroBody false).
-  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from);
+  // from.inMacroBody false); lineBefore is the last line before the part.
+  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from,
+                TextView lineBefore = {});
   ~LineFormatter();
 
   // One line without its line end, and the break that followed it (Usual
@@ -81,8 +82,8 @@ class LineFormatter {
   // After the last line: the rest of the output and the signature block.
   void End();
   // After the last line of a part that another part follows: hands out the
-  // lines held back, as the next part's first line would.
-  void Flush();
+  // lines held back, as the next part's first line, nextLine, would.
+  void Flush(TextView nextLine = {});
   LineCarry Carry() const;
 
   // Room for what a text of this many bytes will need, taken as it is used.
@@ -96,6 +97,11 @@ class LineFormatter {
   std::optional<Finding> OpenAtEnd() const;
 
  private:
+  // A line through the passes; with the house style's alignment, one line
+  // later than it came, when the line after it is known.
+  void AddNow(TextView line, LineBreak brk);
+  void AddHeld(TextView below);
+
   struct Passes;
   std::unique_ptr<Passes> passes_;
 };

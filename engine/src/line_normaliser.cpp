@@ -215,10 +215,10 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-TextView LineNormaliser::ProcessLineGeneral(TextView aline) {
+TextView LineNormaliser::ProcessLineGeneral(TextView aline, const Neighbours* neighbours) {
   if (!options_.FormatSpaces) return aline;
   const TextView classic = Classic(aline);
-  return house_.active() ? house_.Apply(classic) : classic;
+  return house_.active() ? house_.Apply(classic, neighbours) : classic;
 }
 
 TextView LineNormaliser::Classic(TextView aline) {

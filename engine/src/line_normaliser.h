@@ -20,7 +20,9 @@ class LineNormaliser {
   // comment. The result is aline itself when FormatSpaces is off, else it
   // stands in a buffer that the next call reuses. The style's spacing comes
   // on top of the window's rules.
-  TextView ProcessLineGeneral(TextView aline);
+  // neighbours, when given, tell the house style which runs of blanks
+  // align a token.
+  TextView ProcessLineGeneral(TextView aline, const Neighbours* neighbours = nullptr);
 
  private:
   TextView Classic(TextView aline);

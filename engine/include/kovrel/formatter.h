@@ -73,6 +73,10 @@ struct Style {
   // A "//" comment line takes the indentation of the next code line (the
   // closer's, at the end of a block); only the blanks before it change.
   bool commentIndent = false;
+  // A run of blanks inside a code line that lines a token up with one of
+  // the code line above or below stays (aligned declarations, trailing
+  // comments); the token keeps its place after the indentation.
+  bool keepAlignment = false;
 };
 // The window's rules, as they have always been.
 Style ClassicStyle();
