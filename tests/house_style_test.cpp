@@ -106,8 +106,8 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
        "function f takes nothing returns nothing\nendfunction\n// last\n"},
       {"a Zinc block",
        "//! zinc\nlibrary L {\n// c\nfunction f() {\n      // d\nx();\n}\n}\n//! endzinc\n",
-       "//! zinc\nlibrary L\n{\n    // c\n    function f()\n    {\n        // d\n        x();\n"
-       "    }\n}\n//! endzinc\n"},
+       "//! zinc\nlibrary L {\n    // c\n    function f() {\n        // d\n        x();\n    }\n}\n"
+       "//! endzinc\n"},
       {"a comment inside a string is the string's",
        "function f takes nothing returns nothing\nset s = \"a\n   // b\"\nendfunction\n",
        "function f takes nothing returns nothing\n    set s = \"a\n   // b\"\nendfunction\n"},
@@ -145,6 +145,34 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "1\nendif\nendfunction\n",
        "function f takes nothing returns nothing\n    if a then\n        set n = 1\n    endif\n"
        "endfunction\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+}
+
+TEST(HouseStyleTest, ZincBracesEndTheLinesThatOpenBlocks) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"a library and a function, from own lines",
+       "//! zinc\nlibrary L requires T\n{\nfunction f()\n{\nx();\n}\n}\n",
+       "//! zinc\nlibrary L requires T {\n    function f() {\n        x();\n    }\n}\n"},
+      {"one line cut", "//! zinc\nfunction f() { if (a) { b(); } }\n",
+       "//! zinc\nfunction f() {\n    if (a) {\n        b();\n    }\n}\n"},
+      {"else, do ... while, an anonymous function",
+       "//! zinc\nfunction f() {\nif (a) {\nb();\n}\nelse\n{\nc();\n}\ndo {\ni += 1;\n}\n"
+       "while (i < 5);\nwhile (x) {\ny();\n}\nt.start(0.1, function() "
+       "{\nz();\n}).start(30.0);\n}\n",
+       "//! zinc\nfunction f() {\n    if (a) {\n        b();\n    } else {\n        c();\n    }\n"
+       "    do {\n        i += 1;\n    } while (i < 5);\n    while (x) {\n        y();\n    }\n"
+       "    t.start(0.1, function() {\n        z();\n    }).start(30.0);\n}\n"},
+      {"a brace after a comment stays on its line", "//! zinc\nfunction f() // note\n{\nx();\n}\n",
+       "//! zinc\nfunction f() // note\n{\n    x();\n}\n"},
+      {"a while after a block that is no do loop starts its own line",
+       "//! zinc\nfunction f() {\nif (a) { b(); }\nwhile (c) { d(); }\n}\n",
+       "//! zinc\nfunction f() {\n    if (a) {\n        b();\n    }\n    while (c) {\n        "
+       "d();\n"
+       "    }\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
 }

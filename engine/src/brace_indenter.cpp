@@ -7,21 +7,69 @@ namespace kovrel {
 
 using namespace std::string_view_literals;
 
+namespace {
+
+// Whether the code of a line ends with "{" (a comment may follow it).
+bool EndsInOpeningBrace(TextView t) {
+  char16_t last = 0;
+  ScanLine(t, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
+      if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) last = u'"';
+      return;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      if (!IsBlankUnit(t[i])) last = t[i];
+    }
+  });
+  return last == u'{';
+}
+
+}  // namespace
+
+BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
+  Reading reading;
+  size_t lastAt = 0;
+  reading.open = ScanLine(piece, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
+      if (kind != SegmentKind::String && kind != SegmentKind::Rawcode) reading.comment = true;
+      reading.last = kind == SegmentKind::String || kind == SegmentKind::Rawcode ? u'"' : 0;
+      return;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      if (!IsBlankUnit(piece[i])) {
+        reading.last = piece[i];
+        lastAt = i;
+      }
+    }
+  });
+  if (reading.last != 0 && IsWordChar(reading.last)) {
+    size_t begin = lastAt + 1;
+    while (begin > 0 && IsWordChar(piece[begin - 1])) --begin;
+    reading.lastWord = piece.substr(begin, lastAt + 1 - begin);
+  }
+  return reading;
+}
+
 TextView BraceIndenter::Process(TextView line) {
   const TextView t = CodeLineOf(line, open_);
   lineLevel_ = kUnleveled;
   if (t.empty()) return line;
 
+  // A line the joiner made opens a block where its code ends with "{" and
+  // closes one where it begins with "}"; a lone brace does both ways.
   const char16_t brace = LoneBraceOf(t);
+  const bool joined = brace == 0 && (t[0] == u'}' || EndsInOpeningBrace(t));
+  const bool closes = brace == u'}' || (joined && t[0] == u'}');
+  const bool opens = brace == u'{' || (joined && EndsInOpeningBrace(t));
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   // A brace that closes nothing changes nothing but a finding.
-  if (brace == u'}') {
+  if (closes) {
     if (level_ > 0) --level_;
     blocks_.Close(u"}");
   }
   lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, body, line, indented_);
-  if (brace == u'{') {
+  if (opens) {
     ++level_;
     blocks_.Open(u"{");
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "block_tracker.h"
@@ -11,13 +12,55 @@
 
 namespace kovrel {
 
+// The house style's Zinc braces, over the pieces the splitter cut: an
+// opening brace goes to the end of the code line before it ("function f()
+// {"), and what goes on from a closing brace ("else", "while" after a "do"
+// block, ")", ";", ",") to its line ("} else {", "}).start(30.0);"). One
+// piece is held until the next shows whether it joins it.
+class BraceJoiner {
+ public:
+  template <class Emit>
+  void Add(TextView piece, LineBreak brk, Emit&& emit);
+  template <class Emit>
+  void Flush(Emit&& emit) {
+    if (holding_) emit(TextView(held_), heldBreak_);
+    holding_ = false;
+  }
+
+ private:
+  // What a piece holds in code: its first and last unit there, whether a
+  // "//" comment ends it, and what it leaves open.
+  struct Reading {
+    char16_t last = 0;     // the last unit in code that is no blank, or 0
+    bool comment = false;  // a comment or foreign text in it
+    LexState open = LexState::Code;
+    TextView lastWord;  // the word its code ends with
+  };
+  Reading Read(TextView piece, LexState start) const;
+
+  LexState open_ = LexState::Code;  // after the pieces added so far
+  bool holding_ = false;
+  Text held_;
+  LineBreak heldBreak_ = LineBreak::Usual;
+  bool heldJoinable_ = false;  // code to its end: a brace may follow it
+  bool heldCloses_ = false;    // a closing brace, that what goes on from it may join
+  bool heldClosedDo_ = false;  // the block it closes began with "do"
+  bool heldEndsWithDo_ = false;
+  static bool IsWordChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
+  }
+  std::vector<bool> doBlocks_;  // for each brace open, whether "do" opened it
+};
+
 // AlignZinc's first pass: moves every brace that stands in code onto a line
 // of its own and drops the blank lines directly above a brace that stands
 // alone once the line is cut. Blank lines are held back until the next line
 // shows whether they go. Lines that begin inside a string or a block comment
-// are left whole.
+// are left whole. With attach, the pieces go through a BraceJoiner.
 class BraceSplitter {
  public:
+  explicit BraceSplitter(bool attach = false) : attach_(attach) {}
   // Hands the pieces of line, and held lines before them, to
   // emit(TextView piece, LineBreak brk). Every piece of the line comes with
   // brk, the break that followed it; only the last can end inside a string.
@@ -26,18 +69,30 @@ class BraceSplitter {
   // After the last line: hands on the held lines.
   template <class Emit>
   void Flush(Emit&& emit) {
-    held_.Release(emit);
+    held_.Release([&](TextView piece, LineBreak brk) { Out(piece, brk, emit); });
+    if (attach_) joiner_.Flush(emit);
   }
   LexState open() const { return open_; }
   void Continue(LexState open) { open_ = open; }
   // A line that comes out as it is, uncut: the held lines go on before it.
   template <class Emit>
   void Follow(TextView line, Emit&& emit) {
-    held_.Release(emit);
+    Flush(emit);
     open_ = ScanLine(line, open_);
   }
 
  private:
+  template <class Emit>
+  void Out(TextView piece, LineBreak brk, Emit&& emit) {
+    if (attach_) {
+      joiner_.Add(piece, brk, emit);
+    } else {
+      emit(piece, brk);
+    }
+  }
+
+  bool attach_;
+  BraceJoiner joiner_;
   LexState open_ = LexState::Code;
   std::vector<size_t> braces_;
   HeldLines held_;
@@ -100,9 +155,10 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
       if (line[i] == u'{' || line[i] == u'}') braces_.push_back(i);
     }
   });
+  auto out = [&](TextView piece, LineBreak b) { Out(piece, b, emit); };
   if (start != LexState::Code) {
-    held_.Release(emit);
-    emit(line, brk);
+    held_.Release(out);
+    out(line, brk);
     return;
   }
   // Blanks at the end of a line that ends inside a string or foreign text
@@ -119,10 +175,10 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
   if (!braces_.empty() && braces_.front() == wholeStart) {
     held_.Drop();
   } else {
-    held_.Release(emit);
+    held_.Release(out);
   }
   if (IsLoneBrace(whole)) {
-    emit(line, brk);
+    out(line, brk);
     return;
   }
   // Cut at every brace in code, of either kind, in turn. The piece after a
@@ -135,20 +191,65 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
     while (next < braces_.size() && braces_[next] < tStart) ++next;
     if (t.empty() || IsLoneBrace(t) || next == braces_.size() ||
         braces_[next] >= tStart + t.size()) {
-      emit(piece, brk);
+      out(piece, brk);
       return;
     }
     const size_t cut = braces_[next] - tStart;
     // Cut off, a "//!" comment would become a preprocessor line ("} //!
     // import ..."): it stays with its brace.
     if (cut == 0 && BeginsDirective(TrimLeftView(t.substr(1)))) {
-      emit(piece, brk);
+      out(piece, brk);
       return;
     }
     const size_t headSize = cut == 0 ? 1 : cut;
-    emit(t.substr(0, headSize), brk);
+    out(t.substr(0, headSize), brk);
     piece = t.substr(headSize);
   }
+}
+
+template <class Emit>
+void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
+  const LexState start = open_;
+  const Reading reading = Read(piece, start);
+  open_ = reading.open;
+  const TextView t = TrimView(piece);
+  // Code to its end, not a comment line: what a brace may join.
+  const bool code = start == LexState::Code && reading.last != 0 && !reading.comment;
+  if (holding_ && code && t == u"{" && heldJoinable_) {
+    held_.append(u" {");
+    doBlocks_.push_back(heldEndsWithDo_);
+    emit(TextView(held_), heldBreak_);
+    holding_ = false;
+    return;
+  }
+  if (holding_ && code && heldCloses_) {
+    auto startsWord = [&](std::u16string_view word) {
+      return t.starts_with(word) && (t.size() == word.size() || !IsWordChar(t[word.size()]));
+    };
+    const bool punctuation = t[0] == u')' || t[0] == u';' || t[0] == u',';
+    if (punctuation || startsWord(u"else") || (heldClosedDo_ && startsWord(u"while"))) {
+      if (!punctuation) held_.push_back(u' ');
+      held_.append(t);
+      heldCloses_ = false;
+      heldJoinable_ = reading.open == LexState::Code;
+      heldEndsWithDo_ = false;
+      return;
+    }
+  }
+  Flush(emit);
+  if (!code || t == u"{") {
+    if (t == u"{") doBlocks_.push_back(false);
+    emit(piece, brk);
+    return;
+  }
+  held_.assign(piece);
+  heldBreak_ = brk;
+  holding_ = true;
+  heldJoinable_ = reading.open == LexState::Code && t != u"}";
+  heldCloses_ = t == u"}";
+  heldClosedDo_ = heldCloses_ && !doBlocks_.empty() && doBlocks_.back();
+  if (heldCloses_ && !doBlocks_.empty()) doBlocks_.pop_back();
+  heldEndsWithDo_ = reading.lastWord == u"do";
 }
 
 }  // namespace kovrel

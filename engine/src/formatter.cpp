@@ -163,6 +163,7 @@ Style KovrelStyle() {
   style.maxBlankLines = 2;
   style.commentIndent = true;
   style.keepAlignment = true;
+  style.attachBraces = true;
   return style;
 }
 

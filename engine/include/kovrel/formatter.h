@@ -77,6 +77,10 @@ struct Style {
   // the code line above or below stays (aligned declarations, trailing
   // comments); the token keeps its place after the indentation.
   bool keepAlignment = false;
+  // Zinc: an opening brace ends the line that opens the block ("function
+  // f() {"), and "} else {", "} while (x);" and "}).start(30.0);" stay on
+  // one line; else every brace stands on a line of its own.
+  bool attachBraces = false;
 };
 // The window's rules, as they have always been.
 Style ClassicStyle();
