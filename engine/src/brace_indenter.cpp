@@ -29,19 +29,32 @@ bool EndsInOpeningBrace(TextView t) {
 BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
   Reading reading;
   size_t lastAt = 0;
+  size_t units = 0;
   reading.open = ScanLine(piece, start, [&](SegmentKind kind, size_t begin, size_t end) {
     if (kind != SegmentKind::Code) {
-      if (kind != SegmentKind::String && kind != SegmentKind::Rawcode) reading.comment = true;
-      reading.last = kind == SegmentKind::String || kind == SegmentKind::Rawcode ? u'"' : 0;
+      const bool literal = kind == SegmentKind::String || kind == SegmentKind::Rawcode;
+      if (!literal) reading.comment = true;
+      // A literal left open (a rawcode ends with its line) would take in
+      // what is put after it.
+      const bool closed =
+          literal && lexer_detail::SkipLiteral(piece, begin + 1, piece[begin]).closed;
+      if (literal && reading.first == 0) reading.first = u'"';
+      if (literal) ++units;
+      reading.last = literal && closed ? u'"' : (literal ? 0 : reading.last);
       return;
     }
     for (size_t i = begin; i < end; ++i) {
       if (!IsBlankUnit(piece[i])) {
+        if (reading.first == 0) reading.first = piece[i];
         reading.last = piece[i];
         lastAt = i;
+        ++units;
       }
     }
   });
+  reading.single = units == 1;
+  const TextView t = TrimLeftView(piece);
+  reading.commentFirst = t.size() >= 2 && t[0] == u'/' && (t[1] == u'/' || t[1] == u'*');
   if (reading.last != 0 && IsWordChar(reading.last)) {
     size_t begin = lastAt + 1;
     while (begin > 0 && IsWordChar(piece[begin - 1])) --begin;
@@ -77,8 +90,11 @@ TextView BraceIndenter::Process(TextView line) {
 }
 
 void BraceIndenter::Follow(TextView line) {
+  // A line that begins inside a string, a comment or foreign text counts no
+  // brace, as Process counts none there.
+  const bool counts = open_ == LexState::Code;
   open_ = ScanLine(line, open_, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind != SegmentKind::Code) return;
+    if (kind != SegmentKind::Code || !counts) return;
     for (size_t i = begin; i < end; ++i) {
       if (line[i] == u'{') {
         ++level_;

@@ -31,8 +31,11 @@ class BraceJoiner {
   // What a piece holds in code: its first and last unit there, whether a
   // "//" comment ends it, and what it leaves open.
   struct Reading {
-    char16_t last = 0;     // the last unit in code that is no blank, or 0
-    bool comment = false;  // a comment or foreign text in it
+    char16_t first = 0;         // the first unit in code that is no blank, or 0
+    char16_t last = 0;          // the last unit in code that is no blank, or 0
+    bool single = false;        // only one unit in code is no blank
+    bool comment = false;       // a comment or foreign text in it
+    bool commentFirst = false;  // it begins with one
     LexState open = LexState::Code;
     TextView lastWord;  // the word its code ends with
   };
@@ -196,8 +199,11 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
     }
     const size_t cut = braces_[next] - tStart;
     // Cut off, a "//!" comment would become a preprocessor line ("} //!
-    // import ..."): it stays with its brace.
-    if (cut == 0 && BeginsDirective(TrimLeftView(t.substr(1)))) {
+    // import ..."): it stays with its brace. In the house style every
+    // comment does ("if (a) { // why").
+    const TextView rest = TrimLeftView(t.substr(1));
+    if (cut == 0 && (BeginsDirective(rest) ||
+                     (attach_ && rest.size() >= 2 && rest[0] == u'/' && rest[1] == u'/'))) {
       out(piece, brk);
       return;
     }
@@ -213,42 +219,49 @@ void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
   const Reading reading = Read(piece, start);
   open_ = reading.open;
   const TextView t = TrimView(piece);
-  // Code to its end, not a comment line: what a brace may join.
-  const bool code = start == LexState::Code && reading.last != 0 && !reading.comment;
-  if (holding_ && code && t == u"{" && heldJoinable_) {
-    held_.append(u" {");
+  const bool code = start == LexState::Code && reading.last != 0;
+  // A brace alone in the code of its piece, a comment after it or not.
+  const bool opener = code && reading.first == u'{' && reading.last == u'{' && reading.single;
+  const bool closer = code && reading.first == u'}' && reading.last == u'}' && reading.single;
+  if (holding_ && opener && heldJoinable_) {
+    while (!held_.empty() && IsBlankUnit(held_.back())) held_.pop_back();
+    held_.push_back(u' ');
+    held_.append(t);
     doBlocks_.push_back(heldEndsWithDo_);
     emit(TextView(held_), heldBreak_);
     holding_ = false;
     return;
   }
-  if (holding_ && code && heldCloses_) {
+  if (holding_ && code && heldCloses_ && !reading.commentFirst) {
     auto startsWord = [&](std::u16string_view word) {
       return t.starts_with(word) && (t.size() == word.size() || !IsWordChar(t[word.size()]));
     };
     const bool punctuation = t[0] == u')' || t[0] == u';' || t[0] == u',';
     if (punctuation || startsWord(u"else") || (heldClosedDo_ && startsWord(u"while"))) {
+      while (!held_.empty() && IsBlankUnit(held_.back())) held_.pop_back();
       if (!punctuation) held_.push_back(u' ');
       held_.append(t);
       heldCloses_ = false;
-      heldJoinable_ = reading.open == LexState::Code;
+      heldJoinable_ = reading.open == LexState::Code && !reading.comment;
       heldEndsWithDo_ = false;
       return;
     }
   }
   Flush(emit);
-  if (!code || t == u"{") {
-    if (t == u"{") doBlocks_.push_back(false);
+  if (opener) doBlocks_.push_back(false);
+  if (!code || opener) {
     emit(piece, brk);
     return;
   }
   held_.assign(piece);
   heldBreak_ = brk;
   holding_ = true;
-  heldJoinable_ = reading.open == LexState::Code && t != u"}";
-  heldCloses_ = t == u"}";
-  heldClosedDo_ = heldCloses_ && !doBlocks_.empty() && doBlocks_.back();
-  if (heldCloses_ && !doBlocks_.empty()) doBlocks_.pop_back();
+  // Code to its end: a brace may join it; a closing brace with nothing
+  // after it: what goes on from it may.
+  heldJoinable_ = reading.open == LexState::Code && !reading.comment && !closer;
+  heldCloses_ = closer && !reading.comment;
+  heldClosedDo_ = closer && !doBlocks_.empty() && doBlocks_.back();
+  if (closer && !doBlocks_.empty()) doBlocks_.pop_back();
   heldEndsWithDo_ = reading.lastWord == u"do";
 }
 

@@ -75,13 +75,17 @@ bool HouseSpacing::PlacesOf(const SpacedLine& line, Places& places) {
   places.aligns = line.aligns;
   // Columns count units: a tab before a token makes its place unknown.
   const size_t tab = line.written.find(u'\t');
+  // Places count from the first token: the spacing may put a blank before
+  // it (an operator that begins the line), which the indentation follows.
+  const size_t lead = spaced_.empty() ? 0 : spaced_[0].begin;
+  places.lead = lead;
   for (size_t k = 0; k < written_.size(); ++k) {
     places.begin.push_back(written_[k].begin);
-    places.spacedAt.push_back(spaced_[k].begin);
+    places.spacedAt.push_back(spaced_[k].begin - lead);
     // A token the spacing joins to what stands before it never moves.
     const bool blankBefore = k > 0 && written_[k].gap < written_[k].begin &&
                              spaced_[k].gap < spaced_[k].begin && tab > written_[k].begin;
-    places.room.push_back(blankBefore ? spaced_[k].gap : SIZE_MAX);
+    places.room.push_back(blankBefore ? spaced_[k].gap - lead : SIZE_MAX);
     places.run.push_back(written_[k].begin - written_[k].gap >= 2);
   }
   return true;
@@ -115,7 +119,7 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
   };
   for (size_t k = 1; k < self_.begin.size(); ++k) {
     aligned_[k] = (above && linesUp(k, above_)) || (below && linesUp(k, below_));
-    target_[k] = self_.begin[k];
+    target_[k] = self_.begin[k] + self_.lead;
   }
 }
 
@@ -199,7 +203,9 @@ TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
         put = brackets_ && previous != u"("sv ? u" "sv : TextView();
       } else if (tidy && ((wasCode && previous == u"["sv) || (isCode && text == u"]"sv))) {
         put = {};
-      } else if (unaryMinus_ && isCode && IsUnaryMinus(line, k - 1)) {
+      } else if (unaryMinus_ && IsUnaryMinus(line, k - 1)) {
+        // (Joined to a literal or comment too, as the window's rules join a
+        // minus after "=", "(" or ",".)
         put = {};
       } else if (tidy && isCode && wasCode && text == u"("sv && IsWordUnit(previous.back())) {
         put = KeepsBlankBeforeParenthesis(previous) ? u" "sv : TextView();

@@ -60,6 +60,7 @@ class HouseSpacing {
   // line's text reaches before each (0 where the spacing puts no blank).
   struct Places {
     bool aligns = false;
+    size_t lead = 0;               // blanks before the first token in the spaced line
     std::vector<size_t> begin;     // as written
     std::vector<size_t> spacedAt;  // in the spaced line
     std::vector<size_t> room;      // the spaced prefix's length, or SIZE_MAX

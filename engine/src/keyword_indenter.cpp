@@ -49,7 +49,9 @@ TextView KeywordIndenter::Process(TextView line) {
 TextView KeywordIndenter::Normalised(TextView t, const BlockWords& words, std::int32_t levelAbove) {
   // Alignment needs a run of blanks in the line, and code lines next to it
   // at its level: a line that opens or closes a block has none.
-  if (!probe_ || t.find(u"  "sv) == TextView::npos || !words.opens.empty() || !words.closes.empty())
+  // (A line takes part only where it would take part as a neighbour.)
+  if (!probe_ || t.find(u"  "sv) == TextView::npos || !words.opens.empty() ||
+      !words.closes.empty() || CodeNeighbour(t).empty())
     return normaliser_.ProcessLineGeneral(t);
   Neighbours neighbours;
   // A neighbour is aligned itself where it holds a run of blanks and opens

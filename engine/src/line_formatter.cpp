@@ -212,6 +212,8 @@ struct LineFormatter::Passes {
   // A kept line: its levels followed, its text as it came.
   template <class Indenter>
   void Keep(Indenter& indenter, TextView line, LineBreak brk) {
+    // Comment lines waiting take the level before the kept line.
+    ReleasePending();
     indenter.Follow(line);
     Unchanged(line, brk, indenter.open() == LexState::String);
   }

@@ -218,6 +218,8 @@ thread_local Scratch scratch;
 TextView LineNormaliser::ProcessLineGeneral(TextView aline, const Neighbours* neighbours) {
   if (!options_.FormatSpaces) return aline;
   const TextView classic = Classic(aline);
+  // A line whose spacing would change a token keeps its own, in every style.
+  if (classic.data() == aline.data()) return aline;
   return house_.active() ? house_.Apply(classic, neighbours) : classic;
 }
 
