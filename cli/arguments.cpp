@@ -33,8 +33,11 @@ Formatting:
       --style=classic|kovrel  classic (the default for now): the window's
                           rules; kovrel: a unary minus joins its operand
                           (g(-1)), no blank before a comma, at a line's end
-                          or inside brackets' ends, at most two blank lines
-                          in a row, and no signature block
+                          or inside brackets' ends, lined-up tokens keep
+                          their places, comment lines take the next code
+                          line's indentation, Zinc braces end the lines that
+                          open blocks, at most two blank lines in a row, and
+                          no signature block
       --no-format-spaces  only re-indent; leave the spacing of every line alone
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)
@@ -82,7 +85,9 @@ each file until one says root = true): indent_style, indent_size,
 end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
 false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc),
-kovrel_style (classic or kovrel) and
+kovrel_style (classic or kovrel), kovrel_align (keep or none),
+kovrel_comment_indent (true or false), kovrel_braces (attach or own-line),
+kovrel_max_blank_lines (a number) and
 kovrel_skip = true (leave the file alone). Options on the command line win.
 A settings file that cannot be read is an error for the files under it; an
 encoding it or --encoding names is checked against each file's bytes.

@@ -224,6 +224,10 @@ void FileSettings::FillFrom(const FileSettings& other) {
   }
   if (!language) language = other.language;
   if (!style) style = other.style;
+  if (!align) align = other.align;
+  if (!commentIndent) commentIndent = other.commentIndent;
+  if (!attachBraces) attachBraces = other.attachBraces;
+  if (!maxBlankLines) maxBlankLines = other.maxBlankLines;
 }
 
 std::optional<StyleName> StyleOf(const std::string& name) {
@@ -313,6 +317,31 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       error = flag(found.skip);
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
+    } else if (name == "kovrel_align") {
+      const std::string lower = Lower(value);
+      if (lower == "keep" || lower == "none") {
+        found.align = lower == "keep";
+      } else {
+        error = Error{".editorconfig: " + name + " = " + value + ": keep or none"};
+      }
+    } else if (name == "kovrel_comment_indent") {
+      error = flag(found.commentIndent);
+    } else if (name == "kovrel_braces") {
+      const std::string lower = Lower(value);
+      if (lower == "attach" || lower == "own-line") {
+        found.attachBraces = lower == "attach";
+      } else {
+        error = Error{".editorconfig: " + name + " = " + value + ": attach or own-line"};
+      }
+    } else if (name == "kovrel_max_blank_lines") {
+      const bool digits =
+          !value.empty() && value.size() <= 3 &&
+          std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (digits) {
+        found.maxBlankLines = static_cast<size_t>(std::stoi(value));
+      } else {
+        error = Error{".editorconfig: " + name + " = " + value + ": a number from 0 to 999"};
+      }
     } else if (name == "kovrel_style") {
       found.style = StyleOf(value);
       if (!found.style)

@@ -30,6 +30,12 @@ struct FileSettings {
   std::optional<std::string> encodingFrom;
   std::optional<Language> language;
   std::optional<StyleName> style;
+  // The house style's rules one by one (kovrel_align, kovrel_comment_indent,
+  // kovrel_braces, kovrel_max_blank_lines); each unset follows the style.
+  std::optional<bool> align;
+  std::optional<bool> commentIndent;
+  std::optional<bool> attachBraces;
+  std::optional<size_t> maxBlankLines;
 
   // Fills what is unset here from other.
   void FillFrom(const FileSettings& other);
@@ -39,7 +45,9 @@ struct FileSettings {
 // find them: upward from the file's folder until one says root = true.
 // Standard keys: indent_style, indent_size, end_of_line, charset; the
 // formatter's own: kovrel_spaces, kovrel_brackets, kovrel_comma,
-// kovrel_signature, kovrel_encoding, kovrel_language, kovrel_style, kovrel_skip. An error for a
+// kovrel_signature, kovrel_encoding, kovrel_language, kovrel_style,
+// kovrel_align, kovrel_comment_indent, kovrel_braces, kovrel_max_blank_lines,
+// kovrel_skip. An error for a
 // file that cannot be parsed or a value that means nothing.
 std::optional<Error> ReadEditorConfig(const std::filesystem::path& file, FileSettings& settings);
 

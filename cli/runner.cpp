@@ -116,6 +116,13 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   // the house style adds no signature block unless asked.
   const bool kovrel = settings.style.value_or(StyleName::Classic) == StyleName::Kovrel;
   job.style = kovrel ? KovrelStyle() : ClassicStyle();
+  if (kovrel) {
+    // The house style's rules one by one; the window's rules take none.
+    if (settings.align) job.style.keepAlignment = *settings.align;
+    if (settings.commentIndent) job.style.commentIndent = *settings.commentIndent;
+    if (settings.attachBraces) job.style.attachBraces = *settings.attachBraces;
+    if (settings.maxBlankLines) job.style.maxBlankLines = *settings.maxBlankLines;
+  }
   job.signature = settings.signature.value_or(!kovrel);
   job.lines = args.lines;
   job.fast = args.fast;

@@ -163,6 +163,39 @@ TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
   EXPECT_EQ(Run("--style=fancy " + Quote(plain)).status, 2);
 }
 
+TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
+  const std::string zinc = "//! zinc\nfunction f() {\n\n\n\n   // c\nx = 1;\n}\n";
+  const std::string jass = "globals\ninteger xx = 1\ninteger y  = 22\nendglobals\n";
+  const struct {
+    const char* keys;
+    std::string zinc, jass;
+  } cases[] = {
+      {"", "//! zinc\nfunction f() {\n\n\n    // c\n    x = 1;\n}\n",
+       "globals\n    integer xx = 1\n    integer y  = 22\nendglobals\n"},
+      {"kovrel_braces = own-line\nkovrel_max_blank_lines = 1\nkovrel_comment_indent = false\n"
+       "kovrel_align = none\n",
+       "//! zinc\nfunction f()\n{\n\n   // c\n    x = 1;\n}\n",
+       "globals\n    integer xx = 1\n    integer y = 22\nendglobals\n"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string folder = std::to_string(k++);
+    Put(folder + "/.editorconfig", std::string("[*]\nkovrel_style = kovrel\n") + c.keys);
+    Result r = Run("--eol=lf " + Quote(Put(folder + "/a.zn", zinc)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.zinc) << c.keys;
+    r = Run("--eol=lf " + Quote(Put(folder + "/b.j", jass)));
+    EXPECT_EQ(r.out, c.jass) << c.keys;
+  }
+  // The window's rules take none of them.
+  Put("classic/.editorconfig", "[*]\nkovrel_braces = attach\n");
+  EXPECT_TRUE(Contains(Run(Quote(Put("classic/b.zn", zinc))).out, "function f()\n{"));
+  Put("bad/.editorconfig", "[*]\nkovrel_braces = sideways\n");
+  const Result bad = Run(Quote(Put("bad/c.zn", zinc)));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "kovrel_braces = sideways: attach or own-line")) << bad.err;
+}
+
 TEST_F(ScriptTree, ALuaScriptIsNeverFormatted) {
   const std::string lua = "x = a~=b -- note\n";
   const fs::path file = Put("war3map.lua", lua);
