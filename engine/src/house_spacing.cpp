@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "lexer.h"
+#include "code_tokens.h"
 
 namespace kovrel {
 
@@ -18,22 +18,8 @@ constexpr char16_t kSpaces[kSpacesSize + 1] =
     u"                                                                "
     u"                                                                ";
 
-// The units of names and numbers, as the check reads them.
-bool IsWordUnit(char16_t c) {
-  return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-         (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c == u'$';
-}
-
-// The operators of two units, those of the neighbouring dialects included.
-bool IsTwoUnitOperator(char16_t a, char16_t b) {
-  if (b == u'=')
-    return a == u'=' || a == u'!' || a == u'<' || a == u'>' || a == u'+' || a == u'-' ||
-           a == u'*' || a == u'/' || a == u'~';
-  return (a == u'-' && b == u'>') || (a == u'+' && b == u'+') || (a == u'?' && b == u'>');
-}
-
 bool Joins(char16_t a, char16_t b) {
-  return (IsWordUnit(a) && IsWordUnit(b)) || IsTwoUnitOperator(a, b);
+  return (IsNameUnit(a) && IsNameUnit(b)) || IsTwoUnitOperator(a, b);
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -126,30 +112,11 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
 void HouseSpacing::Read(TextView line, std::vector<Token>& tokens) {
   tokens.clear();
   size_t gap = 0;
-  const LexState open =
-      ScanLine(line, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
-        if (kind != SegmentKind::Code) {
-          tokens.push_back({begin, end, gap, true,
-                            kind == SegmentKind::LineComment || kind == SegmentKind::BlockComment});
-          gap = end;
-          return;
-        }
-        for (size_t i = begin; i < end;) {
-          if (IsBlank(line[i])) {
-            ++i;
-            continue;
-          }
-          size_t next = i + 1;
-          if (IsWordUnit(line[i])) {
-            while (next < end && IsWordUnit(line[next])) ++next;
-          } else if (next < end && IsTwoUnitOperator(line[i], line[next])) {
-            ++next;
-          }
-          tokens.push_back({i, next, gap, false, false});
-          gap = next;
-          i = next;
-        }
-      });
+  const LexState open = ForEachToken(line, [&](SegmentKind kind, size_t begin, size_t end) {
+    const bool comment = kind == SegmentKind::LineComment || kind == SegmentKind::BlockComment;
+    tokens.push_back({begin, end, gap, kind != SegmentKind::Code, comment});
+    gap = end;
+  });
   endsOpen_ = open == LexState::String || open == LexState::Foreign;
 }
 
@@ -162,7 +129,7 @@ bool HouseSpacing::IsUnaryMinus(TextView line, size_t k) const {
   const Token& before = tokens_[k - 1];
   if (before.literal) return false;
   const TextView text = line.substr(before.begin, before.end - before.begin);
-  if (IsWordUnit(text[0])) return LeadsOperand(text);
+  if (IsNameUnit(text[0])) return LeadsOperand(text);
   return text != u")"sv && text != u"]"sv;
 }
 
@@ -207,7 +174,7 @@ TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
         // (Joined to a literal or comment too, as the window's rules join a
         // minus after "=", "(" or ",".)
         put = {};
-      } else if (tidy && isCode && wasCode && text == u"("sv && IsWordUnit(previous.back())) {
+      } else if (tidy && isCode && wasCode && text == u"("sv && IsNameUnit(previous.back())) {
         put = KeepsBlankBeforeParenthesis(previous) ? u" "sv : TextView();
       }
       if (aligning && aligned_[k] && !put.empty() && target_[k] > size) {

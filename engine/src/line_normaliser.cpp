@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_tokens.h"
 #include "lexer.h"
 #include "unit_ranges.h"
 
@@ -153,43 +154,11 @@ inline int ShieldedOperatorOf(char16_t a, char16_t b) {
   }
 }
 
-// The units of names and numbers, as the check reads them.
-bool IsWordUnit(char16_t c) {
-  return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-         (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c == u'$';
-}
-
-// The operators of two units, those of the neighbouring dialects included.
-bool IsTwoUnitOperator(char16_t a, char16_t b) {
-  if (b == u'=')
-    return a == u'=' || a == u'!' || a == u'<' || a == u'>' || a == u'+' || a == u'-' ||
-           a == u'*' || a == u'/' || a == u'~';
-  return (a == u'-' && b == u'>') || (a == u'+' && b == u'+') || (a == u'?' && b == u'>');
-}
-
-// The tokens of a line in order: names and numbers, operators of one or two
-// units, and each literal, comment or foreign text whole.
+// The tokens of a line in order, each literal, comment or foreign text whole.
 void Tokenize(TextView line, std::vector<TextView>& tokens) {
   tokens.clear();
-  ScanLine(line, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind != SegmentKind::Code) {
-      tokens.push_back(line.substr(begin, end - begin));
-      return;
-    }
-    for (size_t i = begin; i < end;) {
-      if (IsBlankUnit(line[i])) {
-        ++i;
-        continue;
-      }
-      size_t next = i + 1;
-      if (IsWordUnit(line[i])) {
-        while (next < end && IsWordUnit(line[next])) ++next;
-      } else if (next < end && IsTwoUnitOperator(line[i], line[next])) {
-        ++next;
-      }
-      tokens.push_back(line.substr(i, next - i));
-      i = next;
-    }
+  ForEachToken(line, [&](SegmentKind, size_t begin, size_t end) {
+    tokens.push_back(line.substr(begin, end - begin));
   });
 }
 
