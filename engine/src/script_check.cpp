@@ -249,7 +249,8 @@ class Tokenizer {
     size_t i = begin + 2;
     if (i >= text_.size() || text_[i] != '!') return {};
     ++i;
-    while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t')) ++i;
+    // Blanks as the formatter's reading of directives takes them.
+    while (i < text_.size() && IsBlank(text_[i]) && !IsLineBreak(text_[i])) ++i;
     size_t end = i;
     while (end < text_.size() &&
            (((Code(text_[end]) | 0x20) >= 'a' && (Code(text_[end]) | 0x20) <= 'z') ||
