@@ -115,6 +115,13 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, c.indent), c.out) << c.name;
 }
 
+TEST(HouseStyleTest, NoLineEndsInABlankButInsideAString) {
+  EXPECT_EQ(Formatted("function f takes nothing returns nothing  \n   \n// c   \n/* d   \n e  */\n"
+                      "set s = \"a  \nb\"\nendfunction\n"),
+            "function f takes nothing returns nothing\n\n    // c\n    /* d\n e  */\n"
+            "    set s = \"a  \nb\"\nendfunction\n");
+}
+
 TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
   const struct {
     const char* name;

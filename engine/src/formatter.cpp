@@ -161,6 +161,7 @@ Style KovrelStyle() {
   style.unaryMinus = true;
   style.tidySpacing = true;
   style.maxBlankLines = 2;
+  style.trimLineEnds = true;
   style.commentIndent = true;
   style.keepAlignment = true;
   style.attachBraces = true;

@@ -39,6 +39,7 @@ enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 struct LineFormatter::Passes {
   Passes(const RunSettings& settings, bool zincFile, LineSink& sink)
       : commentIndent(settings.style.commentIndent),
+        trimLineEnds(settings.style.trimLineEnds),
         lookahead(settings.style.keepAlignment && settings.options.FormatSpaces),
         unit(settings.indentUnit),
         zincFile(zincFile),
@@ -170,7 +171,12 @@ struct LineFormatter::Passes {
         return;
       }
     }
-    const TextView done = indenter.Process(line);
+    const LexState start = indenter.open();
+    TextView done = indenter.Process(line);
+    // A string's blanks and foreign text are what they are.
+    if (trimLineEnds && (start == LexState::Code || start == LexState::BlockComment) &&
+        indenter.open() != LexState::String && indenter.open() != LexState::Foreign)
+      done = TrimRightView(done);
     if (!pending.empty()) {
       const std::int32_t level = indenter.lineLevel();
       ReleasePending(level == kUnleveled ? indenter.level() : level);
@@ -183,7 +189,8 @@ struct LineFormatter::Passes {
   void ReleasePending(std::int32_t level) {
     for (const PendingLine& held : pending) {
       TextView out = held.text;
-      if (held.comment) out = Indented(unit, level, TrimLeftView(out), out, pendingBuffer);
+      if (held.comment) out = Indented(unit, level, TrimView(out), out, pendingBuffer);
+      if (!held.comment && trimLineEnds) out = TextView();
       // (Not indented by level for the finisher: an old signature line goes.)
       finisher.Process(out, LineBreak::Usual, true, kUnleveled,
                        [this](TextView o, LineBreak b, std::int32_t l) { Out(o, b, l); });
@@ -248,6 +255,7 @@ struct LineFormatter::Passes {
   LineBreak heldBreak = LineBreak::Usual;
   Text above;
   bool commentIndent;
+  bool trimLineEnds;
   Text unit;
   std::vector<PendingLine> pending;
   UnitBuffer<char16_t> pendingBuffer;

@@ -70,6 +70,9 @@ struct Style {
   bool tidySpacing = false;
   // Blank lines kept in a row at most, outside strings and comments.
   size_t maxBlankLines = SIZE_MAX;
+  // No blank at the end of a line, but inside a string or foreign text: blank
+  // lines become empty, comment lines end with their text.
+  bool trimLineEnds = false;
   // A "//" comment line takes the indentation of the next code line (the
   // closer's, at the end of a block); only the blanks before it change.
   bool commentIndent = false;
