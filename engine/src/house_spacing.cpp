@@ -11,18 +11,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr size_t kSpacesSize = 256;
-constexpr char16_t kSpaces[kSpacesSize + 1] =
-    u"                                                                "
-    u"                                                                "
-    u"                                                                "
-    u"                                                                ";
-
 bool Joins(char16_t a, char16_t b) {
   return (IsNameUnit(a) && IsNameUnit(b)) || IsTwoUnitOperator(a, b);
 }
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool IsWord(TextView word, std::initializer_list<std::u16string_view> words) {
   for (const std::u16string_view candidate : words) {
@@ -179,9 +170,11 @@ TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
       }
       if (aligning && aligned_[k] && !put.empty() && target_[k] > size) {
         // The token keeps its place after the indentation.
-        put = TextView(kSpaces, std::min(kSpacesSize, target_[k] - size));
+        put = {};
+        while (size < target_[k]) out[size++] = u' ';
+      } else if (put.empty() && !gap.empty() && Joins(line[before.end - 1], text[0])) {
+        joined = true;
       }
-      if (put.empty() && !gap.empty() && Joins(line[before.end - 1], text[0])) joined = true;
     }
     for (const char16_t unit : put) out[size++] = unit;
     for (const char16_t unit : text) out[size++] = unit;
