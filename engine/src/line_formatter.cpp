@@ -284,10 +284,9 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
     : passes_(std::make_unique<Passes>(settings, zincFile, sink)) {}
 
 LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink,
-                             const LineCarry& from, TextView lineBefore)
+                             const LineCarry& from)
     : LineFormatter(settings, zincFile, sink) {
   Passes& p = *passes_;
-  p.above.assign(lineBefore);
   // What is open belongs to the path the lines were taking: the other one
   // stands in code (a Zinc section begins and ends only there).
   const bool zinc = zincFile || from.zincSection;
@@ -408,9 +407,9 @@ void LineFormatter::End() {
   p.sink.Done();
 }
 
-void LineFormatter::Flush(TextView nextLine) {
+void LineFormatter::Flush() {
   Passes& p = *passes_;
-  AddHeld(nextLine);
+  AddHeld({});
   p.ReleaseSplitLines();
   p.ReleasePending();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });

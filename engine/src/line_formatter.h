@@ -66,9 +66,10 @@ class LineFormatter {
   LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink);
   // Continues a script: the lines before this part left things as from says,
   // outside every keyword block and text macro body (from.level is 0 and
-  // from.inMacroBody false); lineBefore is the last line before the part.
-  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from,
-                TextView lineBefore = {});
+  // from.inMacroBody false). (Alignment needs no line of the other part: a
+  // part begins with a line that opens a block, and such a line neither
+  // aligns nor is aligned to.)
+  LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink, const LineCarry& from);
   ~LineFormatter();
 
   // One line without its line end, and the break that followed it (Usual
@@ -82,8 +83,8 @@ class LineFormatter {
   // After the last line: the rest of the output and the signature block.
   void End();
   // After the last line of a part that another part follows: hands out the
-  // lines held back, as the next part's first line, nextLine, would.
-  void Flush(TextView nextLine = {});
+  // lines held back, as the next part's first line would.
+  void Flush();
   LineCarry Carry() const;
 
   // Room for what a text of this many bytes will need, taken as it is used.
