@@ -24,13 +24,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::optional<bool> BoolOf(const std::string& value) {
-  const std::string lower = Lower(value);
-  if (lower == "true") return true;
-  if (lower == "false") return false;
-  return std::nullopt;
-}
-
 // What a folder's .editorconfig is: absent, fit to be read (and whether it
 // says root = true), or an error.
 struct ConfigFile {
@@ -288,11 +281,16 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
     editorconfig_handle_get_name_value(handle.get(), i, &rawName, &rawValue);
     const std::string name = Lower(rawName);
     const std::string value = rawValue;
-    auto flag = [&](std::optional<bool>& target) -> std::optional<Error> {
-      target = BoolOf(value);
-      if (!target) return Error{".editorconfig: " + name + " = " + value + ": true or false"};
+    // A key that takes one of two words, the first for true.
+    auto either = [&](std::optional<bool>& target, const std::string& yes,
+                      const std::string& no) -> std::optional<Error> {
+      const std::string lower = Lower(value);
+      if (lower != yes && lower != no)
+        return Error{".editorconfig: " + name + " = " + value + ": " + yes + " or " + no};
+      target = lower == yes;
       return std::nullopt;
     };
+    auto flag = [&](std::optional<bool>& target) { return either(target, "true", "false"); };
     std::optional<Error> error;
     if (name == "indent_style") {
       style = Lower(value);
@@ -318,21 +316,11 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
     } else if (name == "kovrel_align") {
-      const std::string lower = Lower(value);
-      if (lower == "keep" || lower == "none") {
-        found.align = lower == "keep";
-      } else {
-        error = Error{".editorconfig: " + name + " = " + value + ": keep or none"};
-      }
+      error = either(found.align, "keep", "none");
     } else if (name == "kovrel_comment_indent") {
       error = flag(found.commentIndent);
     } else if (name == "kovrel_braces") {
-      const std::string lower = Lower(value);
-      if (lower == "attach" || lower == "own-line") {
-        found.attachBraces = lower == "attach";
-      } else {
-        error = Error{".editorconfig: " + name + " = " + value + ": attach or own-line"};
-      }
+      error = either(found.attachBraces, "attach", "own-line");
     } else if (name == "kovrel_max_blank_lines") {
       const bool digits =
           !value.empty() && value.size() <= 3 &&

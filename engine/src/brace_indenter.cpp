@@ -68,12 +68,14 @@ TextView BraceIndenter::Process(TextView line) {
   lineLevel_ = kUnleveled;
   if (t.empty()) return line;
 
-  // A line the joiner made opens a block where its code ends with "{" and
-  // closes one where it begins with "}"; a lone brace does both ways.
+  // A line opens a block where its code ends with "{" and closes one where
+  // it begins with "}": a lone brace, or a line the joiner made. (The
+  // splitter leaves a "{" in no other code, so only lines that hold one are
+  // read for it.)
   const char16_t brace = LoneBraceOf(t);
-  const bool joined = brace == 0 && (t[0] == u'}' || EndsInOpeningBrace(t));
-  const bool closes = brace == u'}' || (joined && t[0] == u'}');
-  const bool opens = brace == u'{' || (joined && EndsInOpeningBrace(t));
+  const bool closes = brace == u'}' || (brace == 0 && t[0] == u'}');
+  const bool opens =
+      brace == u'{' || (brace == 0 && t.find(u'{') != TextView::npos && EndsInOpeningBrace(t));
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   // A brace that closes nothing changes nothing but a finding.
   if (closes) {

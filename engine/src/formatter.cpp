@@ -39,11 +39,6 @@ Text DownloadLine() {
 
 namespace {
 
-bool HoldsZincMarker(const std::vector<ScriptLine>& lines) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [](const ScriptLine& line) { return IsZincMarker(line.text); });
-}
-
 // Where the text has an LF and a lone CR, a CR may stand inside a comment,
 // and only lexing tells where its lines end.
 bool NeedsLexedLines(std::string_view bytes) {
@@ -115,12 +110,6 @@ class Utf8Lines {
   UnitBuffer<char16_t> buffer_;
 };
 
-}  // namespace
-
-bool IsZinc(TextView text) { return HoldsZincMarker(SplitScript(text)); }
-
-namespace {
-
 // Where the lines that read "//! zinc" (with ends, "//! endzinc" too)
 // begin, in order, each with whether it is an end.
 std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool ends) {
@@ -137,22 +126,23 @@ std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool end
   }
   // The marker lines are ASCII, and so is everything a trim removes: only
   // the lines that hold the marker text need a look.
-  for (const std::string_view marker :
-       {std::string_view("//! zinc"), std::string_view("//! endzinc")}) {
-    if (marker == "//! endzinc" && !ends) break;
+  auto lookFor = [&](std::string_view marker) {
     for (size_t at = utf8.find(marker); at != std::string_view::npos;
          at = utf8.find(marker, at + 1)) {
       const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
       look(Decoded(utf8.substr(begin, LineEnd(utf8, at) - begin)), begin);
     }
-  }
+  };
+  lookFor("//! zinc");
+  if (ends) lookFor("//! endzinc");
   std::sort(found.begin(), found.end());
   return found;
 }
 
-}  // namespace
+// Whether a line of the text reads "//! zinc".
+bool HoldsZinc(std::string_view utf8) { return !ZincMarkers(utf8, false).empty(); }
 
-bool IsZinc(std::string_view utf8) { return !ZincMarkers(utf8, false).empty(); }
+}  // namespace
 
 Style ClassicStyle() { return Style{}; }
 
@@ -550,7 +540,7 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
   std::optional<Difference> difference;
   const bool lexed = NeedsLexedLines(bytes);
   const bool zincFile = settings.language == Language::Zinc;
-  if (!FormatInParts(bytes, zincFile, zincFile || IsZinc(bytes), lexed, settings, signature,
+  if (!FormatInParts(bytes, zincFile, zincFile || HoldsZinc(bytes), lexed, settings, signature,
                      afterFormat, result.output, difference, result.findings)) {
     Utf8Sink sink(first, settings.lineEnd);
     LineFormatter formatter(settings, zincFile, sink);

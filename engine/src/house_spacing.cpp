@@ -100,7 +100,7 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
   }
 }
 
-void HouseSpacing::Read(TextView line, std::vector<Token>& tokens) {
+bool HouseSpacing::Read(TextView line, std::vector<Token>& tokens) {
   tokens.clear();
   size_t gap = 0;
   const LexState open = ForEachToken(line, [&](SegmentKind kind, size_t begin, size_t end) {
@@ -108,7 +108,7 @@ void HouseSpacing::Read(TextView line, std::vector<Token>& tokens) {
     tokens.push_back({begin, end, gap, kind != SegmentKind::Code, comment});
     gap = end;
   });
-  endsOpen_ = open == LexState::String || open == LexState::Foreign;
+  return open == LexState::String || open == LexState::Foreign;
 }
 
 // A minus that follows an operator, an opening bracket, a comma, a word
@@ -125,13 +125,12 @@ bool HouseSpacing::IsUnaryMinus(TextView line, size_t k) const {
 }
 
 TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
-  Read(line, tokens_);
+  const bool endsOpen = Read(line, tokens_);
   if (tokens_.empty()) return line;
   // The same tokens as written (the spacing changes blanks only).
   bool aligning = align_ && neighbours != nullptr;
   if (aligning) {
     FindAligned(*neighbours);
-    Read(line, tokens_);
     aligning = aligned_.size() == tokens_.size();
   }
   // Room for the line and, where tokens keep their places, for the blanks
@@ -182,7 +181,7 @@ TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
   if (joined) return line;
   // The blanks after the last token: a string's or foreign text's own, or
   // none.
-  if (endsOpen_ || !tidy_) {
+  if (endsOpen || !tidy_) {
     for (size_t at = tokens_.back().end; at < line.size(); ++at) out[size++] = line[at];
   }
   return TextView(out, size);

@@ -51,7 +51,8 @@ class HouseSpacing {
     bool literal;       // a string, rawcode, comment or foreign text
     bool comment;
   };
-  void Read(TextView line, std::vector<Token>& tokens);
+  // Returns whether the line ends inside a string or foreign text.
+  static bool Read(TextView line, std::vector<Token>& tokens);
   bool IsUnaryMinus(TextView line, size_t k) const;
   // Marks the tokens that stand, as written, where a token of a neighbour
   // stands, and that the spacing on both lines leaves room to keep there.
@@ -78,7 +79,6 @@ class HouseSpacing {
   std::vector<bool> aligned_;
   std::vector<size_t> target_;
   Places self_, above_, below_;
-  bool endsOpen_ = false;  // the line ends inside a string or foreign text
   UnitBuffer<char16_t> out_;
 };
 

@@ -81,19 +81,15 @@ LexState ScanLine(TextView line, LexState start, OnSegment&& onSegment) {
       flushCode(pos);
       onSegment(SegmentKind::LineComment, pos, size);
       return LexState::Code;
-    } else if (unit == u'/' && pos + 1 < size && line[pos + 1] == u'*') {
+    } else if (pos + 1 < size && ((unit == u'/' && line[pos + 1] == u'*') ||
+                                  (unit == u'<' && line[pos + 1] == u'?'))) {
+      // A block comment or foreign text: to its closer or the line's end.
+      const bool comment = unit == u'/';
       flushCode(pos);
-      const size_t close = line.find(u"*/", pos + 2);
+      const size_t close = line.find(comment ? u"*/" : u"?>", pos + 2);
       const size_t end = close == TextView::npos ? size : close + 2;
-      onSegment(SegmentKind::BlockComment, pos, end);
-      if (close == TextView::npos) return LexState::BlockComment;
-      pos = codeStart = end;
-    } else if (unit == u'<' && pos + 1 < size && line[pos + 1] == u'?') {
-      flushCode(pos);
-      const size_t close = line.find(u"?>", pos + 2);
-      const size_t end = close == TextView::npos ? size : close + 2;
-      onSegment(SegmentKind::Foreign, pos, end);
-      if (close == TextView::npos) return LexState::Foreign;
+      onSegment(comment ? SegmentKind::BlockComment : SegmentKind::Foreign, pos, end);
+      if (close == TextView::npos) return comment ? LexState::BlockComment : LexState::Foreign;
       pos = codeStart = end;
     } else {
       ++pos;

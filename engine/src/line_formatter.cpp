@@ -5,6 +5,7 @@
 #include "block_words.h"
 #include "brace_indenter.h"
 #include "finisher.h"
+#include "held_lines.h"
 #include "indentation.h"
 #include "keyword_indenter.h"
 
@@ -167,7 +168,7 @@ struct LineFormatter::Passes {
       const TextView t = TrimLeftView(line);
       const bool comment = t.size() >= 2 && t[0] == u'/' && t[1] == u'/';
       if (comment || (!pending.empty() && IsBlank(line))) {
-        pending.push_back({Text(line), comment});
+        pending.Hold(line, LineBreak::Usual);
         return;
       }
     }
@@ -187,15 +188,16 @@ struct LineFormatter::Passes {
   }
   // The comment lines waiting, at the given level.
   void ReleasePending(std::int32_t level) {
-    for (const PendingLine& held : pending) {
-      TextView out = held.text;
-      if (held.comment) out = Indented(unit, level, TrimView(out), out, pendingBuffer);
-      if (!held.comment && trimLineEnds) out = TextView();
+    pending.Release([&](TextView out, LineBreak brk) {
+      if (!IsBlank(out)) {
+        out = Indented(unit, level, TrimView(out), out, pendingBuffer);
+      } else if (trimLineEnds) {
+        out = TextView();
+      }
       // (Not indented by level for the finisher: an old signature line goes.)
-      finisher.Process(out, LineBreak::Usual, true, kUnleveled,
+      finisher.Process(out, brk, true, kUnleveled,
                        [this](TextView o, LineBreak b, std::int32_t l) { Out(o, b, l); });
-    }
-    pending.clear();
+    });
   }
   // Before a line that is not indented, or at the end: at the level reached.
   void ReleasePending() {
@@ -244,20 +246,16 @@ struct LineFormatter::Passes {
       splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
   }
 
-  struct PendingLine {
-    Text text;
-    bool comment;  // else blank
-  };
+  bool commentIndent;
+  bool trimLineEnds;
   // The line held back for alignment, and the one before it.
   bool lookahead;
   bool holding = false;
   Text held;
   LineBreak heldBreak = LineBreak::Usual;
   Text above;
-  bool commentIndent;
-  bool trimLineEnds;
   Text unit;
-  std::vector<PendingLine> pending;
+  HeldLines pending;  // comment lines, and blank lines after them
   UnitBuffer<char16_t> pendingBuffer;
   bool zincFile;
   bool zincSection = false;
@@ -352,12 +350,7 @@ void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* p
                                 [](const ScriptLine& line) { return IsZincMarker(line.text); });
   if (!zinc) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      const LexState before = p.LexOpen();
-      p.RouteLine(lines[i].text, lines[i].brk,
-                  [&](TextView piece, LineBreak b, Route route, bool kept) {
-                    p.Handle(piece, b, route, kept);
-                  });
-      p.Opened(before);
+      AddNow(lines[i].text, lines[i].brk);
       keep(lines[i]);
       Report(progress, i + 1, lines.size());
     }

@@ -37,8 +37,6 @@ Text DownloadLine();
 // Whether a line, trimmed, reads exactly "//! zinc": the lines from it to one
 // that reads "//! endzinc" (or to the end) are Zinc, indented by braces.
 bool IsZincMarker(TextView line);
-bool IsZinc(TextView text);
-bool IsZinc(std::string_view utf8);
 
 // Where formatting would change what the writer wrote: a code token, a
 // string or rawcode, or the text of a comment. Found by a check that reads
