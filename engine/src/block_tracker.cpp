@@ -225,9 +225,10 @@ class BlockStack::Replay {
 BlockStack::BlockStack() : replay_(std::make_unique<Replay>()) {}
 BlockStack::~BlockStack() = default;
 BlockStack::BlockStack(const BlockStack& other)
-    : replay_(std::make_unique<Replay>(*other.replay_)) {}
+    : replay_(std::make_unique<Replay>(*other.replay_)), depth_(other.depth_) {}
 BlockStack& BlockStack::operator=(const BlockStack& other) {
   *replay_ = *other.replay_;
+  depth_ = other.depth_;
   return *this;
 }
 
@@ -235,12 +236,14 @@ void BlockStack::Open(TextView opener, size_t line) { Open(line, OpenerIndex(ope
 size_t BlockStack::Close(TextView closer, size_t line) { return Close(line, CloserIndex(closer)); }
 void BlockStack::Open(size_t line, std::uint8_t word) {
   if (word != kUnknown) replay_->Open({line, word});
+  depth_ = replay_->depth();
 }
 size_t BlockStack::Close(size_t line, std::uint8_t word) {
-  return word == kUnknown ? replay_->depth() : replay_->Close({line, word});
+  const size_t level = word == kUnknown ? replay_->depth() : replay_->Close({line, word});
+  depth_ = replay_->depth();
+  return level;
 }
 void BlockStack::MacroRun() { replay_->MacroRun(); }
-size_t BlockStack::depth() const { return replay_->depth(); }
 std::vector<Finding> BlockStack::Findings() { return replay_->Findings(); }
 
 std::vector<Finding> BlockTracker::Findings(const std::vector<Part>& parts) {

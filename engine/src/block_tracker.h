@@ -77,7 +77,8 @@ class BlockStack {
   size_t Close(TextView closer, size_t line = 0);
   // A text macro was run here: it may have opened or closed blocks.
   void MacroRun();
-  size_t depth() const;
+  // Every code line asks: kept here rather than asked of the replay.
+  size_t depth() const { return depth_; }
   // Closers that closed nothing and the blocks still open, sorted by line.
   std::vector<Finding> Findings();
 
@@ -87,6 +88,7 @@ class BlockStack {
   size_t Close(size_t line, std::uint8_t word);
   class Replay;
   std::unique_ptr<Replay> replay_;
+  size_t depth_ = 0;
 };
 
 }  // namespace kovrel

@@ -36,7 +36,8 @@ TextView KeywordIndenter::Process(TextView line) {
     if (words.closes == u"endinterface"sv) inInterface_ = false;
   }
   lineLevel_ = static_cast<std::int32_t>(level);
-  const TextView normalised = Normalised(t, words, levelAbove);
+  const TextView normalised =
+      probe_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);
   const TextView result = Indented(unit_, lineLevel_, normalised, line, indented_);
   if (!words.opens.empty()) {
     stack_.Open(words.opens);
@@ -50,8 +51,8 @@ TextView KeywordIndenter::Normalised(TextView t, const BlockWords& words, std::i
   // Alignment needs a run of blanks in the line, and code lines next to it
   // at its level: a line that opens or closes a block has none.
   // (A line takes part only where it would take part as a neighbour.)
-  if (!probe_ || t.find(u"  "sv) == TextView::npos || !words.opens.empty() ||
-      !words.closes.empty() || CodeNeighbour(t).empty())
+  if (t.find(u"  "sv) == TextView::npos || !words.opens.empty() || !words.closes.empty() ||
+      CodeNeighbour(t).empty())
     return normaliser_.ProcessLineGeneral(t);
   Neighbours neighbours;
   // A neighbour is aligned itself where it holds a run of blanks and opens

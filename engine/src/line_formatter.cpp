@@ -91,7 +91,9 @@ struct LineFormatter::Passes {
     auto cut = [&](TextView p, LineBreak b) { piece(p, b, Route::Zinc, false); };
     bool leavesZinc = false;
     // Directives and markers are comment lines: only those need a look.
-    const TextView start = TrimLeftView(line);
+    size_t first = 0;
+    while (first < line.size() && IsBlankUnit(line[first])) ++first;
+    const TextView start = line.substr(first);
     if (inCode && (foreign != Directive::None || (!start.empty() && start[0] == u'/'))) {
       const Directive directive = DirectiveOf(start);
       if (foreign != Directive::None || directive == Directive::NoVJass ||
@@ -108,7 +110,7 @@ struct LineFormatter::Passes {
       if (!zincFile && !zincSection && IsZincMarker(start)) zincSection = true;
       leavesZinc = zincSection && IsEndZincMarker(start);
     }
-    const bool kept = Kept(line, inCode);
+    const bool kept = Kept(start, inCode);
     if (InZinc()) {
       if (kept) {
         splitter.Follow(line, cut);

@@ -184,14 +184,6 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-TextView LineNormaliser::ProcessLineGeneral(TextView aline, const Neighbours* neighbours) {
-  if (!options_.FormatSpaces) return aline;
-  const TextView classic = Classic(aline);
-  // A line whose spacing would change a token keeps its own, in every style.
-  if (classic.data() == aline.data()) return aline;
-  return house_.active() ? house_.Apply(classic, neighbours) : classic;
-}
-
 TextView LineNormaliser::Classic(TextView aline) {
   const size_t n = aline.size();
   // One look at the line, lexing it as ScanLine does: where its literals and

@@ -22,7 +22,13 @@ class LineNormaliser {
   // on top of the window's rules.
   // neighbours, when given, tell the house style which runs of blanks
   // align a token.
-  TextView ProcessLineGeneral(TextView aline, const Neighbours* neighbours = nullptr);
+  TextView ProcessLineGeneral(TextView aline, const Neighbours* neighbours = nullptr) {
+    if (!options_.FormatSpaces) return aline;
+    const TextView classic = Classic(aline);
+    // A line whose spacing would change a token keeps its own, in every style.
+    if (!house_.active() || classic.data() == aline.data()) return classic;
+    return house_.Apply(classic, neighbours);
+  }
 
  private:
   TextView Classic(TextView aline);
