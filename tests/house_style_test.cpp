@@ -70,7 +70,7 @@ TEST(HouseStyleTest, BlankLinesAtMostTwoInARow) {
   ASSERT_FALSE(out.change);
   EXPECT_EQ(ToUtf8(out.output),
             "function f takes nothing returns nothing\r\n\r\n\r\n    call g()\r\n"
-            "    set s = \"a\n\n\n\nb\"\r\n    /* c\r\n\r\n\r\n\r\n*/\r\nendfunction\r\n");
+            "    set s = \"a\n\n\n\nb\"\r\n    /* c\r\n\r\n\r\n\r\n    */\r\nendfunction\r\n");
   EXPECT_EQ(FormatText(out.output, settings).output, out.output);
 }
 
@@ -108,6 +108,21 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
        "//! zinc\nlibrary L {\n// c\nfunction f() {\n      // d\nx();\n}\n}\n//! endzinc\n",
        "//! zinc\nlibrary L {\n    // c\n    function f() {\n        // d\n        x();\n    }\n}\n"
        "//! endzinc\n"},
+      {"a doc block moves whole, its text as it was",
+       "function f takes nothing returns nothing\n  /**\n   * Does g.\n   *   twice\n   */\n"
+       "call g()\nendfunction\n",
+       "function f takes nothing returns nothing\n    /**\n     * Does g.\n     *   twice\n     "
+       "*/\n"
+       "    call g()\nendfunction\n"},
+      {"a block comment moved left, by tabs; a line short of blanks stops at the margin",
+       "function f takes nothing returns nothing\n            /* a\n              b\n   c */\n"
+       "endfunction\n",
+       "function f takes nothing returns nothing\n\t/* a\n\t  b\nc */\nendfunction\n", u"\t"},
+      {"a Zinc block comment after code",
+       "//! zinc\nlibrary L {\nfunction f() {\nx(); /* one\n   two */\n}\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L {\n    function f() {\n        x(); /* one\n           two */\n    "
+       "}\n}\n"
+       "//! endzinc\n"},
       {"a comment inside a string is the string's",
        "function f takes nothing returns nothing\nset s = \"a\n   // b\"\nendfunction\n",
        "function f takes nothing returns nothing\n    set s = \"a\n   // b\"\nendfunction\n"},
@@ -118,7 +133,7 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
 TEST(HouseStyleTest, NoLineEndsInABlankButInsideAString) {
   EXPECT_EQ(Formatted("function f takes nothing returns nothing  \n   \n// c   \n/* d   \n e  */\n"
                       "set s = \"a  \nb\"\nendfunction\n"),
-            "function f takes nothing returns nothing\n\n    // c\n    /* d\n e  */\n"
+            "function f takes nothing returns nothing\n\n    // c\n    /* d\n     e  */\n"
             "    set s = \"a  \nb\"\nendfunction\n");
 }
 

@@ -86,6 +86,28 @@ TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
   for (const auto& c : cases) EXPECT_EQ(ChangedLine(c.before, c.after), c.line) << c.name;
 }
 
+// Where the formatter moves a block comment's lines with its first line,
+// the blanks that begin them may change, and nothing else.
+TEST(ScriptCheckTest, BlockCommentLinesThatMove) {
+  const Signature moving(SignatureLine(u"'"), DownloadLine(), LineBreak::Lf, true);
+  const struct {
+    const char* name;
+    std::string before, after;
+    bool same;
+  } cases[] = {
+      {"lines inside moved", "x\n  /* a\n   * b\n  */", "x\n/* a\n * b\n*/", true},
+      {"tabs for blanks", "/* a\n        b */", "/* a\n\t\tb */", true},
+      {"a line's text", "/* a\n   b c */", "/* a\n   b  c */", false},
+      {"the first line's text", "/* a b\n c */", "/* a  b\n c */", false},
+      {"a line break taken away", "/* a\n   b */", "/* a b */", false},
+      {"a // comment's blanks", "x // a  b", "x // a b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!FindDifference(c.before, c.after, moving), c.same) << c.name;
+    EXPECT_EQ(!FindDifferenceByTokens(c.before, c.after, moving), c.same) << c.name;
+  }
+}
+
 // Reading unit for unit where both sides hold the same units must give the
 // token walk's answer: where it says "the same", a change would go unseen.
 // Random scripts of units that join, part and open literals, and their

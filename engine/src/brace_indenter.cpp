@@ -64,9 +64,11 @@ BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
 }
 
 TextView BraceIndenter::Process(TextView line) {
+  const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
   lineLevel_ = kUnleveled;
-  if (t.empty()) return line;
+  if (t.empty())
+    return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
 
   // A line opens a block where its code ends with "{" and closes one where
   // it begins with "}": a lone brace, or a line the joiner made. (The
@@ -84,6 +86,8 @@ TextView BraceIndenter::Process(TextView line) {
   }
   lineLevel_ = level_;
   const TextView result = Indented(unit_, level_, body, line, indented_);
+  if (moveCommentLines_ && open_ == LexState::BlockComment)
+    shift_.Opened(line, body, unit_, level_);
   if (opens) {
     ++level_;
     blocks_.Open(u"{");
@@ -92,6 +96,7 @@ TextView BraceIndenter::Process(TextView line) {
 }
 
 void BraceIndenter::Follow(TextView line) {
+  shift_.Stop();
   // A line that begins inside a string, a comment or foreign text counts no
   // brace, as Process counts none there.
   const bool counts = open_ == LexState::Code;

@@ -7,6 +7,7 @@
 #include "block_tracker.h"
 #include "buffers.h"
 #include "held_lines.h"
+#include "indentation.h"
 #include "lexer.h"
 #include "line_normaliser.h"
 
@@ -107,7 +108,10 @@ class BraceIndenter {
  public:
   BraceIndenter(const FormatOptions& options, const Style& style, TextView indentUnit,
                 BlockTracker& blocks)
-      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {}
+      : normaliser_(options, style),
+        unit_(indentUnit),
+        moveCommentLines_(style.commentIndent),
+        blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
@@ -126,6 +130,9 @@ class BraceIndenter {
  private:
   LineNormaliser normaliser_;
   Text unit_;
+  // The lines inside a block comment move with its first line.
+  bool moveCommentLines_;
+  CommentLineShift shift_;
   BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;

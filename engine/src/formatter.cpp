@@ -248,8 +248,8 @@ std::optional<CodeChange> ChangeIn(View before, const std::optional<Difference>&
   return CodeChange{difference->kind, LineOf(before, difference->at)};
 }
 
-Signature SignatureOf(TextView apostrophe, LineBreak lineEnd) {
-  return Signature(SignatureLine(apostrophe), DownloadLine(), lineEnd);
+Signature SignatureOf(TextView apostrophe, LineBreak lineEnd, const Style& style) {
+  return Signature(SignatureLine(apostrophe), DownloadLine(), lineEnd, style.commentIndent);
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
   for (const ScriptLine& line : lines) formatter.Add(line.text, line.brk);
   formatter.End();
   if (settings.check) {
-    const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+    const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd, settings.style);
     result.change = ChangeIn(input, FindDifference(input, TextView(result.output), signature));
     if (result.change) result.output.clear();
   }
@@ -301,7 +301,7 @@ void FormatterState::Einrücken(TextView input, const FormatOptions& options, Te
 TextResult FormatterState::Finish() const {
   TextResult result{Lines.JoinLines(), std::nullopt};
   if (afterFormat) afterFormat(result.output);
-  const Signature signature = SignatureOf(apostrophe_, LineBreak::CrLf);
+  const Signature signature = SignatureOf(apostrophe_, LineBreak::CrLf, ClassicStyle());
   result.change = ChangeIn(TextView(input_), FindDifference(input_, result.output, signature));
   if (result.change) result.output.clear();
   return result;
@@ -523,7 +523,7 @@ std::vector<size_t> LineStarts(std::string_view bytes) {
 
 std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,
                                          const RunSettings& settings) {
-  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd, settings.style);
   return ChangeIn(before, FindDifference(before, after, signature));
 }
 
@@ -534,7 +534,7 @@ Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings) {
 Utf8Result FormatUtf8(std::string_view bytes, const RunSettings& settings,
                       const std::function<void(std::string&)>& afterFormat) {
   Utf8Result result;
-  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd);
+  const Signature signature = SignatureOf(settings.apostrophe, settings.lineEnd, settings.style);
   std::string& first = result.output.emplace_back();
   ReserveOutput(first, bytes.size());
   std::optional<Difference> difference;

@@ -33,4 +33,59 @@ inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextV
   return TextView(room, indent + body.size());
 }
 
+// The columns a line's leading blanks take, a tab counting as four.
+inline std::int64_t LeadWidth(TextView line) {
+  std::int64_t width = 0;
+  for (const char16_t unit : line) {
+    if (unit == u' ') {
+      ++width;
+    } else if (unit == u'\t') {
+      width += 4;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
+// Where the first line of a block comment moved by shift columns, a line
+// inside it moves as far: its leading blanks are written anew in units of
+// the indentation (tabs, where it is a tab, for every four columns), and
+// the rest comes as it was. A blank line stays as it is.
+class CommentLineShift {
+ public:
+  // After a line that begins in code, body indented at level. A blank the
+  // spacing puts before an operator that begins the line is the body's, not
+  // the indentation's (and goes from a first line), so it moves nothing.
+  void Opened(TextView line, TextView body, TextView unit, std::int32_t level) {
+    const std::int64_t unitWidth = unit == u"\t" ? 4 : static_cast<std::int64_t>(unit.size());
+    shift_ = unitWidth * std::max(level, 0) -
+             std::max<std::int64_t>(LeadWidth(line) - LeadWidth(body), 0);
+  }
+  void Stop() { shift_ = 0; }
+  TextView Apply(TextView line, TextView unit) {
+    if (shift_ == 0) return line;
+    size_t lead = 0;
+    while (lead < line.size() && (line[lead] == u' ' || line[lead] == u'\t')) ++lead;
+    if (lead == line.size()) return line;
+    const std::int64_t width = std::max<std::int64_t>(LeadWidth(line) + shift_, 0);
+    const bool tabs = unit == u"\t";
+    const auto size = static_cast<size_t>(tabs ? width / 4 + width % 4 : width);
+    char16_t* room = out_.Room(size + line.size() - lead);
+    size_t at = 0;
+    if (tabs) {
+      for (std::int64_t k = 0; k < width / 4; ++k) room[at++] = u'\t';
+      for (std::int64_t k = 0; k < width % 4; ++k) room[at++] = u' ';
+    } else {
+      for (std::int64_t k = 0; k < width; ++k) room[at++] = u' ';
+    }
+    std::copy(line.begin() + static_cast<std::ptrdiff_t>(lead), line.end(), room + at);
+    return TextView(room, at + line.size() - lead);
+  }
+
+ private:
+  std::int64_t shift_ = 0;
+  UnitBuffer<char16_t> out_;
+};
+
 }  // namespace kovrel

@@ -23,10 +23,12 @@ TextView CodeNeighbour(TextView line) {
 }  // namespace
 
 TextView KeywordIndenter::Process(TextView line) {
+  const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
   const std::int32_t levelAbove = lineLevel_;
   lineLevel_ = kUnleveled;
-  if (t.empty()) return line;
+  if (t.empty())
+    return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
 
   const BlockWords words = ReadBlockWords(t, inInterface_);
   size_t level = stack_.depth();
@@ -39,6 +41,8 @@ TextView KeywordIndenter::Process(TextView line) {
   const TextView normalised =
       probe_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);
   const TextView result = Indented(unit_, lineLevel_, normalised, line, indented_);
+  if (moveCommentLines_ && open_ == LexState::BlockComment)
+    shift_.Opened(line, normalised, unit_, lineLevel_);
   if (!words.opens.empty()) {
     stack_.Open(words.opens);
     blocks_.Open(words.opens);

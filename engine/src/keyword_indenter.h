@@ -6,6 +6,7 @@
 #include "block_tracker.h"
 #include "block_words.h"
 #include "buffers.h"
+#include "indentation.h"
 #include "lexer.h"
 #include "line_normaliser.h"
 
@@ -20,7 +21,10 @@ class KeywordIndenter {
  public:
   KeywordIndenter(const FormatOptions& options, const Style& style, TextView indentUnit,
                   BlockTracker& blocks)
-      : normaliser_(options, style), unit_(indentUnit), blocks_(blocks) {
+      : normaliser_(options, style),
+        unit_(indentUnit),
+        moveCommentLines_(style.commentIndent),
+        blocks_(blocks) {
     if (style.keepAlignment && options.FormatSpaces) {
       Style unaligned = style;
       unaligned.keepAlignment = false;
@@ -38,7 +42,10 @@ class KeywordIndenter {
   }
   // A line that comes out as it is: only what it opens, closes and leaves
   // open is followed.
-  void Follow(TextView line) { Process(line); }
+  void Follow(TextView line) {
+    Process(line);
+    shift_.Stop();
+  }
   // A text macro's body begins: the blocks it opens and closes are its
   // users' business, so the level after its end is the level before it.
   void MacroBodyBegins();
@@ -68,6 +75,9 @@ class KeywordIndenter {
   TextView above_;
   TextView below_;
   Text unit_;
+  // The lines inside a block comment move with its first line.
+  bool moveCommentLines_;
+  CommentLineShift shift_;
   BlockTracker& blocks_;
   BlockStack stack_;
   LexState open_ = LexState::Code;

@@ -14,8 +14,9 @@
 
 namespace kovrel {
 
-Signature::Signature(TextView signature, TextView download, LineBreak lineEnd)
-    : lines{Text(signature), Text(download)} {
+Signature::Signature(TextView signature, TextView download, LineBreak lineEnd,
+                     bool commentLinesMove)
+    : lines{Text(signature), Text(download)}, commentLinesMove(commentLinesMove) {
   const TextView end = BreakText(lineEnd);
   block = Text(end) + Text(end) + lines[0] + Text(end) + lines[1] + Text(end);
   AppendUtf8(block, blockUtf8);
@@ -328,10 +329,11 @@ bool IsSignatureLine(View<Unit> text, size_t begin, size_t end, const Signature&
                               View<Unit>(Form<Unit>(signature.lines[1], signature.linesUtf8[1])));
 }
 
-// The same comment text, line by line, white space at line ends aside; any
-// line break equals any other.
+// The same comment text, line by line, white space at line ends aside (and
+// where lines move, at the start of every line but the first); any line
+// break equals any other.
 template <class Unit>
-bool SameComment(View<Unit> a, View<Unit> b) {
+bool SameComment(View<Unit> a, View<Unit> b, bool linesMove) {
   a = TrimEnd(a);
   b = TrimEnd(b);
   if (a == b) return true;  // most comments come back as they were
@@ -340,7 +342,13 @@ bool SameComment(View<Unit> a, View<Unit> b) {
   for (;;) {
     const size_t endA = std::min(a.find_first_of(kLineBreaks<Unit>, i), a.size());
     const size_t endB = std::min(b.find_first_of(kLineBreaks<Unit>, j), b.size());
-    if (TrimEnd(a.substr(i, endA - i)) != TrimEnd(b.substr(j, endB - j))) return false;
+    View<Unit> lineA = TrimEnd(a.substr(i, endA - i));
+    View<Unit> lineB = TrimEnd(b.substr(j, endB - j));
+    if (linesMove && i > 0) {
+      while (!lineA.empty() && IsBlank(lineA.front())) lineA.remove_prefix(1);
+      while (!lineB.empty() && IsBlank(lineB.front())) lineB.remove_prefix(1);
+    }
+    if (lineA != lineB) return false;
     if ((endA == a.size()) != (endB == b.size())) return false;
     if (endA == a.size()) return true;
     i = endA + (a[endA] == '\r' && endA + 1 < a.size() && a[endA + 1] == '\n' ? 2 : 1);
@@ -374,9 +382,9 @@ bool SameForeignText(View<Unit> a, View<Unit> b) {
 }
 
 template <class Unit>
-bool SameTokenText(const Token& token, View<Unit> a, View<Unit> b) {
+bool SameTokenText(const Token& token, View<Unit> a, View<Unit> b, const Signature& signature) {
   if (token.foreign) return SameForeignText(a, b);
-  if (token.kind == CodeChange::Comment) return SameComment(a, b);
+  if (token.kind == CodeChange::Comment) return SameComment(a, b, signature.commentLinesMove);
   return a == b;
 }
 
@@ -446,7 +454,7 @@ bool SameToken(Side<Unit>& left, Side<Unit>& right) {
   if (left.token().kind != right.token().kind || left.token().foreign != right.token().foreign)
     return false;
   if (left.token().kind == CodeChange::Code) return SameCode(left, right);
-  return SameTokenText(left.token(), left.text(), right.text());
+  return SameTokenText(left.token(), left.text(), right.text(), left.signature());
 }
 
 // Whether a and b, next to each other, read as one token, where a blank
@@ -551,7 +559,7 @@ Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
         if ((a.kind == CodeChange::Comment &&
              (IsSignatureLine(x, a.begin, a.end, left.signature()) ||
               IsSignatureLine(y, b.begin, b.end, right.signature()))) ||
-            !SameTokenText(a, textA, textB))
+            !SameTokenText(a, textA, textB, left.signature()))
           return sync;
         i = sync.left = a.end;
         j = sync.right = b.end;

@@ -24,13 +24,17 @@ namespace kovrel {
 // The text the formatter adds and removes around the code: its two
 // signature lines and the line end of its output.
 struct Signature {
-  Signature(TextView signature, TextView download, LineBreak lineEnd);
+  Signature(TextView signature, TextView download, LineBreak lineEnd,
+            bool commentLinesMove = false);
   // The output's closing block: two empty lines and the two signature lines.
   Text block;
   std::string blockUtf8;
   // The lines themselves, each beginning with "//".
   Text lines[2];
   std::string linesUtf8[2];
+  // Whether the blanks that begin the lines inside a block comment may
+  // change (the house style moves them with the comment's first line).
+  bool commentLinesMove;
 };
 
 struct Difference {
