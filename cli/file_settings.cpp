@@ -219,7 +219,7 @@ void FileSettings::FillFrom(const FileSettings& other) {
   if (!style) style = other.style;
   if (!align) align = other.align;
   if (!commentIndent) commentIndent = other.commentIndent;
-  if (!attachBraces) attachBraces = other.attachBraces;
+  if (!braces) braces = other.braces;
   if (!maxBlankLines) maxBlankLines = other.maxBlankLines;
 }
 
@@ -291,6 +291,20 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       return std::nullopt;
     };
     auto flag = [&](std::optional<bool>& target) { return either(target, "true", "false"); };
+    // A key that takes one of three words.
+    auto oneOf = [&]<class Value>(
+                     std::optional<Value>& target,
+                     const std::pair<const char*, Value>(&words)[3]) -> std::optional<Error> {
+      const std::string lower = Lower(value);
+      for (const auto& [word, meaning] : words) {
+        if (lower == word) {
+          target = meaning;
+          return std::nullopt;
+        }
+      }
+      return Error{".editorconfig: " + name + " = " + value + ": " + words[0].first + ", " +
+                   words[1].first + " or " + words[2].first};
+    };
     std::optional<Error> error;
     if (name == "indent_style") {
       style = Lower(value);
@@ -316,11 +330,17 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
     } else if (name == "kovrel_align") {
-      error = either(found.align, "keep", "none");
+      using Alignment = Style::Alignment;
+      error = oneOf(
+          found.align,
+          {{"keep", Alignment::Keep}, {"columns", Alignment::Columns}, {"none", Alignment::None}});
     } else if (name == "kovrel_comment_indent") {
       error = flag(found.commentIndent);
     } else if (name == "kovrel_braces") {
-      error = either(found.attachBraces, "attach", "own-line");
+      using Braces = Style::Braces;
+      error = oneOf(
+          found.braces,
+          {{"attach", Braces::Attach}, {"own-line", Braces::OwnLine}, {"keep", Braces::Keep}});
     } else if (name == "kovrel_max_blank_lines") {
       const bool digits =
           !value.empty() && value.size() <= 3 &&

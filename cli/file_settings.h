@@ -32,9 +32,9 @@ struct FileSettings {
   std::optional<StyleName> style;
   // The house style's rules one by one (kovrel_align, kovrel_comment_indent,
   // kovrel_braces, kovrel_max_blank_lines); each unset follows the style.
-  std::optional<bool> align;
+  std::optional<Style::Alignment> align;
   std::optional<bool> commentIndent;
-  std::optional<bool> attachBraces;
+  std::optional<Style::Braces> braces;
   std::optional<size_t> maxBlankLines;
 
   // Fills what is unset here from other.

@@ -118,9 +118,9 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   job.style = kovrel ? KovrelStyle() : ClassicStyle();
   if (kovrel) {
     // The house style's rules one by one; the window's rules take none.
-    if (settings.align) job.style.keepAlignment = *settings.align;
+    if (settings.align) job.style.alignment = *settings.align;
     if (settings.commentIndent) job.style.commentIndent = *settings.commentIndent;
-    if (settings.attachBraces) job.style.attachBraces = *settings.attachBraces;
+    if (settings.braces) job.style.braces = *settings.braces;
     if (settings.maxBlankLines) job.style.maxBlankLines = *settings.maxBlankLines;
   }
   job.signature = settings.signature.value_or(!kovrel);

@@ -74,9 +74,10 @@ TEST(HouseStyleTest, BlankLinesAtMostTwoInARow) {
   EXPECT_EQ(FormatText(out.output, settings).output, out.output);
 }
 
-std::string Formatted(const std::string& script, Text indent = u"    ") {
+std::string Formatted(const std::string& script, Text indent = u"    ",
+                      const Style& style = KovrelStyle()) {
   RunSettings settings;
-  settings.style = KovrelStyle();
+  settings.style = style;
   settings.signature = false;
   settings.lineEnd = LineBreak::Lf;
   settings.indentUnit = indent;
@@ -195,8 +196,34 @@ TEST(HouseStyleTest, ZincBracesEndTheLinesThatOpenBlocks) {
        "//! zinc\nfunction f() {\n    if (a) {\n        b();\n    }\n    while (c) {\n        "
        "d();\n"
        "    }\n}\n"},
+      {"a statement over lines, its closing bracket back",
+       "//! zinc\nfunction f() {\nif (a &&\nb) {\nx = g(1,\n2) +\n3;\n}\ny = h(\n);\n}\n",
+       "//! zinc\nfunction f() {\n    if (a &&\n        b) {\n        x = g(1,\n            2) +\n"
+       "            3;\n    }\n    y = h(\n    );\n}\n"},
+      {"lines without a semicolon that do not stop short",
+       "//! zinc\nlibrary L requires T\n{\n#define A \"a\"\nif (b) c();\nd();\n}\n",
+       "//! zinc\nlibrary L requires T {\n    #define A \"a\"\n    if (b) c();\n    d();\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+}
+
+TEST(HouseStyleTest, ZincBracesStayWhereTheyStand) {
+  Style style = KovrelStyle();
+  style.braces = Style::Braces::Keep;
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"K&R and own lines mixed",
+       "//! zinc\nlibrary L {\nfunction f()\n{\nif (a) { b(); }\nelse {\nc();\n}\n}\n}\n",
+       "//! zinc\nlibrary L {\n    function f()\n    {\n        if (a) { b(); }\n        else {\n"
+       "            c();\n        }\n    }\n}\n"},
+      {"closers first on a line, openers after",
+       "//! zinc\nfunction f() { t.start(1.0, function() {\nx();\n}); }\n} else {\ny();\n}\n",
+       "//! zinc\nfunction f() { t.start(1.0, function() {\n        x();\n    }); }\n} else {\n"
+       "    y();\n}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, u"    ", style), c.out) << c.name;
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
   Put("bad/.editorconfig", "[*]\nkovrel_braces = sideways\n");
   const Result bad = Run(Quote(Put("bad/c.zn", zinc)));
   EXPECT_EQ(bad.status, 2);
-  EXPECT_TRUE(Contains(bad.err, "kovrel_braces = sideways: attach or own-line")) << bad.err;
+  EXPECT_TRUE(Contains(bad.err, "kovrel_braces = sideways: attach, own-line or keep")) << bad.err;
 }
 
 TEST_F(ScriptTree, ALuaScriptIsNeverFormatted) {

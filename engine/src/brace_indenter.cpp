@@ -67,35 +67,92 @@ TextView BraceIndenter::Process(TextView line) {
   const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
   lineLevel_ = kUnleveled;
-  if (t.empty())
+  if (t.empty()) {
+    // The code after a string or comment that ends on this line may end a
+    // statement.
+    if (continuation_ && start != LexState::Code) FollowStatement(line, start);
     return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
+  }
 
-  // A line opens a block where its code ends with "{" and closes one where
-  // it begins with "}": a lone brace, or a line the joiner made. (The
-  // splitter leaves a "{" in no other code, so only lines that hold one are
-  // read for it.)
-  const char16_t brace = LoneBraceOf(t);
-  const bool closes = brace == u'}' || (brace == 0 && t[0] == u'}');
-  const bool opens =
-      brace == u'{' || (brace == 0 && t.find(u'{') != TextView::npos && EndsInOpeningBrace(t));
   const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
-  // A brace that closes nothing changes nothing but a finding.
-  if (closes) {
-    if (level_ > 0) --level_;
-    blocks_.Close(u"}");
+  if (keepBraces_) {
+    lineLevel_ = FollowBraces(t);
+  } else {
+    // A line opens a block where its code ends with "{" and closes one where
+    // it begins with "}": a lone brace, or a line the joiner made. (The
+    // splitter leaves a "{" in no other code, so only lines that hold one
+    // are read for it.)
+    const char16_t brace = LoneBraceOf(t);
+    const bool closes = brace == u'}' || (brace == 0 && t[0] == u'}');
+    const bool opens =
+        brace == u'{' || (brace == 0 && t.find(u'{') != TextView::npos && EndsInOpeningBrace(t));
+    // A brace that closes nothing changes nothing but a finding.
+    if (closes) {
+      if (level_ > 0) --level_;
+      blocks_.Close(u"}");
+    }
+    lineLevel_ = level_;
+    if (opens) {
+      ++level_;
+      blocks_.Open(u"{");
+    }
   }
-  lineLevel_ = level_;
-  const TextView result = Indented(unit_, level_, body, line, indented_);
+  if (continuation_) {
+    if (continues_ && t[0] != u'{' && t[0] != u'}' && t[0] != u')') ++lineLevel_;
+    FollowStatement(t, LexState::Code);
+  }
+  const TextView result = Indented(unit_, lineLevel_, body, line, indented_);
   if (moveCommentLines_ && open_ == LexState::BlockComment)
-    shift_.Opened(line, body, unit_, level_);
-  if (opens) {
-    ++level_;
-    blocks_.Open(u"{");
-  }
+    shift_.Opened(line, body, unit_, lineLevel_);
   return result;
 }
 
+std::int32_t BraceIndenter::FollowBraces(TextView t) {
+  // The line stands at the level its leading closing braces leave.
+  bool leading = true;
+  std::int32_t lineLevel = level_;
+  ScanLine(t, LexState::Code, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind != SegmentKind::Code) {
+      if (leading) lineLevel = level_;
+      leading = false;
+      return;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      if (t[i] == u'{') {
+        if (leading) lineLevel = level_;
+        leading = false;
+        ++level_;
+        blocks_.Open(u"{");
+      } else if (t[i] == u'}') {
+        if (level_ > 0) --level_;
+        blocks_.Close(u"}");
+      } else if (leading && !IsBlankUnit(t[i])) {
+        lineLevel = level_;
+        leading = false;
+      }
+    }
+  });
+  return leading ? level_ : lineLevel;
+}
+
+void BraceIndenter::FollowStatement(TextView line, LexState start) {
+  char16_t last = 0;
+  ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
+    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) last = u'"';
+    if (kind != SegmentKind::Code) return;
+    for (size_t i = begin; i < end; ++i) {
+      if (!IsBlankUnit(line[i])) last = line[i];
+    }
+  });
+  // Only a line that plainly stops short goes on: one whose code ends in an
+  // operator, a comma or an opening bracket. (A line without ";" may be
+  // a macro's or one an unbraced "if" governs.)
+  if (last != 0) continues_ = TextView(u",([+-*/%=<>&|!").find(last) != TextView::npos;
+}
+
 void BraceIndenter::Follow(TextView line) {
+  shift_.Stop();
+  if (continuation_) FollowStatement(line, open_);
   shift_.Stop();
   // A line that begins inside a string, a comment or foreign text counts no
   // brace, as Process counts none there.

@@ -61,10 +61,12 @@ class BraceJoiner {
 // of its own and drops the blank lines directly above a brace that stands
 // alone once the line is cut. Blank lines are held back until the next line
 // shows whether they go. Lines that begin inside a string or a block comment
-// are left whole. With attach, the pieces go through a BraceJoiner.
+// are left whole. With attach, the pieces go through a BraceJoiner; with
+// keep, lines go on whole, only followed.
 class BraceSplitter {
  public:
-  explicit BraceSplitter(bool attach = false) : attach_(attach) {}
+  explicit BraceSplitter(Style::Braces braces = Style::Braces::OwnLine)
+      : attach_(braces == Style::Braces::Attach), keep_(braces == Style::Braces::Keep) {}
   // Hands the pieces of line, and held lines before them, to
   // emit(TextView piece, LineBreak brk). Every piece of the line comes with
   // brk, the break that followed it; only the last can end inside a string.
@@ -96,6 +98,7 @@ class BraceSplitter {
   }
 
   bool attach_;
+  bool keep_;
   BraceJoiner joiner_;
   LexState open_ = LexState::Code;
   std::vector<size_t> braces_;
@@ -111,6 +114,8 @@ class BraceIndenter {
       : normaliser_(options, style),
         unit_(indentUnit),
         moveCommentLines_(style.commentIndent),
+        keepBraces_(style.braces == Style::Braces::Keep),
+        continuation_(style.continuationIndent),
         blocks_(blocks) {}
 
   // The view returned stays valid until the next call.
@@ -122,17 +127,29 @@ class BraceIndenter {
   std::int32_t level() const { return level_; }
   // The level the last line was indented at, or kUnleveled.
   std::int32_t lineLevel() const { return lineLevel_; }
-  void Continue(LexState open, std::int32_t level) {
+  // Whether the last code line left a statement to go on.
+  bool continues() const { return continues_; }
+  void Continue(LexState open, std::int32_t level, bool continues) {
     open_ = open;
     level_ = level;
+    continues_ = continues;
   }
 
  private:
+  // Braces left where they stand: the level moves by each in turn. Returns
+  // the level of the line.
+  std::int32_t FollowBraces(TextView t);
+  // Notes whether the code of a line, read from start, ends a statement.
+  void FollowStatement(TextView line, LexState start);
+
   LineNormaliser normaliser_;
   Text unit_;
   // The lines inside a block comment move with its first line.
   bool moveCommentLines_;
   CommentLineShift shift_;
+  bool keepBraces_;
+  bool continuation_;
+  bool continues_ = false;
   BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
@@ -157,6 +174,11 @@ inline char16_t LoneBraceOf(TextView t) {
 
 template <class Emit>
 void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
+  if (keep_) {
+    open_ = ScanLine(line, open_);
+    emit(line, brk);
+    return;
+  }
   const LexState start = open_;
   braces_.clear();
   open_ = ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {

@@ -153,8 +153,9 @@ Style KovrelStyle() {
   style.maxBlankLines = 2;
   style.trimLineEnds = true;
   style.commentIndent = true;
-  style.keepAlignment = true;
-  style.attachBraces = true;
+  style.alignment = Style::Alignment::Keep;
+  style.braces = Style::Braces::Attach;
+  style.continuationIndent = true;
   return style;
 }
 

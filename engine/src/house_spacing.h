@@ -33,7 +33,7 @@ class HouseSpacing {
   HouseSpacing(const Style& style, const FormatOptions& options)
       : unaryMinus_(style.unaryMinus),
         tidy_(style.tidySpacing),
-        align_(style.keepAlignment),
+        align_(style.alignment == Style::Alignment::Keep),
         brackets_(options.IncludeBrackets) {}
 
   bool active() const { return unaryMinus_ || tidy_ || align_; }

@@ -25,9 +25,9 @@ class KeywordIndenter {
         unit_(indentUnit),
         moveCommentLines_(style.commentIndent),
         blocks_(blocks) {
-    if (style.keepAlignment && options.FormatSpaces) {
+    if (style.alignment == Style::Alignment::Keep && options.FormatSpaces) {
       Style unaligned = style;
-      unaligned.keepAlignment = false;
+      unaligned.alignment = Style::Alignment::None;
       probe_ = std::make_unique<LineNormaliser>(options, unaligned);
     }
   }

@@ -41,12 +41,13 @@ struct LineFormatter::Passes {
   Passes(const RunSettings& settings, bool zincFile, LineSink& sink)
       : commentIndent(settings.style.commentIndent),
         trimLineEnds(settings.style.trimLineEnds),
-        lookahead(settings.style.keepAlignment && settings.options.FormatSpaces),
+        lookahead(settings.style.alignment == Style::Alignment::Keep &&
+                  settings.options.FormatSpaces),
         unit(settings.indentUnit),
         zincFile(zincFile),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
-        splitter(settings.style.attachBraces),
+        splitter(settings.style.braces),
         keywords(settings.options, settings.style, settings.indentUnit, blocks),
         braces(settings.options, settings.style, settings.indentUnit, blocks),
         finisher(settings.apostrophe, settings.signature, selective, settings.style.maxBlankLines),
@@ -291,7 +292,7 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
   // stands in code (a Zinc section begins and ends only there).
   const bool zinc = zincFile || from.zincSection;
   p.splitter.Continue(zinc ? from.open : LexState::Code);
-  p.braces.Continue(zinc ? from.open : LexState::Code, from.braceLevel);
+  p.braces.Continue(zinc ? from.open : LexState::Code, from.braceLevel, from.continues);
   p.keywords.Continue(zinc ? LexState::Code : from.open, from.inInterface);
   p.finisher.Continue(from.started);
   p.region = from.region;
@@ -446,7 +447,8 @@ LineCarry LineFormatter::Carry() const {
                    p.finisher.started(),
                    p.region,
                    p.foreign,
-                   p.zincSection};
+                   p.zincSection,
+                   p.braces.continues()};
 }
 
 }  // namespace kovrel

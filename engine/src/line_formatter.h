@@ -35,6 +35,7 @@ struct LineCarry {
   bool region = false;                  // inside a region the writer protects
   Directive foreign = Directive::None;  // the novjass or external block we are in
   bool zincSection = false;             // between "//! zinc" and "//! endzinc"
+  bool continues = false;               // a Zinc statement goes on
   bool operator==(const LineCarry&) const = default;
 };
 

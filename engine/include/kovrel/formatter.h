@@ -74,14 +74,23 @@ struct Style {
   // A "//" comment line takes the indentation of the next code line (the
   // closer's, at the end of a block); only the blanks before it change.
   bool commentIndent = false;
-  // A run of blanks inside a code line that lines a token up with one of
-  // the code line above or below stays (aligned declarations, trailing
-  // comments); the token keeps its place after the indentation.
-  bool keepAlignment = false;
-  // Zinc: an opening brace ends the line that opens the block ("function
-  // f() {"), and "} else {", "} while (x);" and "}).start(30.0);" stay on
-  // one line; else every brace stands on a line of its own.
-  bool attachBraces = false;
+  // Keep: a run of blanks inside a code line that lines a token up with one
+  // of the code line above or below stays (aligned declarations, trailing
+  // comments); the token keeps its place after the indentation. Columns:
+  // consecutive declarations line up their names and "=", and consecutive
+  // lines their trailing comments. None: one blank, as the window writes.
+  enum class Alignment : std::uint8_t { None, Keep, Columns };
+  Alignment alignment = Alignment::None;
+  // Zinc. Attach: an opening brace ends the line that opens the block
+  // ("function f() {"), and "} else {", "} while (x);" and "}).start(30.0);"
+  // stay on one line. OwnLine: every brace stands on a line of its own.
+  // Keep: each brace stays where it stands.
+  enum class Braces : std::uint8_t { OwnLine, Attach, Keep };
+  Braces braces = Braces::OwnLine;
+  // Zinc: the lines a statement runs on to (after a line whose code ends in
+  // an operator, a comma or an opening bracket) stand one level further in,
+  // but for one that begins with a brace or ")".
+  bool continuationIndent = false;
 };
 // The window's rules, as they have always been.
 Style ClassicStyle();
