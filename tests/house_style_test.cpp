@@ -168,6 +168,12 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "1\nendif\nendfunction\n",
        "function f takes nothing returns nothing\n    if a then\n        set n = 1\n    endif\n"
        "endfunction\n"},
+      {"Zinc: declarations and assignments; not across a brace or a continued line",
+       "//! zinc\nlibrary L {\nconstant integer A     = 1;   // one\nconstant integer BBBB  = 22;  "
+       "// two\nfunction f() {  x    = 1; }\nyyyy = 2 +\n  z    * 3;\n}\n",
+       "//! zinc\nlibrary L {\n    constant integer A     = 1;   // one\n"
+       "    constant integer BBBB  = 22;  // two\n    function f() {\n        x = 1;\n    }\n"
+       "    yyyy = 2 +\n        z * 3;\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
 }

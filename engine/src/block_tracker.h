@@ -17,6 +17,7 @@ namespace kovrel {
 class BlockTracker {
  public:
   void SetLine(size_t line) { line_ = line; }
+  size_t line() const { return line_; }
   // A block keyword (letter case aside) or a brace.
   void Open(TextView opener);
   void Close(TextView closer);

@@ -66,6 +66,7 @@ BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
 TextView BraceIndenter::Process(TextView line) {
   const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
+  const std::int32_t levelAbove = lineLevel_;
   lineLevel_ = kUnleveled;
   if (t.empty()) {
     // The code after a string or comment that ends on this line may end a
@@ -74,7 +75,6 @@ TextView BraceIndenter::Process(TextView line) {
     return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
   }
 
-  const TextView body = IsLoneBrace(t) ? t : normaliser_.ProcessLineGeneral(t);
   if (keepBraces_) {
     lineLevel_ = FollowBraces(t);
   } else {
@@ -101,10 +101,30 @@ TextView BraceIndenter::Process(TextView line) {
     if (continues_ && t[0] != u'{' && t[0] != u'}' && t[0] != u')') ++lineLevel_;
     FollowStatement(t, LexState::Code);
   }
+  const TextView body = IsLoneBrace(t) ? t
+                        : aligned_     ? Normalised(t, levelAbove)
+                                       : normaliser_.ProcessLineGeneral(t);
   const TextView result = Indented(unit_, lineLevel_, body, line, indented_);
   if (moveCommentLines_ && open_ == LexState::BlockComment)
     shift_.Opened(line, body, unit_, lineLevel_);
   return result;
+}
+
+TextView BraceIndenter::Normalised(TextView t, std::int32_t levelAbove) {
+  // As in keyword code: a line with a run of blanks, next to code lines at
+  // its level. A line that holds a brace (in code or not) neither aligns
+  // nor is aligned to, and one the statement runs on from has its next line
+  // further in.
+  auto holdsBrace = [](TextView line) { return line.find_first_of(u"{}") != TextView::npos; };
+  if (!AlignedLines::HoldsRun(t) || holdsBrace(t) || AlignedLines::CodeNeighbour(t).empty())
+    return normaliser_.ProcessLineGeneral(t);
+  NeighbourLine above{AlignedLines::CodeNeighbour(above_)};
+  if (levelAbove != lineLevel_) above.written = {};
+  above.aligns = AlignedLines::HoldsRun(above.written) && !holdsBrace(above.written);
+  NeighbourLine below{AlignedLines::CodeNeighbour(below_)};
+  if (open_ != LexState::Code || continues_ || holdsBrace(below.written)) below.written = {};
+  below.aligns = AlignedLines::HoldsRun(below.written);
+  return aligned_->Normalise(normaliser_, t, above, below);
 }
 
 std::int32_t BraceIndenter::FollowBraces(TextView t) {

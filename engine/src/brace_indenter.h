@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "aligned_lines.h"
 #include "block_tracker.h"
 #include "buffers.h"
 #include "held_lines.h"
@@ -116,10 +118,19 @@ class BraceIndenter {
         moveCommentLines_(style.commentIndent),
         keepBraces_(style.braces == Style::Braces::Keep),
         continuation_(style.continuationIndent),
-        blocks_(blocks) {}
+        blocks_(blocks) {
+    if (style.alignment == Style::Alignment::Keep && options.FormatSpaces)
+      aligned_ = std::make_unique<AlignedLines>(options, style);
+  }
 
   // The view returned stays valid until the next call.
   TextView Process(TextView line);
+  // The pieces before and after the next one, for alignment; they must stay
+  // valid until it is processed.
+  void SetNeighbours(TextView above, TextView below) {
+    above_ = above;
+    below_ = below;
+  }
   // A line that comes out as it is, braces and all: the level moves by the
   // braces it holds in code, as it would were it split and indented.
   void Follow(TextView line);
@@ -141,8 +152,12 @@ class BraceIndenter {
   std::int32_t FollowBraces(TextView t);
   // Notes whether the code of a line, read from start, ends a statement.
   void FollowStatement(TextView line, LexState start);
+  TextView Normalised(TextView t, std::int32_t levelAbove);
 
   LineNormaliser normaliser_;
+  std::unique_ptr<AlignedLines> aligned_;  // where the style keeps alignment
+  TextView above_;
+  TextView below_;
   Text unit_;
   // The lines inside a block comment move with its first line.
   bool moveCommentLines_;

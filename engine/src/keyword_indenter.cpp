@@ -10,18 +10,6 @@ namespace kovrel {
 
 using namespace std::string_view_literals;
 
-namespace {
-
-// The line trimmed, when it is one of code that alignment may look at.
-TextView CodeNeighbour(TextView line) {
-  const TextView t = TrimView(line);
-  if (t.empty() || t[0] == u'*' || t[0] == u'<') return {};
-  if (t.size() >= 2 && t[0] == u'/' && (t[1] == u'/' || t[1] == u'*')) return {};
-  return t;
-}
-
-}  // namespace
-
 TextView KeywordIndenter::Process(TextView line) {
   const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
@@ -39,7 +27,7 @@ TextView KeywordIndenter::Process(TextView line) {
   }
   lineLevel_ = static_cast<std::int32_t>(level);
   const TextView normalised =
-      probe_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);
+      aligned_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);
   const TextView result = Indented(unit_, lineLevel_, normalised, line, indented_);
   if (moveCommentLines_ && open_ == LexState::BlockComment)
     shift_.Opened(line, normalised, unit_, lineLevel_);
@@ -55,28 +43,22 @@ TextView KeywordIndenter::Normalised(TextView t, const BlockWords& words, std::i
   // Alignment needs a run of blanks in the line, and code lines next to it
   // at its level: a line that opens or closes a block has none.
   // (A line takes part only where it would take part as a neighbour.)
-  if (t.find(u"  "sv) == TextView::npos || !words.opens.empty() || !words.closes.empty() ||
-      CodeNeighbour(t).empty())
+  if (!AlignedLines::HoldsRun(t) || !words.opens.empty() || !words.closes.empty() ||
+      AlignedLines::CodeNeighbour(t).empty())
     return normaliser_.ProcessLineGeneral(t);
-  Neighbours neighbours;
   // A neighbour is aligned itself where it holds a run of blanks and opens
   // and closes nothing, as this line does.
-  auto spaced = [&](TextView written, Text& keep) {
-    keep.assign(probe_->ProcessLineGeneral(written));
-    const BlockWords its = ReadBlockWords(written, inInterface_);
-    const bool aligns =
-        written.find(u"  "sv) != TextView::npos && its.opens.empty() && its.closes.empty();
-    return SpacedLine{written, keep, aligns};
+  auto opensOrCloses = [&](TextView line) {
+    const BlockWords its = ReadBlockWords(line, inInterface_);
+    return !its.opens.empty() || !its.closes.empty();
   };
-  neighbours.self = spaced(t, spacedSelf_);
-  const TextView above = CodeNeighbour(above_);
-  if (!above.empty() && levelAbove == lineLevel_) neighbours.above = spaced(above, spacedAbove_);
-  const TextView below = CodeNeighbour(below_);
-  const BlockWords belowWords = ReadBlockWords(below, inInterface_);
-  if (!below.empty() && open_ == LexState::Code && belowWords.opens.empty() &&
-      belowWords.closes.empty())
-    neighbours.below = spaced(below, spacedBelow_);
-  return normaliser_.ProcessLineGeneral(t, &neighbours);
+  NeighbourLine above{AlignedLines::CodeNeighbour(above_)};
+  if (levelAbove != lineLevel_) above.written = {};
+  above.aligns = AlignedLines::HoldsRun(above.written) && !opensOrCloses(above.written);
+  NeighbourLine below{AlignedLines::CodeNeighbour(below_)};
+  if (open_ != LexState::Code || opensOrCloses(below.written)) below.written = {};
+  below.aligns = AlignedLines::HoldsRun(below.written);
+  return aligned_->Normalise(normaliser_, t, above, below);
 }
 
 void KeywordIndenter::MacroBodyBegins() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "aligned_lines.h"
 #include "block_tracker.h"
 #include "block_words.h"
 #include "buffers.h"
@@ -25,11 +26,8 @@ class KeywordIndenter {
         unit_(indentUnit),
         moveCommentLines_(style.commentIndent),
         blocks_(blocks) {
-    if (style.alignment == Style::Alignment::Keep && options.FormatSpaces) {
-      Style unaligned = style;
-      unaligned.alignment = Style::Alignment::None;
-      probe_ = std::make_unique<LineNormaliser>(options, unaligned);
-    }
+    if (style.alignment == Style::Alignment::Keep && options.FormatSpaces)
+      aligned_ = std::make_unique<AlignedLines>(options, style);
   }
 
   // The view returned stays valid until the next call.
@@ -69,9 +67,7 @@ class KeywordIndenter {
   TextView Normalised(TextView t, const BlockWords& words, std::int32_t levelAbove);
 
   LineNormaliser normaliser_;
-  // The same spacing without alignment, for the lines alignment compares.
-  std::unique_ptr<LineNormaliser> probe_;
-  Text spacedSelf_, spacedAbove_, spacedBelow_;
+  std::unique_ptr<AlignedLines> aligned_;  // where the style keeps alignment
   TextView above_;
   TextView below_;
   Text unit_;

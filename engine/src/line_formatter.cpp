@@ -127,7 +127,34 @@ struct LineFormatter::Passes {
   }
 
   // The second pass: a line or piece through the indenter and the finisher.
+  // With alignment, a Zinc piece waits there for the next one, its
+  // neighbour below.
   void Handle(TextView piece, LineBreak brk, Route route, bool kept) {
+    if (lookahead && route == Route::Zinc) {
+      HandleHeldPiece(piece);
+      heldPiece.assign(piece);
+      heldPieceBreak = brk;
+      heldPieceKept = kept;
+      heldPieceLine = blocks.line();
+      pieceHeld = true;
+      return;
+    }
+    HandleHeldPiece({});
+    abovePiece.clear();
+    HandleNow(piece, brk, route, kept);
+  }
+  void HandleHeldPiece(TextView below) {
+    if (!pieceHeld) return;
+    pieceHeld = false;
+    const size_t line = blocks.line();
+    blocks.SetLine(heldPieceLine);
+    braces.SetNeighbours(abovePiece, below);
+    HandleNow(heldPiece, heldPieceBreak, Route::Zinc, heldPieceKept);
+    braces.SetNeighbours({}, {});
+    blocks.SetLine(line);
+    abovePiece.swap(heldPiece);
+  }
+  void HandleNow(TextView piece, LineBreak brk, Route route, bool kept) {
     if (route == Route::Foreign) return Foreign(piece, brk);
     const bool zinc = route == Route::Zinc;
     if ((zinc ? braces.open() : keywords.open()) == LexState::Code) FollowDirective(piece, zinc);
@@ -243,10 +270,13 @@ struct LineFormatter::Passes {
   void Opened(LexState before) {
     if (before == LexState::Code && LexOpen() != LexState::Code) openedAt = number;
   }
-  // The blank lines the Zinc splitter holds back.
+  // The blank lines the Zinc splitter holds back, and a piece waiting.
   void ReleaseSplitLines() {
-    if (InZinc())
-      splitter.Flush([this](TextView piece, LineBreak brk) { Indent(braces, piece, brk); });
+    if (InZinc()) {
+      splitter.Flush(
+          [this](TextView piece, LineBreak brk) { Handle(piece, brk, Route::Zinc, false); });
+    }
+    HandleHeldPiece({});
   }
 
   bool commentIndent;
@@ -257,6 +287,13 @@ struct LineFormatter::Passes {
   Text held;
   LineBreak heldBreak = LineBreak::Usual;
   Text above;
+  // The Zinc piece held back for alignment, and the one before it.
+  bool pieceHeld = false;
+  Text heldPiece;
+  LineBreak heldPieceBreak = LineBreak::Usual;
+  bool heldPieceKept = false;
+  size_t heldPieceLine = 0;
+  Text abovePiece;
   Text unit;
   HeldLines pending;  // comment lines, and blank lines after them
   UnitBuffer<char16_t> pendingBuffer;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include "line_normaliser.h"
+
+namespace kovrel {
+
+// A code line next to the one being spaced, for alignment: its trimmed
+// text (empty where there is none) and whether it would keep its own runs
+// of blanks as the line being spaced may (it holds one and stands where
+// its neighbours' levels are its own).
+struct NeighbourLine {
+  TextView written;
+  bool aligns = false;
+};
+
+// Spaces a code line that holds a run of blanks against the code lines
+// above and below it: what the house style's alignment needs, shared by
+// the keyword and the brace indenter.
+class AlignedLines {
+ public:
+  AlignedLines(const FormatOptions& options, const Style& style) {
+    Style unaligned = style;
+    unaligned.alignment = Style::Alignment::None;
+    probe_ = std::make_unique<LineNormaliser>(options, unaligned);
+  }
+
+  // t: the trimmed line, which aligns itself; the view returned stays
+  // valid until the normaliser's next call.
+  TextView Normalise(LineNormaliser& normaliser, TextView t, NeighbourLine above,
+                     NeighbourLine below) {
+    Neighbours neighbours;
+    auto spaced = [&](NeighbourLine line, Text& keep) {
+      keep.assign(probe_->ProcessLineGeneral(line.written));
+      return SpacedLine{line.written, keep, line.aligns};
+    };
+    neighbours.self = spaced({t, true}, self_);
+    if (!above.written.empty()) neighbours.above = spaced(above, above_);
+    if (!below.written.empty()) neighbours.below = spaced(below, below_);
+    return normaliser.ProcessLineGeneral(t, &neighbours);
+  }
+
+  // The line trimmed, when it is one of code that alignment may look at.
+  static TextView CodeNeighbour(TextView line) {
+    const TextView t = TrimView(line);
+    if (t.empty() || t[0] == u'*' || t[0] == u'<') return {};
+    if (t.size() >= 2 && t[0] == u'/' && (t[1] == u'/' || t[1] == u'*')) return {};
+    return t;
+  }
+  static bool HoldsRun(TextView t) { return t.find(u"  ") != TextView::npos; }
+
+ private:
+  // The same spacing without alignment, for the lines alignment compares.
+  std::unique_ptr<LineNormaliser> probe_;
+  Text self_, above_, below_;
+};
+
+}  // namespace kovrel
