@@ -15,15 +15,10 @@ bool Joins(char16_t a, char16_t b) {
   return (IsNameUnit(a) && IsNameUnit(b)) || IsTwoUnitOperator(a, b);
 }
 
+// Keywords are lower-case: "And(" is a call of Blizzard's And.
 bool IsWord(TextView word, std::initializer_list<std::u16string_view> words) {
   for (const std::u16string_view candidate : words) {
-    if (word.size() != candidate.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) {
-      const char16_t unit = word[k] >= u'A' && word[k] <= u'Z' ? word[k] + 32 : word[k];
-      same = unit == candidate[k];
-    }
-    if (same) return true;
+    if (word == candidate) return true;
   }
   return false;
 }
