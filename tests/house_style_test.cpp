@@ -47,6 +47,8 @@ TEST(HouseStyleTest, SpacesCodeLines) {
       {"while(i<5)", "while (i < 5)", {}},
       {"call f (x)", "call f(x)", {}},
       {"return (a+b)", "return (a + b)", {}},
+      {"set f=And (a,Not (b))", "set f = And(a, Not(b))", {}},
+      {"set y=Or(a,b)-Return (c)", "set y = Or(a, b) - Return(c)", {}},
       // Literals and comments as written.
       {"call f( \"a , b \" , 'A0 ' )  // ( x ,", "call f(\"a , b \", 'A0 ') // ( x ,", {}},
       // Where a blank would join two tokens, the line keeps its spacing.
@@ -176,6 +178,44 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "    yyyy = 2 +\n        z * 3;\n}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+}
+
+TEST(HouseStyleTest, ColumnsLineUpDeclarationsAndTrailingComments) {
+  Style style = KovrelStyle();
+  style.alignment = Style::Alignment::Columns;
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"names and = over consecutive declarations, comments after the longest code",
+       "globals\nprivate constant integer SILENCE='U000' // the silence\n"
+       "private constant real STUN_TIME   =   2.0 // seconds\nunit array u\ninteger i=5\n"
+       "endglobals\n",
+       "globals\n    private constant integer SILENCE   = 'U000' // the silence\n"
+       "    private constant real    STUN_TIME = 2.0    // seconds\n"
+       "    unit array               u\n    integer                  i = 5\nendglobals\n"},
+      {"statements take part with their comments only",
+       "function f takes nothing returns nothing\nlocal integer a = 1\n"
+       "local unit whichUnit = null // the unit\ncall g() // why\nset a = \"//\" // because\n"
+       "endfunction\n",
+       "function f takes nothing returns nothing\n    local integer a         = 1\n"
+       "    local unit    whichUnit = null // the unit\n    call g()                       // why\n"
+       "    set a = \"//\"                   // because\nendfunction\n"},
+      {"a blank line, a comment line and a new level end a run",
+       "globals\ninteger a = 1\n\ninteger bbbb = 2\n// c\nreal cc = 3.0\nendglobals\n"
+       "function f takes nothing returns nothing\nlocal real x = 0.0\nendfunction\n",
+       "globals\n    integer a = 1\n\n    integer bbbb = 2\n    // c\n    real cc = "
+       "3.0\nendglobals\n"
+       "function f takes nothing returns nothing\n    local real x = 0.0\nendfunction\n"},
+      {"runs of blanks collapse first; lines that look like declarations but are not",
+       "globals\ninteger     a    = 1\nconstant native GetX takes nothing returns real\n"
+       "integer b=2 // two\nendglobals\n",
+       "globals\n    integer a = 1\n    constant native GetX takes nothing returns real\n"
+       "    integer b = 2 // two\nendglobals\n"},
+      {"Zinc declarations", "//! zinc\nlibrary L {\ninteger a=1; // a\nreal bb; // b\n}\n",
+       "//! zinc\nlibrary L {\n    integer a = 1; // a\n    real    bb;    // b\n}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, u"    ", style), c.out) << c.name;
 }
 
 TEST(HouseStyleTest, ZincBracesEndTheLinesThatOpenBlocks) {

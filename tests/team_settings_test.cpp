@@ -165,17 +165,20 @@ TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
 
 TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
   const std::string zinc = "//! zinc\nfunction f() {\n\n\n\n   // c\nx = 1;\n}\n";
-  const std::string jass = "globals\ninteger xx = 1\ninteger y  = 22\nendglobals\n";
+  const std::string jass = "globals\ninteger xx = 1\ninteger y  = 22\nreal z=3\nendglobals\n";
   const struct {
     const char* keys;
     std::string zinc, jass;
   } cases[] = {
       {"", "//! zinc\nfunction f() {\n\n\n    // c\n    x = 1;\n}\n",
-       "globals\n    integer xx = 1\n    integer y  = 22\nendglobals\n"},
+       "globals\n    integer xx = 1\n    integer y  = 22\n    real z = 3\nendglobals\n"},
+      {"kovrel_braces = keep\nkovrel_align = columns\n",
+       "//! zinc\nfunction f() {\n\n\n    // c\n    x = 1;\n}\n",
+       "globals\n    integer xx = 1\n    integer y  = 22\n    real    z  = 3\nendglobals\n"},
       {"kovrel_braces = own-line\nkovrel_max_blank_lines = 1\nkovrel_comment_indent = false\n"
        "kovrel_align = none\n",
        "//! zinc\nfunction f()\n{\n\n   // c\n    x = 1;\n}\n",
-       "globals\n    integer xx = 1\n    integer y = 22\nendglobals\n"},
+       "globals\n    integer xx = 1\n    integer y = 22\n    real z = 3\nendglobals\n"},
   };
   int k = 0;
   for (const auto& c : cases) {

@@ -400,8 +400,10 @@ bool FormatInParts(std::string_view text, bool zincFile, bool zinc, bool lexed,
   const size_t cores = UsableCores();
   // One core gains nothing from parts.
   const size_t most = settings.parts > 0 ? settings.parts : (cores > 1 ? 2 * cores : 1);
-  // Some lines only: a part could not tell its lines' numbers.
-  if (!settings.lines.empty()) return false;
+  // Some lines only: a part could not tell its lines' numbers. Columns: a
+  // run of lines lined up could reach over a cut.
+  if (!settings.lines.empty() || settings.style.alignment == Style::Alignment::Columns)
+    return false;
   const size_t count = std::min(most, text.size() / kLeastPart);
   if (count < 2) return false;
   std::vector<size_t> near;

@@ -4,6 +4,7 @@
 
 #include "block_words.h"
 #include "brace_indenter.h"
+#include "column_sink.h"
 #include "finisher.h"
 #include "held_lines.h"
 #include "indentation.h"
@@ -52,11 +53,21 @@ struct LineFormatter::Passes {
         braces(settings.options, settings.style, settings.indentUnit, blocks),
         finisher(settings.apostrophe, settings.signature, selective, settings.style.maxBlankLines),
         sink(sink) {
+    if (settings.style.alignment == Style::Alignment::Columns && settings.options.FormatSpaces)
+      columns = std::make_unique<ColumnSink>(sink);
     std::sort(ranges.begin(), ranges.end(),
               [](const LineRange& a, const LineRange& b) { return a.first < b.first; });
   }
 
-  void Out(TextView line, LineBreak brk, std::int32_t /*level*/) { sink.Line(line, brk); }
+  void Out(TextView line, LineBreak brk, std::int32_t level) {
+    if (columns) {
+      columns->Line(line, brk, level);
+    } else {
+      sink.Line(line, brk);
+    }
+  }
+  // Every line so far handed on.
+  void Done() { columns ? columns->Done() : sink.Done(); }
 
   bool InZinc() const { return zincFile || zincSection; }
 
@@ -316,6 +327,7 @@ struct LineFormatter::Passes {
   BraceIndenter braces;
   Finisher finisher;
   LineSink& sink;
+  std::unique_ptr<ColumnSink> columns;  // lines cells up before the sink
 };
 
 LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSink& sink)
@@ -437,7 +449,7 @@ void LineFormatter::End() {
   p.ReleasePending();
   p.finisher.End(p.Open(),
                  [&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
-  p.sink.Done();
+  p.Done();
 }
 
 void LineFormatter::Flush() {
@@ -446,7 +458,7 @@ void LineFormatter::Flush() {
   p.ReleaseSplitLines();
   p.ReleasePending();
   p.finisher.Flush([&](TextView out, LineBreak b, std::int32_t level) { p.Out(out, b, level); });
-  p.sink.Done();
+  p.Done();
 }
 
 void LineFormatter::Reserve(size_t bytes) { passes_->blocks.Reserve(bytes); }
