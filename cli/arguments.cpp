@@ -30,14 +30,14 @@ Modes:
                         always or never
 
 Formatting:
-      --style=classic|kovrel  classic (the default for now): the window's
-                          rules; kovrel: a unary minus joins its operand
-                          (g(-1)), no blank before a comma, at a line's end
-                          or inside brackets' ends, lined-up tokens keep
-                          their places, comment lines take the next code
-                          line's indentation, Zinc braces end the lines that
-                          open blocks, at most two blank lines in a row, and
-                          no signature block
+      --style=kovrel|classic  kovrel (the default): a unary minus joins its
+                          operand (g(-1)), no blank before a comma, at a
+                          line's end or inside brackets' ends, lined-up
+                          tokens keep their places, comment lines take the
+                          next code line's indentation, Zinc braces end the
+                          lines that open blocks, at most two blank lines in
+                          a row, and no signature block; classic: the
+                          window's rules, signature block and all
       --no-format-spaces  only re-indent; leave the spacing of every line alone
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)

@@ -112,9 +112,9 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   job.language = settings.language.value_or(Language::Jass);
   job.eol = settings.eol.value_or(Eol::Keep);
   job.indentUnit = IndentUnitOf(settings.indent.value_or("4")).value_or(u"    ");
-  // The window's rules are the default until the house style is complete;
-  // the house style adds no signature block unless asked.
-  const bool kovrel = settings.style.value_or(StyleName::Classic) == StyleName::Kovrel;
+  // The house style is the default for files; it adds no signature block
+  // unless asked.
+  const bool kovrel = settings.style.value_or(StyleName::Kovrel) == StyleName::Kovrel;
   job.style = kovrel ? KovrelStyle() : ClassicStyle();
   if (kovrel) {
     // The house style's rules one by one; the window's rules take none.

@@ -158,7 +158,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     other.lineEnd = lineEnd;
     if (settings & 16) other.indentUnit = u"\t";
     if (settings & 32) other.signature = false;
-    if (settings & 64) other.style = kovrel::KovrelStyle();
+    if (settings & 64) {
+      // The house style, its keys drawn from the input's length.
+      other.style = kovrel::KovrelStyle();
+      size_t draw = taken.size();
+      using Style = kovrel::Style;
+      other.style.alignment = static_cast<Style::Alignment>(draw % 3);
+      draw /= 3;
+      other.style.braces = static_cast<Style::Braces>(draw % 3);
+      draw /= 3;
+      other.style.commentIndent = draw % 2 == 0;
+      other.style.maxBlankLines = draw / 2 % 4;
+    }
+    if (settings & 128) other.language = kovrel::Language::Zinc;
     const kovrel::TextResult once = kovrel::FormatText(input, other);
     if (once.change && !signed_) Fail("the check refused the output");
     if (!once.change && kovrel::FormatText(once.output, other).output != once.output)

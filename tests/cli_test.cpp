@@ -21,9 +21,12 @@ const std::string kBlockLf =
     "at ";
 
 TEST(CliTest, IndentsTheExampleFunction) {
-  const Result r =
-      RunFormat("--eol=lf", "function f takes nothing returns nothing\ncall g()\nendfunction\n");
+  const std::string script = "function f takes nothing returns nothing\ncall g()\nendfunction\n";
+  Result r = RunFormat("--eol=lf", script);
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "function f takes nothing returns nothing\n    call g()\nendfunction\n");
+  // The window's style appends its signature block.
+  r = RunFormat("--eol=lf --style=classic", script);
   EXPECT_EQ(r.out.substr(0, r.out.find(kBlockLf)),
             "function f takes nothing returns nothing\n    call g()\nendfunction");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
@@ -258,7 +261,7 @@ TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
   EXPECT_EQ(std::count(crlfOut.begin(), crlfOut.end(), '\n'),
             std::count(crlfOut.begin(), crlfOut.end(), '\r'));
   const std::string lfOut = ReadFile(lfFile);
-  EXPECT_TRUE(Contains(lfOut, "library A\n{\n    function f()\n    {\n        x = 1;\n")) << lfOut;
+  EXPECT_TRUE(Contains(lfOut, "library A {\n    function f() {\n        x = 1;\n")) << lfOut;
   EXPECT_FALSE(Contains(lfOut, "\r"));
   EXPECT_EQ(ReadFile(bomFile).rfind("\xEF\xBB\xBF"
                                     "function f",
@@ -275,10 +278,10 @@ TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
 
 TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
   const fs::path open = Put("maps/open.j", "function f takes nothing returns nothing\nif a then\n");
-  const fs::path stray = Put("maps/stray.zn", "//! zinc\nlibrary A\n{\n}\n}\n");
+  const fs::path stray = Put("maps/stray.zn", "//! zinc\nlibrary A {\n}\n}\n");
   Put("maps/fine.j", kScript);
   const std::string openWarning = open.string() + ":2: warning: if without endif\n";
-  const std::string strayWarning = stray.string() + ":5: warning: } without {\n";
+  const std::string strayWarning = stray.string() + ":4: warning: } without {\n";
   const struct {
     const char* args;
     int status;

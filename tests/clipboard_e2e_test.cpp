@@ -61,7 +61,8 @@ class ClipboardEndToEnd : public QObject {
     QTest::mouseClick(Form1.Button1, Qt::LeftButton);
     QCOMPARE(Form1.StatusText(), Form1.DoneText);
 
-    const QByteArray expected = RunAndRead(QStringLiteral(KOVREL_FORMAT), {"--eol=crlf"}, script);
+    const QByteArray expected =
+        RunAndRead(QStringLiteral(KOVREL_FORMAT), {"--style=classic", "--eol=crlf"}, script);
     QVERIFY(expected.contains("//Code indented using Morvane's Kovrel"));
     QCOMPARE(ReadClipboardWithXclip(), expected);
 

@@ -389,7 +389,9 @@ TEST_F(ScriptTree, ASignalDuringARunLeavesNoTemporaryFile) {
   for (int i = 0; i < 200; ++i) files.push_back(Put(std::to_string(i) + ".j", script));
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-q", "-i", root.c_str(), static_cast<char*>(nullptr));
+    // (The classic style's signature block marks a file formatted whole.)
+    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-q", "-i", "--style=classic", root.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Wait, with a deadline, until the first file is rewritten.
@@ -476,7 +478,7 @@ TEST_F(ScriptTree, NoRoomLeavesEveryFileOldOrNewAndNamed) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const int err = ::open((root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(err, STDERR_FILENO);
-    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-i", (root / "maps").c_str(),
+    ::execl(KOVREL_FORMAT, KOVREL_FORMAT, "-i", "--style=classic", (root / "maps").c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
   }

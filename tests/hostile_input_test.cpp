@@ -94,7 +94,13 @@ TEST(HostileInputTest, EveryRandomScriptIsFormattedAndSettles) {
     for (const Language language : {Language::Jass, Language::Zinc}) {
       RunSettings settings;
       settings.language = language;
-      if ((i & 4) != 0) settings.style = KovrelStyle();
+      if ((i & 4) != 0) {
+        // The house style under each of its keys in turn.
+        settings.style = KovrelStyle();
+        settings.style.alignment = static_cast<Style::Alignment>(i / 8 % 3);
+        settings.style.braces = static_cast<Style::Braces>(i / 24 % 3);
+        settings.style.commentIndent = i / 72 % 2 == 0;
+      }
       settings.options.IncludeBrackets = (i & 1) != 0;
       settings.options.IncludeComma = (i & 2) == 0;
       const Utf8Result once = FormatUtf8(script, settings);

@@ -261,8 +261,8 @@ TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
   const json edits = Formatting(client, kUri)["result"];
   const Result cli = RunFormat("--stdin-filepath /tmp/kovrel-lsp-test/script.j", kThree);
   EXPECT_EQ(Applied(kThree, edits, PositionEncoding::Utf16), cli.out);
-  // The second function's body and the signature block at the end.
-  ASSERT_EQ(edits.size(), 2U) << edits;
+  // The second function's body (the house style appends no signature).
+  ASSERT_EQ(edits.size(), 1U) << edits;
   EXPECT_EQ(edits[0]["range"]["start"]["line"], 4);
   EXPECT_EQ(edits[0]["range"]["end"]["line"], 5);
 

@@ -48,7 +48,7 @@ TEST_F(ScriptTree, SettingsComeFromEditorConfigAndTheCommandLineWins) {
        "function f takes nothing returns nothing\n\tif a then\n\t\tcall g(1, 2)\n\tendif\n"
        "endfunction\n"},
       {"a section for Zinc", "", zinc,
-       "//! zinc\nlibrary A\n{\n  function f()\n  {\n    x = 1;\n  }\n}\n"},
+       "//! zinc\nlibrary A {\n  function f() {\n    x = 1;\n  }\n}\n"},
       {"a section for a folder, no signature", "", sub,
        "function f takes nothing returns nothing\n\tif a then\n\t\tcall g(1,2)\n\tendif\n"
        "endfunction\n"},
@@ -95,7 +95,7 @@ TEST_F(ScriptTree, SettingsComeFromEditorConfigAndTheCommandLineWins) {
 TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
   // A Zinc file loaded with "//! import zinc" holds no marker.
   const std::string zinc = "library A {\nfunction f() {\nx=1;\n}\n}\n";
-  const std::string asZinc = "library A\n{\n    function f()\n    {\n        x = 1;\n    }\n}\n";
+  const std::string asZinc = "library A {\n    function f() {\n        x = 1;\n    }\n}\n";
   const std::string asJass =
       "library A {\n    function f() {\n        x = 1;\n        }\n        }\n";
   const fs::path zn = Put("a.zn", zinc);
@@ -135,8 +135,8 @@ TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
   const std::string house =
       "function f takes nothing returns nothing\n    call g(-1, a)\nendfunction\n";
   const fs::path plain = Put("a.j", script);
-  const fs::path configured = Put("house/b.j", script);
-  Put("house/.editorconfig", "[*]\nkovrel_style = kovrel\n");
+  const fs::path configured = Put("classic/b.j", script);
+  Put("classic/.editorconfig", "[*]\nkovrel_style = classic\n");
   const struct {
     const char* name;
     std::string args;
@@ -144,11 +144,12 @@ TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
     std::string out;  // without a signature block
     bool signature;
   } cases[] = {
-      {"the window's rules by default, signature and all", "", plain, classic, true},
-      {"the house style: no signature block", "--style=kovrel", plain, house, false},
-      {"from the settings", "", configured, house, false},
-      {"the command line wins", "--style classic --no-signature", configured, classic, false},
-      {"a signature asked for", "--style=kovrel --signature", plain, house, true},
+      {"the house style by default: no signature block", "", plain, house, false},
+      {"the window's rules, signature and all", "--style=classic", plain, classic, true},
+      {"from the settings", "", configured, classic, true},
+      {"the command line wins", "--style kovrel", configured, house, false},
+      {"without a signature", "--style=classic --no-signature", plain, classic, false},
+      {"a signature asked for", "--signature", plain, house, true},
   };
   for (const auto& c : cases) {
     const Result r = Run("--eol=lf " + c.args + " " + Quote(c.file));
@@ -191,7 +192,7 @@ TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
     EXPECT_EQ(r.out, c.jass) << c.keys;
   }
   // The window's rules take none of them.
-  Put("classic/.editorconfig", "[*]\nkovrel_braces = attach\n");
+  Put("classic/.editorconfig", "[*]\nkovrel_style = classic\nkovrel_braces = attach\n");
   EXPECT_TRUE(Contains(Run(Quote(Put("classic/b.zn", zinc))).out, "function f()\n{"));
   Put("bad/.editorconfig", "[*]\nkovrel_braces = sideways\n");
   const Result bad = Run(Quote(Put("bad/c.zn", zinc)));
