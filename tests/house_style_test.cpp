@@ -162,6 +162,24 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "native GetUnitY      takes unit whichUnit returns real   // y\n",
        "native GetUnitX      takes unit whichUnit returns real   // x\n"
        "native GetUnitY      takes unit whichUnit returns real   // y\n"},
+      {"the longest line's single blank lines the others up, its own runs kept",
+       "globals\nconstant real      bj_CINEMODE_VOLUME_AMBIENTSOUNDS = 1.00\n"
+       "constant real      bj_CINEMODE_VOLUME_FIRE          = 0.60\nendglobals\n"
+       "native OrderId         takes string  orderIdString returns integer\n"
+       "native OrderId2String  takes integer orderId       returns string\n"
+       "function f takes nothing returns nothing\nset l = l + 4 * (c_chimaera + c_bear)\n"
+       "set l = l + 5 *  c_hero3\nendfunction\n",
+       "globals\n    constant real      bj_CINEMODE_VOLUME_AMBIENTSOUNDS = 1.00\n"
+       "    constant real      bj_CINEMODE_VOLUME_FIRE          = 0.60\nendglobals\n"
+       "native OrderId         takes string  orderIdString returns integer\n"
+       "native OrderId2String  takes integer orderId       returns string\n"
+       "function f takes nothing returns nothing\n    set l = l + 4 * (c_chimaera + c_bear)\n"
+       "    set l = l + 5 *  c_hero3\nendfunction\n"},
+      {"blanks just inside brackets go, lined up or not",
+       "function f takes nothing returns nothing\ncall SetMeleeGroup( hero_id  )\n"
+       "call SetMeleeGroup( ARCHER   )\nendfunction\n",
+       "function f takes nothing returns nothing\n    call SetMeleeGroup(hero_id)\n"
+       "    call SetMeleeGroup(ARCHER)\nendfunction\n"},
       {"a run that lines up with nothing goes",
        "function f takes nothing returns nothing\nset a    = 1\ncall g()\nendfunction\n",
        "function f takes nothing returns nothing\n    set a = 1\n    call g()\nendfunction\n"},

@@ -52,13 +52,18 @@ bool HouseSpacing::PlacesOf(const SpacedLine& line, Places& places) {
   const size_t lead = spaced_.empty() ? 0 : spaced_[0].begin;
   places.lead = lead;
   for (size_t k = 0; k < written_.size(); ++k) {
-    places.begin.push_back(written_[k].begin);
-    places.spacedAt.push_back(spaced_[k].begin - lead);
-    // A token the spacing joins to what stands before it never moves.
-    const bool blankBefore = k > 0 && written_[k].gap < written_[k].begin &&
-                             spaced_[k].gap < spaced_[k].begin && tab > written_[k].begin;
-    places.room.push_back(blankBefore ? spaced_[k].gap - lead : SIZE_MAX);
-    places.run.push_back(written_[k].begin - written_[k].gap >= 2);
+    const Token& w = written_[k];
+    const Token& sp = spaced_[k];
+    const bool run = w.begin - w.gap >= 2;
+    places.begin.push_back(w.begin);
+    places.spacedAt.push_back(sp.begin - lead);
+    // A token the spacing joins to what stands before it never moves (the
+    // blanks just inside brackets go, lined up or not).
+    const bool blankBefore = k > 0 && tab > w.begin && w.gap < w.begin && sp.gap < sp.begin;
+    places.room.push_back(blankBefore ? sp.gap - lead : SIZE_MAX);
+    places.run.push_back(run);
+    // Whether the spacing leaves the blanks before it as written.
+    places.gapKept.push_back(k > 0 && w.begin - w.gap == sp.begin - sp.gap && tab > w.begin);
   }
   return true;
 }
@@ -71,27 +76,52 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
   const bool below = PlacesOf(n.below, below_);
   aligned_.assign(self_.begin.size(), false);
   target_.assign(self_.begin.size(), 0);
-  // Whether a line's token k ends up at place: spaced there, or, in a line
-  // that is aligned, kept there after a run of blanks the spacing shortened.
-  auto lands = [](const Places& line, size_t k, size_t place) {
-    if (line.room[k] == SIZE_MAX) return false;
-    if (line.spacedAt[k] == place) return true;
-    return line.aligns && line.run[k] && line.room[k] < place;
+  for (size_t k = 1; k < self_.begin.size(); ++k) target_[k] = self_.begin[k] + self_.lead;
+  if (above) Pair(self_, above_, aligned_);
+  if (below) Pair(self_, below_, aligned_);
+}
+
+// Whether a line's token k ends up at place on its own: spaced there, or,
+// in a line that is aligned, kept there after a run of blanks the spacing
+// shortened.
+static bool Lands(const HouseSpacing::Places& line, size_t k, size_t place) {
+  if (line.room[k] == SIZE_MAX) return false;
+  if (line.spacedAt[k] == place) return true;
+  return line.aligns && line.run[k] && line.room[k] < place;
+}
+
+void HouseSpacing::Pair(const Places& a, const Places& b, std::vector<bool>& alignedA) {
+  // A token lines up with one of the other line where both stand at the
+  // same place as written and both end up there: on their own, or because
+  // the blanks before them stay as written after a token that ends up at
+  // its own place (the first token, one lined up so, or one after such
+  // blanks again). The pairs read the same from either line, and a second
+  // run finds the same.
+  atA_.assign(a.begin.size(), false);
+  atB_.assign(b.begin.size(), false);
+  atA_[0] = atB_[0] = true;
+  auto lands = [](const Places& line, const std::vector<bool>& at, size_t k) {
+    return Lands(line, k, line.begin[k]) || (line.gapKept[k] && at[k - 1]);
   };
-  // A token lines up with one of a neighbour where both stand at the same
-  // place as written and both end up there: the rule reads the same from
-  // either line, and a second run finds the same.
-  auto linesUp = [&](size_t k, const Places& other) {
-    const size_t place = self_.begin[k];
-    if (!lands(self_, k, place)) return false;
-    for (size_t j = 1; j < other.begin.size() && other.begin[j] <= place; ++j) {
-      if (other.begin[j] == place) return lands(other, j, place);
+  size_t j = 1;
+  auto followB = [&](size_t end) {
+    // b's tokens before end, none lined up with a's: at their places only
+    // after blanks kept.
+    for (; j < b.begin.size() && b.begin[j] < end; ++j) atB_[j] = b.gapKept[j] && atB_[j - 1];
+  };
+  for (size_t k = 1; k < a.begin.size(); ++k) {
+    followB(a.begin[k]);
+    const bool landsA = lands(a, atA_, k);
+    if (j < b.begin.size() && b.begin[j] == a.begin[k]) {
+      const bool landsB = lands(b, atB_, j);
+      const bool paired = landsA && landsB;
+      alignedA[k] = alignedA[k] || paired;
+      atA_[k] = paired || (a.gapKept[k] && atA_[k - 1]);
+      atB_[j] = paired || (b.gapKept[j] && atB_[j - 1]);
+      ++j;
+    } else {
+      atA_[k] = a.gapKept[k] && atA_[k - 1];
     }
-    return false;
-  };
-  for (size_t k = 1; k < self_.begin.size(); ++k) {
-    aligned_[k] = (above && linesUp(k, above_)) || (below && linesUp(k, below_));
-    target_[k] = self_.begin[k] + self_.lead;
   }
 }
 

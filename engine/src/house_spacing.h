@@ -57,6 +57,8 @@ class HouseSpacing {
   // Marks the tokens that stand, as written, where a token of a neighbour
   // stands, and that the spacing on both lines leaves room to keep there.
   void FindAligned(const Neighbours& neighbours);
+
+ public:
   // Where the tokens of a line begin, as written, and how far the spaced
   // line's text reaches before each (0 where the spacing puts no blank).
   struct Places {
@@ -66,8 +68,13 @@ class HouseSpacing {
     std::vector<size_t> spacedAt;  // in the spaced line
     std::vector<size_t> room;      // the spaced prefix's length, or SIZE_MAX
     std::vector<bool> run;         // two blanks or more before it, as written
+    std::vector<bool> gapKept;     // the blanks before it stay as written
   };
+
+ private:
   bool PlacesOf(const SpacedLine& line, Places& places);
+  // Marks in alignedA the tokens of a that line up with tokens of b.
+  void Pair(const Places& a, const Places& b, std::vector<bool>& alignedA);
 
   bool unaryMinus_;
   bool tidy_;
@@ -77,6 +84,7 @@ class HouseSpacing {
   std::vector<Token> written_;
   std::vector<Token> spaced_;
   std::vector<bool> aligned_;
+  std::vector<bool> atA_, atB_;  // tokens known to end up at their places
   std::vector<size_t> target_;
   Places self_, above_, below_;
   UnitBuffer<char16_t> out_;
