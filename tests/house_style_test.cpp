@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "line_normaliser.h"
 #include "test_support.h"
 
@@ -58,6 +60,31 @@ TEST(HouseStyleTest, SpacesCodeLines) {
     const std::string once = Spaced(c.in, c.options);
     EXPECT_EQ(once, c.out) << c.in;
     EXPECT_EQ(Spaced(once, c.options), once) << c.in << ": a second run changes it";
+  }
+}
+
+// Most lines pass a quick reading that finds nothing a rule would change;
+// it must never pass over a line that the full reading changes.
+TEST(HouseStyleTest, TheQuickReadingPassesOverNoChange) {
+  const char* const pieces[] = {" ",    "  ",  "\t",     "-",       "(",  ")", "[",
+                                "]",    ",",   "x",      "1",       "if", "f", "return",
+                                "and",  "not", "\"a \"", "// c ",   "=",  "*", "'-'",
+                                "call", "set", "then",   "exitwhen"};
+  std::mt19937 random(25);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  for (const bool brackets : {false, true}) {
+    FormatOptions options;
+    options.IncludeBrackets = brackets;
+    LineNormaliser normaliser(options, KovrelStyle());
+    const Neighbours none;
+    for (int i = 0; i < 20000 && !HasFailure(); ++i) {
+      std::string line;
+      for (int k = length(random); k > 0; --k) line += pieces[pick(random)];
+      const Text in = TrimView(FromUtf8(line)).empty() ? u"x" : Text(TrimView(FromUtf8(line)));
+      const Text quick(normaliser.ProcessLineGeneral(in));
+      EXPECT_EQ(ToUtf8(quick), ToUtf8(normaliser.ProcessLineGeneral(in, &none))) << line;
+    }
   }
 }
 

@@ -48,7 +48,13 @@ class AlignedLines {
     if (t.size() >= 2 && t[0] == u'/' && (t[1] == u'/' || t[1] == u'*')) return {};
     return t;
   }
-  static bool HoldsRun(TextView t) { return t.find(u"  ") != TextView::npos; }
+  static bool HoldsRun(TextView t) {
+    // (A search for the two units stops at every blank first.)
+    for (size_t i = 1; i < t.size(); i += 2) {
+      if (t[i] == u' ' && (t[i - 1] == u' ' || (i + 1 < t.size() && t[i + 1] == u' '))) return true;
+    }
+    return false;
+  }
 
  private:
   // The same spacing without alignment, for the lines alignment compares.

@@ -1,5 +1,6 @@
 #include "house_spacing.h"
 
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -17,6 +18,9 @@ bool Joins(char16_t a, char16_t b) {
 
 // Keywords are lower-case: "And(" is a call of Blizzard's And.
 bool IsWord(TextView word, std::initializer_list<std::u16string_view> words) {
+  // Every keyword is two to eight lower-case letters: most names are
+  // passed over at once.
+  if (word.size() < 2 || word.size() > 8 || word[0] < u'a' || word[0] > u'z') return false;
   for (const std::u16string_view candidate : words) {
     if (word == candidate) return true;
   }
@@ -149,7 +153,60 @@ bool HouseSpacing::IsUnaryMinus(TextView line, size_t k) const {
   return text != u")"sv && text != u"]"sv;
 }
 
+bool HouseSpacing::MayChange(TextView line) const {
+  // Every rule puts in or takes away a blank next to one of these; a line
+  // without them (most lines; strings and comments read as code here) comes
+  // back as it is.
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  const size_t size = line.size();
+  // The word that ends at end, if any.
+  auto wordBefore = [&](size_t end) {
+    size_t begin = end;
+    while (begin > 0 && IsNameUnit(line[begin - 1])) --begin;
+    return line.substr(begin, end - begin);
+  };
+  // The units a rule looks at; the rest are passed over in a tight loop.
+  static constexpr auto kMarked = [] {
+    std::array<bool, 128> marked{};
+    for (const char c : {' ', '\t', '(', '[', '-', ')'}) marked[static_cast<size_t>(c)] = true;
+    return marked;
+  }();
+  for (size_t i = 0; i < size; ++i) {
+    while (i < size && (line[i] >= 128 || !kMarked[line[i]])) ++i;
+    if (i == size) break;
+    const char16_t c = line[i];
+    if (blank(c)) {
+      if (i + 1 == size) return tidy_;
+      const char16_t next = line[i + 1];
+      // A rule that keeps one blank writes it as one space.
+      if (c == u'\t' || blank(next)) return true;
+      if (tidy_ && (next == u',' || next == u')' || next == u']')) return true;
+      // "f (x)" loses its blank, "if (x)" keeps it.
+      if (tidy_ && next == u'(' && i > 0 && IsNameUnit(line[i - 1]) &&
+          !KeepsBlankBeforeParenthesis(wordBefore(i)))
+        return true;
+    } else if (c == u'(' || c == u'[') {
+      if (tidy_ && ((i + 1 < size && blank(line[i + 1])) || (c == u'(' && brackets_))) return true;
+      if (tidy_ && c == u'(' && i > 0 && IsNameUnit(line[i - 1]) &&
+          KeepsBlankBeforeParenthesis(wordBefore(i)))
+        return true;
+    } else if (c == u'-' && unaryMinus_ && i + 1 < size && blank(line[i + 1])) {
+      // A minus after a name, a number or a closing bracket is binary.
+      size_t before = i;
+      while (before > 0 && blank(line[before - 1])) --before;
+      if (before == 0) return true;
+      const char16_t previous = line[before - 1];
+      if (previous == u')' || previous == u']') continue;
+      if (!IsNameUnit(previous) || LeadsOperand(wordBefore(before))) return true;
+    } else if (c == u')' && tidy_ && brackets_) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
+  if (neighbours == nullptr && !MayChange(line)) return line;
   const bool endsOpen = Read(line, tokens_);
   if (tokens_.empty()) return line;
   // The same tokens as written (the spacing changes blanks only).

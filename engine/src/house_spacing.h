@@ -53,6 +53,8 @@ class HouseSpacing {
   };
   // Returns whether the line ends inside a string or foreign text.
   static bool Read(TextView line, std::vector<Token>& tokens);
+  // Whether a rule could change the line: false only where none can.
+  bool MayChange(TextView line) const;
   bool IsUnaryMinus(TextView line, size_t k) const;
   // Marks the tokens that stand, as written, where a token of a neighbour
   // stands, and that the spacing on both lines leaves room to keep there.
