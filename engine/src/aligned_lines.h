@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "line_normaliser.h"
@@ -31,13 +32,9 @@ class AlignedLines {
   TextView Normalise(LineNormaliser& normaliser, TextView t, NeighbourLine above,
                      NeighbourLine below) {
     Neighbours neighbours;
-    auto spaced = [&](NeighbourLine line, Text& keep) {
-      keep.assign(probe_->ProcessLineGeneral(line.written));
-      return SpacedLine{line.written, keep, line.aligns};
-    };
-    neighbours.self = spaced({t, true}, self_);
-    if (!above.written.empty()) neighbours.above = spaced(above, above_);
-    if (!below.written.empty()) neighbours.below = spaced(below, below_);
+    neighbours.self = Spaced({t, true});
+    if (!above.written.empty()) neighbours.above = Spaced(above);
+    if (!below.written.empty()) neighbours.below = Spaced(below);
     return normaliser.ProcessLineGeneral(t, &neighbours);
   }
 
@@ -57,9 +54,28 @@ class AlignedLines {
   }
 
  private:
+  // A line spaced without alignment. Each line is spaced as self and as
+  // the neighbour of the lines next to it: the last few are kept (four, so
+  // that the three of one call stay).
+  SpacedLine Spaced(NeighbourLine line) {
+    for (const Probe& probe : probes_) {
+      if (probe.written == line.written) return SpacedLine{line.written, probe.spaced, line.aligns};
+    }
+    Probe& probe = probes_[next_];
+    next_ = (next_ + 1) % probes_.size();
+    probe.written.assign(line.written);
+    probe.spaced.assign(probe_->ProcessLineGeneral(line.written));
+    return SpacedLine{line.written, probe.spaced, line.aligns};
+  }
+
   // The same spacing without alignment, for the lines alignment compares.
   std::unique_ptr<LineNormaliser> probe_;
-  Text self_, above_, below_;
+  struct Probe {
+    Text written;
+    Text spaced;
+  };
+  std::array<Probe, 4> probes_;
+  size_t next_ = 0;
 };
 
 }  // namespace kovrel

@@ -1,10 +1,10 @@
 #include "house_spacing.h"
 
-#include <array>
 #include <initializer_list>
 #include <string_view>
 
 #include "code_tokens.h"
+#include "unit_ranges.h"
 
 namespace kovrel {
 
@@ -42,13 +42,31 @@ bool KeepsBlankBeforeParenthesis(TextView word) {
 
 }  // namespace
 
-bool HouseSpacing::PlacesOf(const SpacedLine& line, Places& places) {
-  places = Places{};
-  if (line.written.empty()) return false;
+const HouseSpacing::Places* HouseSpacing::PlacesOf(const SpacedLine& line) {
+  if (line.written.empty()) return nullptr;
+  // Each line is read as self and as the neighbour of the lines next to
+  // it: the last few readings are kept.
+  for (CachedPlaces& cached : cache_) {
+    if (cached.written == line.written && cached.places.aligns == line.aligns)
+      return cached.valid ? &cached.places : nullptr;
+  }
+  CachedPlaces& entry = cache_[next_];
+  next_ = (next_ + 1) % cache_.size();
+  entry.written.assign(line.written);
+  entry.valid = ReadPlaces(line, entry.places);
+  return entry.valid ? &entry.places : nullptr;
+}
+
+bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
+  places.aligns = line.aligns;
+  places.begin.clear();
+  places.spacedAt.clear();
+  places.room.clear();
+  places.run.clear();
+  places.gapKept.clear();
   Read(line.written, written_);
   Read(line.spaced, spaced_);
   if (written_.size() != spaced_.size()) return false;
-  places.aligns = line.aligns;
   // Columns count units: a tab before a token makes its place unknown.
   const size_t tab = line.written.find(u'\t');
   // Places count from the first token: the spacing may put a blank before
@@ -75,14 +93,14 @@ bool HouseSpacing::PlacesOf(const SpacedLine& line, Places& places) {
 void HouseSpacing::FindAligned(const Neighbours& n) {
   aligned_.clear();
   target_.clear();
-  if (!PlacesOf(n.self, self_)) return;
-  const bool above = PlacesOf(n.above, above_);
-  const bool below = PlacesOf(n.below, below_);
-  aligned_.assign(self_.begin.size(), false);
-  target_.assign(self_.begin.size(), 0);
-  for (size_t k = 1; k < self_.begin.size(); ++k) target_[k] = self_.begin[k] + self_.lead;
-  if (above) Pair(self_, above_, aligned_);
-  if (below) Pair(self_, below_, aligned_);
+  const Places* self = PlacesOf(n.self);
+  if (self == nullptr) return;
+  aligned_.assign(self->begin.size(), false);
+  target_.assign(self->begin.size(), 0);
+  for (size_t k = 1; k < self->begin.size(); ++k) target_[k] = self->begin[k] + self->lead;
+  // (The cache holds four lines: reading the two neighbours keeps self.)
+  if (const Places* above = PlacesOf(n.above)) Pair(*self, *above, aligned_);
+  if (const Places* below = PlacesOf(n.below)) Pair(*self, *below, aligned_);
 }
 
 // Whether a line's token k ends up at place on its own: spaced there, or,
@@ -154,52 +172,67 @@ bool HouseSpacing::IsUnaryMinus(TextView line, size_t k) const {
 }
 
 bool HouseSpacing::MayChange(TextView line) const {
-  // Every rule puts in or takes away a blank next to one of these; a line
-  // without them (most lines; strings and comments read as code here) comes
-  // back as it is.
+  // Every rule puts in or takes away a blank next to one of the units
+  // below; a line without them (most lines; strings and comments read as
+  // code here) comes back as it is. The line is the window's spacing, which
+  // leaves no run of spaces in code.
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
   const size_t size = line.size();
-  // The word that ends at end, if any.
+  if (size == 0) return false;
+  if (tidy_ && blank(line[size - 1])) return true;
+  // The word that ends at end, where it may be a keyword (of eight units
+  // at most; a longer name reads as nine units, which none is).
   auto wordBefore = [&](size_t end) {
     size_t begin = end;
-    while (begin > 0 && IsNameUnit(line[begin - 1])) --begin;
+    while (begin > 0 && end - begin < 9 && IsNameUnit(line[begin - 1])) --begin;
     return line.substr(begin, end - begin);
   };
-  // The units a rule looks at; the rest are passed over in a tight loop.
-  static constexpr auto kMarked = [] {
-    std::array<bool, 128> marked{};
-    for (const char c : {' ', '\t', '(', '[', '-', ')'}) marked[static_cast<size_t>(c)] = true;
-    return marked;
-  }();
+  // The units a rule looks at (and "*", "+" and a backslash, which keep
+  // the ranges few), passed over eight at a time.
+  static constexpr UnitRange kMarked[] = {{u'\t', u'\t'}, {u'(', u'-'}, {u'[', u']'}};
   for (size_t i = 0; i < size; ++i) {
-    while (i < size && (line[i] >= 128 || !kMarked[line[i]])) ++i;
+    i = FindInRanges(line, i, size, kMarked);
     if (i == size) break;
     const char16_t c = line[i];
-    if (blank(c)) {
-      if (i + 1 == size) return tidy_;
-      const char16_t next = line[i + 1];
-      // A rule that keeps one blank writes it as one space.
-      if (c == u'\t' || blank(next)) return true;
-      if (tidy_ && (next == u',' || next == u')' || next == u']')) return true;
-      // "f (x)" loses its blank, "if (x)" keeps it.
-      if (tidy_ && next == u'(' && i > 0 && IsNameUnit(line[i - 1]) &&
-          !KeepsBlankBeforeParenthesis(wordBefore(i)))
+    const bool blankBefore = i > 0 && blank(line[i - 1]);
+    const bool blankAfter = i + 1 < size && blank(line[i + 1]);
+    switch (c) {
+      case u'\t':
+        // A rule that keeps one blank writes it as one space.
         return true;
-    } else if (c == u'(' || c == u'[') {
-      if (tidy_ && ((i + 1 < size && blank(line[i + 1])) || (c == u'(' && brackets_))) return true;
-      if (tidy_ && c == u'(' && i > 0 && IsNameUnit(line[i - 1]) &&
-          KeepsBlankBeforeParenthesis(wordBefore(i)))
-        return true;
-    } else if (c == u'-' && unaryMinus_ && i + 1 < size && blank(line[i + 1])) {
-      // A minus after a name, a number or a closing bracket is binary.
-      size_t before = i;
-      while (before > 0 && blank(line[before - 1])) --before;
-      if (before == 0) return true;
-      const char16_t previous = line[before - 1];
-      if (previous == u')' || previous == u']') continue;
-      if (!IsNameUnit(previous) || LeadsOperand(wordBefore(before))) return true;
-    } else if (c == u')' && tidy_ && brackets_) {
-      return true;
+      case u',':
+      case u']':
+        if (tidy_ && blankBefore) return true;
+        break;
+      case u')':
+        if (tidy_ && (blankBefore || brackets_)) return true;
+        break;
+      case u'[':
+        if (tidy_ && blankAfter) return true;
+        break;
+      case u'(':
+        if (!tidy_) break;
+        if (blankAfter || brackets_) return true;
+        // "f (x)" loses its blank, "if(x)" gets one.
+        if (blankBefore && i > 1 && IsNameUnit(line[i - 2]) &&
+            !KeepsBlankBeforeParenthesis(wordBefore(i - 1)))
+          return true;
+        if (i > 0 && IsNameUnit(line[i - 1]) && KeepsBlankBeforeParenthesis(wordBefore(i)))
+          return true;
+        break;
+      case u'-': {
+        if (!unaryMinus_ || !blankAfter) break;
+        // A minus after a name, a number or a closing bracket is binary.
+        size_t before = i;
+        while (before > 0 && blank(line[before - 1])) --before;
+        if (before == 0) return true;
+        const char16_t previous = line[before - 1];
+        if (previous == u')' || previous == u']') break;
+        if (!IsNameUnit(previous) || LeadsOperand(wordBefore(before))) return true;
+        break;
+      }
+      default:
+        break;
     }
   }
   return false;

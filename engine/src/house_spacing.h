@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "buffers.h"
@@ -74,7 +75,10 @@ class HouseSpacing {
   };
 
  private:
-  bool PlacesOf(const SpacedLine& line, Places& places);
+  // A line's places, or nullptr where they cannot be read (or there is no
+  // line); valid until the next call.
+  const Places* PlacesOf(const SpacedLine& line);
+  bool ReadPlaces(const SpacedLine& line, Places& places);
   // Marks in alignedA the tokens of a that line up with tokens of b.
   void Pair(const Places& a, const Places& b, std::vector<bool>& alignedA);
 
@@ -88,7 +92,13 @@ class HouseSpacing {
   std::vector<bool> aligned_;
   std::vector<bool> atA_, atB_;  // tokens known to end up at their places
   std::vector<size_t> target_;
-  Places self_, above_, below_;
+  struct CachedPlaces {
+    Text written;
+    bool valid = false;
+    Places places;
+  };
+  std::array<CachedPlaces, 4> cache_;
+  size_t next_ = 0;
   UnitBuffer<char16_t> out_;
 };
 
