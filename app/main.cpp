@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parser.isSet(version)) {
-    std::printf("kovrel %s\n", KOVREL_VERSION);
+    std::printf("kovrel %s\nLicensed under the MIT licence.\n", KOVREL_VERSION);
     return 0;
   }
   if (!parser.positionalArguments().isEmpty()) {

@@ -188,7 +188,7 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "kovrel-format " KOVREL_VERSION "\n";
+      std::cout << "kovrel-format " KOVREL_VERSION "\nLicensed under the MIT licence.\n";
       return 0;
     } else if (arg == "-i" || arg == "--in-place" || arg == "--check" || arg == "--diff") {
       const Mode mode = arg == "--check"  ? Mode::Check

@@ -210,6 +210,7 @@ TEST(CliTest, HelpVersionAndUnknownOptions) {
   r = RunFormat("--version", "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("kovrel-format ", 0), 0U);
+  EXPECT_NE(r.out.find("MIT"), std::string::npos);
   r = RunFormat("--frobnicate", "x");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");

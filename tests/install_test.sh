@@ -19,9 +19,12 @@ expected="bin/kovrel
 bin/kovrel-format
 share/applications/example.kovrel.Kovrel.desktop
 share/bash-completion/completions/kovrel-format
+share/doc/kovrel/README.md
+share/doc/kovrel/changelog.gz
+share/doc/kovrel/copyright
 share/icons/hicolor/scalable/apps/example.kovrel.Kovrel.svg
-share/man/man1/kovrel-format.1
-share/man/man1/kovrel.1
+share/man/man1/kovrel-format.1.gz
+share/man/man1/kovrel.1.gz
 share/metainfo/example.kovrel.Kovrel.metainfo.xml"
 landed=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [[ "$landed" != "$expected" ]]; then
@@ -32,6 +35,10 @@ echo "installed under /usr:"
 echo "$landed" | sed 's/^/  /'
 
 [[ $("$root/bin/kovrel-format" --version) == "kovrel-format "* ]] || fail "kovrel-format --version"
+"$root/bin/kovrel-format" --version | grep -q "MIT" || fail "kovrel-format --version names no licence"
+grep -q "^License: Expat" "$root/share/doc/kovrel/copyright" || fail "copyright"
+zcat "$root/share/doc/kovrel/changelog.gz" | head -1 | grep -qE '^kovrel \([0-9.]+\) unstable; urgency=medium$' ||
+  fail "changelog.gz is no Debian changelog"
 [[ $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/kovrel" --version) == "kovrel "* ]] ||
   fail "kovrel --version"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/kovrel" --help | grep -q "^Usage: kovrel" ||
@@ -44,11 +51,11 @@ appstreamcli validate --no-net "$root/share/metainfo/example.kovrel.Kovrel.metai
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/example.kovrel.Kovrel.svg" || fail "icon"
 
 for page in kovrel kovrel-format; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [[ -z "$warnings" ]] || fail "man $page: $warnings"
 done
 # Every option of the help is in the manual page.
-manual=$(MANWIDTH=200 man -l "$root/share/man/man1/kovrel-format.1" 2>/dev/null)
+manual=$(MANWIDTH=200 man -l "$root/share/man/man1/kovrel-format.1.gz" 2>/dev/null)
 for option in $("$root/bin/kovrel-format" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
   grep -qF -- "$option" <<< "$manual" || fail "kovrel-format(1) does not name $option"
 done
