@@ -13,8 +13,9 @@ run=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev nlohmann-json3-d
      # a font with the metrics the window is laid out for
      fonts-wine)
 test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
-      # validating the installed desktop entry, metadata and manual pages
-      desktop-file-utils appstream man-db
+      # validating the installed desktop entry, metadata and manual pages,
+      # and the Debian package
+      desktop-file-utils appstream man-db dpkg-dev file lintian
       # a real editor as the language server's client
       neovim)
 case $what in
@@ -23,7 +24,7 @@ case $what in
   # callgrind counts instructions
   bench) packages=("${run[@]}" "${test[@]}" libbenchmark-dev valgrind) ;;
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file first
-  package) packages=("${run[@]}" dpkg-dev file) ;;
+  package) packages=("${run[@]}" dpkg-dev file lintian) ;;
   *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 

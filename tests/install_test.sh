@@ -26,7 +26,7 @@ share/icons/hicolor/scalable/apps/example.kovrel.Kovrel.svg
 share/man/man1/kovrel-format.1.gz
 share/man/man1/kovrel.1.gz
 share/metainfo/example.kovrel.Kovrel.metainfo.xml"
-landed=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+landed=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v '^share/lintian/' | LC_ALL=C sort)
 if [[ "$landed" != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$landed") >&2 || true
   fail "installed files differ from the list above (- expected, + installed)"
@@ -72,4 +72,17 @@ completions=$(cd "$dest" && touch a.j b.txt && bash -c '
 ' _ "$root/share/bash-completion/completions/kovrel-format" 2>&1)
 [[ "$completions" == $'--check\nkeep crlf lf\na.j usr' || "$completions" == $'--check\nkeep crlf lf\nusr a.j' ]] ||
   fail "completion gave: $completions"
+
+# The Debian package of the same build passes Debian's package checker,
+# where it is installed (make package installs it).
+if command -v lintian > /dev/null && command -v dpkg-shlibdeps > /dev/null; then
+  (cd "$build" && cpack -G DEB -B "$dest/package" > /dev/null) || fail "cpack"
+  status=0
+  report=$(lintian --fail-on error,warning "$dest"/package/*.deb 2>&1) || status=$?
+  report=$(grep -v "running with root privileges" <<< "$report" || true)
+  ((status == 0)) && [[ -z "$report" ]] || fail "lintian: $report"
+  echo "lintian: the package is clean"
+else
+  echo "lintian or dpkg-dev is missing: the package is not checked"
+fi
 echo "all installed files check out"
