@@ -26,8 +26,8 @@ Modes:
                         exit with status 1 if there is one
       --diff            write nothing; print a unified diff of what would
                         change and exit with status 1 if there is one
-      --color=WHEN      color the diff: auto (the default, on a terminal),
-                        always or never
+      --color[=WHEN]    color the diff: auto (the default, on a terminal),
+                        always (--color alone) or never
 
 Formatting:
       --style=kovrel|classic  kovrel (the default): a unary minus joins its
@@ -54,7 +54,8 @@ Formatting:
                           vJass, with Zinc between "//! zinc" and
                           "//! endzinc") or zinc (Zinc throughout); by
                           default a .zn file is Zinc and any other JASS
-      --lines=FIRST:LAST  format only these lines (repeatable); every other
+      --lines=FIRST:LAST  format only these lines (repeatable; --lines=N is
+                          N:N); every other
                           line comes out byte for byte, and no signature
                           line is added or removed: for an editor's "format
                           selection"
@@ -137,8 +138,12 @@ Examples:
 
 // "FIRST:LAST", both whole numbers from 1, FIRST not past LAST.
 bool ParseRange(std::string_view text, LineRange& range) {
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return false;
+  // One number is a range of one line.
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    const std::string both = std::string(text) + ":" + std::string(text);
+    return ParseRange(both, range);
+  }
   auto number = [](std::string_view digits, size_t& value) {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return error == std::errc() && end == digits.data() + digits.size() && value > 0;
@@ -155,9 +160,9 @@ int UsageError(const std::string& message) {
 }
 
 int ParseArguments(int argc, char** argv, Arguments& args) {
-  constexpr std::string_view kWithValue[] = {
-      "--eol",   "--encoding",       "--indent",   "--lines", "--exclude",
-      "--color", "--stdin-filepath", "--language", "--style"};
+  constexpr std::string_view kWithValue[] = {"--eol",      "--encoding", "--indent",
+                                             "--lines",    "--exclude",  "--stdin-filepath",
+                                             "--language", "--style"};
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -180,6 +185,15 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
         hasValue = true;
       }
       if (hasValue) break;
+    }
+    // An option whose value may be left out takes one only after "=":
+    // "--color war3map.j" colours the diff of war3map.j.
+    if (arg.starts_with("--color=")) {
+      value = arg.substr(8);
+      arg = "--color";
+      hasValue = true;
+    } else if (arg == "--color") {
+      value = "always";
     }
     if (hasValue && value.empty()) return UsageError(std::string(arg) + " needs a value");
     if (arg == "--") {
@@ -235,11 +249,18 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
     } else if (arg == "--lines") {
       LineRange range{};
       if (!ParseRange(value, range))
-        return UsageError("--lines takes FIRST:LAST, from line 1, not '" + std::string(value) +
-                          "'");
+        return UsageError("--lines takes FIRST:LAST or LINE, from line 1, not '" +
+                          std::string(value) + "'");
       args.lines.push_back(range);
     } else if (arg == "--exclude") {
-      args.excludes.emplace_back(value);
+      // "./vendor", "vendor/" and "vendor" name the same folder.
+      std::string_view glob = value;
+      while (glob.starts_with("./")) glob.remove_prefix(2);
+      while (glob.size() > 1 && glob.ends_with('/')) glob.remove_suffix(1);
+      if (glob.empty() || glob == "/" || glob == ".")
+        return UsageError("--exclude takes a name or a path below the folder, not '" +
+                          std::string(value) + "'");
+      args.excludes.emplace_back(glob);
     } else if (arg == "--stdin-filepath") {
       args.stdinPath = value;
     } else if (arg == "--color") {

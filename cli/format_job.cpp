@@ -1,5 +1,8 @@
 #include "format_job.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "kovrel/utf8.h"
 
 namespace kovrel::cli {
@@ -69,13 +72,45 @@ RunSettings FormatJob::Settings(LineBreak keep) const {
   return run;
 }
 
+namespace {
+
+// Why bytes are plainly not a script, or nothing: they begin as an image,
+// an archive or a map file does, or (in an encoding that keeps ASCII, where
+// no text holds one) a NUL byte stands in their first block, whose place
+// is named.
+std::optional<Error> NotText(std::string_view bytes, bool wide) {
+  constexpr std::string_view kMagic[] = {
+      "\x89PNG\r\n\x1a\n", "PK\x03\x04", "PK\x05\x06", "MPQ\x1a", "MPQ\x1b", "GIF8",
+      "\xff\xd8\xff",      "BLP1",       "BLP2",       "HM3W"};
+  for (const std::string_view magic : kMagic) {
+    if (bytes.starts_with(magic)) return Error{"not a text file"};
+  }
+  if (wide) return std::nullopt;
+  const std::string_view block = bytes.substr(0, 4096);
+  const size_t nul = block.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  // Text in UTF-16 or UTF-32 puts a NUL byte beside every ASCII character.
+  const auto nuls = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+  if (nuls * 3 >= block.size())
+    return Error{
+        "not a text file, or one in UTF-16 or UTF-32 without a byte-order mark (name its "
+        "encoding with --encoding)"};
+  return Error{"not a text file: NUL character", nul};
+}
+
+}  // namespace
+
 Outcome FormatJob::Format(std::string_view bytes) {
   Outcome outcome;
-  try {
-    outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    // Deep nesting makes the output grow with the square of the depth.
-    outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}, {}};
+  if (auto why = NotText(bytes, codec_ && !codec_->KeepsAscii())) {
+    outcome.error = std::move(*why);
+  } else {
+    try {
+      outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
+    } catch (const std::bad_alloc&) {
+      // Deep nesting makes the output grow with the square of the depth.
+      outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}, {}};
+    }
   }
   if (outcome.error.offset) {
     outcome.error.message += codec_ && !codec_->KeepsAscii()

@@ -57,8 +57,14 @@ int main(int argc, char** argv) {
     if (fs::is_directory(path, ec)) {
       walked = true;
       std::vector<FolderProblem> problems;
-      for (const fs::path& file : ScriptFilesIn(path, args.excludes, problems))
-        inputs.push_back({file.string(), file, file});
+      const std::vector<fs::path> files = ScriptFilesIn(path, args.excludes, problems);
+      for (const fs::path& file : files) inputs.push_back({file.string(), file, file});
+      // A folder named for formatting that holds nothing to format is most
+      // often the wrong folder.
+      if (files.empty() && problems.empty()) {
+        std::cerr << "kovrel-format: no scripts found in " << ShownName(path) << "\n";
+        badPath = true;
+      }
       for (const FolderProblem& problem : problems) {
         std::cerr << "kovrel-format: " << ShownName(problem.folder.string()) << ": "
                   << problem.error.message << "\n";

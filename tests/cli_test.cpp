@@ -136,6 +136,11 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
       {std::string("0123456789abcdefghijklmnopqrstu\0v", 33),
        "NUL character at line 1, column 32 (byte offset 31)"},
       {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at line 1, column 3 (byte offset 4)"},
+      // What is plainly no script says so.
+      {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "not a text file\n"},
+      {"PK\x03\x04\x14\0", "not a text file\n"},
+      {"MPQ\x1a\x20\0\0\0", "not a text file\n"},
+      {std::string("f\0u\0n\0c\0", 8), "or one in UTF-16 or UTF-32 without a byte-order mark"},
   };
   for (const auto& c : cases) {
     const Result r = RunFormat("", c.input);
@@ -368,8 +373,9 @@ TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
   EXPECT_TRUE(
       Contains(r.err, badUtf8.string() + ": invalid UTF-8 at line 2, column 1 (byte offset 10)"))
       << r.err;
-  EXPECT_TRUE(
-      Contains(r.err, nul.string() + ": NUL character at line 2, column 1 (byte offset 8)\n"))
+  EXPECT_TRUE(Contains(
+      r.err,
+      nul.string() + ": not a text file: NUL character at line 2, column 1 (byte offset 8)\n"))
       << r.err;
   EXPECT_TRUE(Contains(r.err, unreadable.string() + ": cannot read")) << r.err;
   EXPECT_TRUE(Contains(r.err, locked.string() + ": cannot write")) << r.err;

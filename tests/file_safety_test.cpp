@@ -34,7 +34,7 @@ TEST(CliTest, InputThatCannotBeReadIsAnErrorAndNothingIsWritten) {
   } cases[] = {
       {"a folder as standard input", "", "< " + Quote(folder), "cannot read: Is a directory"},
       {"standard input closed", "", "<&-", "cannot read: Bad file descriptor"},
-      {"an endless source of NULs", "", "< /dev/zero", "NUL character at line 1, column 1"},
+      {"an endless source of NULs", "", "< /dev/zero", "not a text file"},
       {"a device named", "--check /dev/null", "", "a device, not a regular file"},
       {"an endless device named", "--check /dev/zero", "", "a device, not a regular file"},
       {"a file that is not there", "--check " + Quote(folder / "no-such-file.j"), "",

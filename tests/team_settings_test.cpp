@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "cli_support.h"
 
 namespace {
@@ -218,10 +221,30 @@ TEST_F(ScriptTree, ExcludedPathsAreLeftOutOfAFolder) {
   Put("maps/a.j", kNested);
   Put("maps/vendor/b.j", kNested);
   Put("maps/c.j", kNested);
-  const Result r = Run("--no-config --check --exclude vendor --exclude=maps/c.j " + Quote(root));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, (root / "maps" / "a.j").string() + "\n");
-  EXPECT_EQ(r.err, "1 of 1 file would change\n");
+  // A folder is named with or without "./" before it and "/" after it.
+  for (const char* vendor : {"vendor", "./vendor", "vendor/", "./maps/vendor/"}) {
+    const Result r = Run(std::string("--no-config --check --exclude ") + vendor +
+                         " --exclude=maps/c.j " + Quote(root));
+    EXPECT_EQ(r.status, 1) << vendor;
+    EXPECT_EQ(r.out, (root / "maps" / "a.j").string() + "\n") << vendor;
+    EXPECT_EQ(r.err, "1 of 1 file would change\n") << vendor;
+  }
+  EXPECT_EQ(Run("--exclude=./ " + Quote(root)).status, 2);
+}
+
+TEST_F(ScriptTree, AFolderWithoutScriptsSaysSo) {
+  Put("empty/.keep", "");
+  Put("notes/readme.txt", "x");
+  Put("maps/a.j", kNested);
+  for (const char* folder : {"empty", "notes"}) {
+    const Result r = Run("--check " + Quote(root / folder));
+    EXPECT_EQ(r.status, 2) << folder;
+    EXPECT_TRUE(Contains(r.err, "no scripts found in " + (root / folder).string())) << r.err;
+  }
+  // Named beside one that holds scripts, it is still an error.
+  const Result both = Run("--check " + Quote(root / "maps") + " " + Quote(root / "notes"));
+  EXPECT_EQ(both.status, 2);
+  EXPECT_TRUE(Contains(both.out, "a.j")) << both.out;
 }
 
 TEST(CliTest, SomeLinesOnlyAndNoSignature) {
@@ -237,6 +260,17 @@ TEST(CliTest, SomeLinesOnlyAndNoSignature) {
   r = RunFormat("--no-config --no-signature --eol=lf",
                 "x=1\n//Code indented using Morvane's Kovrel\n");
   EXPECT_EQ(r.out, "x = 1\n");
+  // One number is one line.
+  EXPECT_EQ(RunFormat("--no-config --lines=3", input).out,
+            RunFormat("--no-config --lines=3:3", input).out);
+  // --color takes a value only after "=": what follows it is a path.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kovrel-color-test.j").string();
+  { std::ofstream(path) << "call g(1,2)\n"; }
+  r = RunFormat("--no-config --diff --color " + Quote(path), "");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Contains(r.out, "\x1b[")) << r.out;
+  std::filesystem::remove(path);
   // Usage errors name what is wrong.
   for (const char* args :
        {"--lines 4:3", "--lines=0:2", "--indent 17", "--indent", "--color=red", "--eol cr"}) {
