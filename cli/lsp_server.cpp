@@ -325,7 +325,7 @@ class Server {
     }
     json edits = json::array();
     if (outcome.kind == Outcome::Unchanged) return edits;
-    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output), encoding_))
+    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output)))
       edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
                        {"newText", edit.newText}});
     return edits;

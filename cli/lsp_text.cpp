@@ -52,21 +52,19 @@ size_t OffsetOf(std::string_view text, Position position, PositionEncoding encod
   return start + i;
 }
 
-std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after,
-                                PositionEncoding encoding) {
+std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after) {
   const std::vector<std::string_view> a = SplitByteLines(before);
   const std::vector<std::string_view> b = SplitByteLines(after);
   std::vector<TextEdit> edits;
   for (const LineChange& change : LineChanges(a, b)) {
     TextEdit edit;
     edit.start = {change.before, 0};
-    const size_t endLine = change.before + change.beforeCount;
-    // A last line without a line end ends within itself.
-    if (endLine == a.size() && !a.empty() && WithoutLineEnd(a.back()).size() == a.back().size()) {
-      edit.end = {a.size() - 1, Units(a.back(), encoding)};
-    } else {
-      edit.end = {endLine, 0};
-    }
+    // An edit that reaches the end of the text ends on the line after the
+    // last, even where the last has no line end: clients take that for the
+    // end of the text, and editors that write a line end after the last line
+    // themselves (Vim's 'fixeol') know not to add an empty line for the one
+    // the edit brings.
+    edit.end = {change.before + change.beforeCount, 0};
     for (size_t k = change.after; k < change.after + change.afterCount; ++k) edit.newText += b[k];
     edits.push_back(std::move(edit));
   }

@@ -38,8 +38,7 @@ size_t OffsetOf(std::string_view text, Position position, PositionEncoding encod
 
 // The edits that turn before into after, one for each run of lines that
 // differ, so that the client keeps its marks and cursor on the others.
-std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after,
-                                PositionEncoding encoding);
+std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after);
 
 // The path of a file: URI; nothing for another scheme or a remote host.
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -191,23 +193,34 @@ class LspClient {
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kDeadline;
 };
 
-// The client's side of the edits: applied from the last to the first.
-std::string Applied(std::string text, const json& edits, PositionEncoding encoding) {
-  std::vector<json> sorted(edits.begin(), edits.end());
-  std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
-    return std::pair(a["range"]["start"]["line"].get<size_t>(),
-                     a["range"]["start"]["character"].get<size_t>()) >
-           std::pair(b["range"]["start"]["line"].get<size_t>(),
-                     b["range"]["start"]["character"].get<size_t>());
-  });
-  for (const json& edit : sorted) {
-    auto at = [&](const json& p) {
-      return cli::OffsetOf(text, {p["line"].get<size_t>(), p["character"].get<size_t>()}, encoding);
-    };
-    const size_t from = at(edit["range"]["start"]);
-    text.replace(from, at(edit["range"]["end"]) - from, edit["newText"].get<std::string>());
+// The client's side of the edits, which do not overlap: the text between
+// them kept, each range replaced. (Positions are found through the lines'
+// starts, so that a large script with thousands of edits stays quick.)
+std::string Applied(const std::string& text, const json& edits, PositionEncoding encoding) {
+  std::vector<size_t> starts{0};
+  for (size_t at = 0; at < text.size(); ++at) {
+    const bool crlf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+    if (crlf) ++at;
+    if (text[at] == '\n' || text[at] == '\r') starts.push_back(at + 1);
   }
-  return text;
+  auto offset = [&](const json& p) {
+    const auto line = p["line"].get<size_t>();
+    if (line >= starts.size()) return text.size();
+    const std::string_view rest = std::string_view(text).substr(starts[line]);
+    return starts[line] + cli::OffsetOf(rest, {0, p["character"].get<size_t>()}, encoding);
+  };
+  std::vector<std::pair<size_t, size_t>> ranges;
+  for (const json& edit : edits) ranges.emplace_back(offset(edit["range"]["start"]), ranges.size());
+  std::sort(ranges.begin(), ranges.end());
+  std::string result;
+  size_t done = 0;
+  for (const auto& [from, k] : ranges) {
+    result.append(text, done, from - done);
+    result += edits[k]["newText"].get<std::string>();
+    done = offset(edits[k]["range"]["end"]);
+  }
+  result.append(text, done);
+  return result;
 }
 
 json Formatting(LspClient& client, const std::string& uri) {
@@ -282,12 +295,15 @@ TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
 }
 
 TEST(LspTest, PositionsCountAsTheClientAsks) {
-  // The last line has no line end, so an edit ends within it.
+  // A change at the end of a line that holds characters of two and four
+  // bytes, one and two UTF-16 units: it lands there only where the server
+  // counts as the client does.
   const std::string text = "call g(\"\xC3\xA9\xF0\x9F\x98\x80\")";
+  const std::string added = "\ncall h(1,2)";
   const struct {
     json offered;
     const char* encoding;
-    size_t endCharacter;
+    size_t lineEnd;
   } cases[] = {
       {json::array(), "utf-16", 13},
       {{"utf-16"}, "utf-16", 13},
@@ -298,12 +314,48 @@ TEST(LspTest, PositionsCountAsTheClientAsks) {
     const json init = client.Initialize({{"general", {{"positionEncodings", c.offered}}}});
     EXPECT_EQ(init["result"]["capabilities"]["positionEncoding"], c.encoding);
     client.Open(kUri, text);
+    const json end = {{"line", 0}, {"character", c.lineEnd}};
+    client.Notify(
+        "textDocument/didChange",
+        {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+         {"contentChanges", {{{"range", {{"start", end}, {"end", end}}}, {"text", added}}}}});
     const json edits = Formatting(client, kUri)["result"];
-    ASSERT_EQ(edits.size(), 1U) << edits;
-    EXPECT_EQ(edits[0]["range"]["end"], json({{"line", 0}, {"character", c.endCharacter}}));
     const PositionEncoding encoding =
         std::string(c.encoding) == "utf-8" ? PositionEncoding::Utf8 : PositionEncoding::Utf16;
-    EXPECT_EQ(Applied(text, edits, encoding), RunFormat("", text).out);
+    EXPECT_EQ(Applied(text + added, edits, encoding), RunFormat("", text + added).out)
+        << c.encoding;
+  }
+}
+
+// Every real script, with and without its final line break, comes back from
+// the server as the command line formats it.
+TEST(LspTest, FormatsEveryRealScriptAsTheCommandLineDoes) {
+  const fs::path corpus = KOVREL_CORPUS;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no " << corpus << " beside the project";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string trimmed = bytes;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+      trimmed.pop_back();
+    for (const std::string& text : {bytes, trimmed}) {
+      const Result cli = RunFormat("--stdin-filepath " + Quote(file), text);
+      if (cli.status != 0) continue;  // (not UTF-8: the server says so instead)
+      // A client of its own for each: the deadline counts from the start.
+      LspClient client;
+      client.Initialize();
+      const std::string uri = "file://" + file.string();
+      client.Open(uri, text);
+      const json edits = Formatting(client, uri)["result"];
+      EXPECT_EQ(Applied(text, edits, PositionEncoding::Utf16), cli.out)
+          << file << (text.size() == bytes.size() ? "" : ", without its final line break");
+    }
+    if (HasFailure()) break;
   }
 }
 
@@ -483,9 +535,10 @@ TEST(LspTextTest, PositionsPathsAndEdits) {
   };
   for (const auto& c : uris) EXPECT_EQ(cli::PathOfUri(c.uri), c.path) << c.uri;
 
-  // Edits from the first line and at the very end, where a line end is added.
-  const auto edits = cli::LineEdits("x\nsame\ny", "X\nsame\ny\nz\n", PositionEncoding::Utf16);
-  const std::vector<cli::TextEdit> expected = {{{0, 0}, {1, 0}, "X\n"}, {{2, 0}, {2, 1}, "y\nz\n"}};
+  // Edits from the first line and at the very end, where a line end is
+  // added: that edit ends on the line after the last.
+  const auto edits = cli::LineEdits("x\nsame\ny", "X\nsame\ny\nz\n");
+  const std::vector<cli::TextEdit> expected = {{{0, 0}, {1, 0}, "X\n"}, {{2, 0}, {3, 0}, "y\nz\n"}};
   EXPECT_EQ(edits, expected);
 }
 

@@ -36,6 +36,9 @@ function Tick takes nothing returns nothing
         call BJDebugMsg("no endif")
 endfunction
 JASS
+# Without a final line break: Neovim writes one itself, and formatting must
+# not leave an empty line for it to write after.
+printf '%s' "$(cat "$dir/format.j")" > "$dir/format.j"
 "$formatter" "$dir/format.j" > "$dir/expected.j"
 
 cat > "$dir/test.lua" <<'LUA'
