@@ -13,6 +13,7 @@ class FakePlatform : public Platform {
     if (readFails) return std::nullopt;
     return clipboard;
   }
+  bool ClipboardHoldsOnlyOtherData() override { return otherData && clipboard.empty(); }
   bool WriteClipboard(const Text& text) override {
     if (writeFails) return false;
     clipboard = text;
@@ -27,6 +28,7 @@ class FakePlatform : public Platform {
   }
 
   Text clipboard;
+  bool otherData = false;  // an image beside the (empty) text
   bool readFails = false;
   bool writeFails = false;
   int writes = 0;

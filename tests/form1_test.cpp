@@ -177,6 +177,7 @@ class Form1Test : public QObject {
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("call f()\ncall g()"));
     QCOMPARE(Form1->StatusText(), status);
     QVERIFY(Form1->Button1->isEnabled());
+    QCOMPARE(Form1->ProgressBar1->value(), 0);
     // The last input that went through is still the one to recover.
     Click(Form1->Button3);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
@@ -232,6 +233,31 @@ class Form1Test : public QObject {
     QVERIFY(Form1->Button1->isEnabled());
 
     platform->readFails = false;
+    Click(Form1->Button3);
+    QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
+  }
+
+  void anImageOnTheClipboardStays_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("English") << "English"
+                             << "Nothing to format";
+    QTest::newRow("German") << "German"
+                            << "Nichts zu formatieren";
+  }
+  void anImageOnTheClipboardStays() {
+    QFETCH(QString, language);
+    QFETCH(QString, status);
+    MakeWindow(kovrel::FromQString(language));
+    platform->clipboard = u"first";
+    Click(Form1->Button1);
+    const int writes = platform->writes;
+    platform->clipboard.clear();
+    platform->otherData = true;
+    Click(Form1->Button1);
+    QCOMPARE(platform->writes, writes);
+    QCOMPARE(Form1->StatusText(), status);
+    QVERIFY(Form1->Button1->isEnabled());
     Click(Form1->Button3);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
   }

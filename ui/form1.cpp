@@ -40,6 +40,7 @@ struct WindowTexts {
   const char16_t* readFailed;
   const char16_t* writeFailed;
   const char16_t* refused;
+  const char16_t* nothing;
   const char16_t* checkBox1;
   const char16_t* checkBox1Hint;
   const char16_t* checkBox2;
@@ -57,6 +58,7 @@ const WindowTexts kGerman = {
     u"Zwischenablage nicht lesbar, bitte erneut versuchen",
     u"Zwischenablage nicht beschreibbar, bitte erneut versuchen",
     u"Nicht kopiert: Code in Zeile %1 würde sich ändern",
+    u"Nichts zu formatieren",
     u"Leerzeichen formatieren",
     u"Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)",
     u"Inklusive Klammern",
@@ -74,6 +76,7 @@ const WindowTexts kEnglish = {
     u"Could not read the clipboard, please try again",
     u"Could not write the clipboard, please try again",
     u"Not copied: the code at line %1 would change",
+    u"Nothing to format",
     u"Format Spaces",
     u"This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)",
     u"Include Brackets",
@@ -313,6 +316,7 @@ void TForm1::FormCreate() {
   ReadFailedText = ToQString(texts.readFailed);
   WriteFailedText = ToQString(texts.writeFailed);
   RefusedText = ToQString(texts.refused);
+  NothingText = ToQString(texts.nothing);
   CheckBox1->setText(ToQString(texts.checkBox1));
   CheckBox2->setText(ToQString(texts.checkBox2));
   CheckBox3->setText(ToQString(texts.checkBox3));
@@ -333,7 +337,8 @@ QStringList TForm1::StatusTexts() const {
           RestoredText,
           ReadFailedText,
           WriteFailedText,
-          RefusedText.arg(QStringLiteral("999999"))};
+          RefusedText.arg(QStringLiteral("999999")),
+          NothingText};
 }
 
 void TForm1::FitTexts() {
@@ -411,6 +416,12 @@ void TForm1::Button1Click() {
     SetStatus(ReadFailedText);
     return;
   }
+  // An image or files on the clipboard are the user's: they stay.
+  if (input->empty() && platform_.ClipboardHoldsOnlyOtherData()) {
+    Button1->setEnabled(true);
+    SetStatus(NothingText);
+    return;
+  }
   // Kept aside so that a run that hands nothing out leaves the recover text
   // as it was.
   LineList previousInput = std::move(state_->InputLines);
@@ -425,6 +436,8 @@ void TForm1::Button1Click() {
   const TextResult result = state_->Finish();
   if (result.change) {
     state_->InputLines = std::move(previousInput);
+    // Nothing went out: the bar does not stand full for it.
+    ProgressBar1->setValue(0);
     SetStatus(RefusedText.arg(result.change->line));
     return;
   }

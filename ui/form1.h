@@ -62,6 +62,7 @@ class TForm1 : public QWidget {
   // Shown when the check finds that the output would change the code; %1
   // is the line.
   QString RefusedText;
+  QString NothingText;
   const QString CreditText = QStringLiteral("Coded by Morvane");
   const QString VersionText = QStringLiteral(KOVREL_VERSION);
 

@@ -16,6 +16,9 @@ class Platform {
   // The clipboard's Unicode text (empty when it holds none), or nothing when
   // the clipboard cannot be read.
   virtual std::optional<Text> ReadClipboard() = 0;
+  // Whether the clipboard holds data (an image, files) but no text: a run
+  // must not replace what the user copied with a formatted empty script.
+  virtual bool ClipboardHoldsOnlyOtherData() = 0;
   // Replaces the clipboard's content; false when it cannot be written.
   virtual bool WriteClipboard(const Text& text) = 0;
   // The English name of the language of the system's default locale.

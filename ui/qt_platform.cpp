@@ -17,6 +17,11 @@ std::optional<Text> QtPlatform::ReadClipboard() {
   return FromQString(data->text());
 }
 
+bool QtPlatform::ClipboardHoldsOnlyOtherData() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data != nullptr && !data->hasText() && !data->formats().isEmpty();
+}
+
 bool QtPlatform::WriteClipboard(const Text& text) {
   QClipboard* clipboard = QApplication::clipboard();
   const QString value = ToQString(text);
