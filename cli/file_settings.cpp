@@ -30,9 +30,10 @@ struct ConfigFile {
   std::optional<Error> error;
   bool root = false;
   size_t properties = 0;  // key = value lines
-  // Where each encoding key stands: its line, and key = value lower-cased,
-  // so that a message can name the line that chose an encoding.
-  std::vector<std::pair<size_t, std::string>> encodings;
+  // Where each setting stands: its line, and key = value lower-cased, so
+  // that a message can name the line that chose an encoding or holds a
+  // value that cannot be used.
+  std::vector<std::pair<size_t, std::string>> settings;
 };
 
 // Reads what the checks need of a settings file: whether the lines before
@@ -55,8 +56,7 @@ void Skim(std::string_view text, ConfigFile& file) {
     value.erase(0, value.find_first_not_of(" \t"));
     if (preamble && key == "root" && value == "true") file.root = true;
     ++file.properties;
-    if (key == "charset" || key == "kovrel_encoding")
-      file.encodings.emplace_back(number, key + " = " + value);
+    file.settings.emplace_back(number, key + " = " + value);
   }
 }
 
@@ -142,7 +142,7 @@ class ConfigFiles {
   std::string Where(const fs::path& file, const std::string& setting) {
     for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
       const ConfigFile config = Of(folder);
-      for (auto it = config.encodings.rbegin(); it != config.encodings.rend(); ++it) {
+      for (auto it = config.settings.rbegin(); it != config.settings.rend(); ++it) {
         if (it->second == setting)
           return (folder / ".editorconfig").string() + ":" + std::to_string(it->first);
       }
@@ -272,7 +272,7 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
   }
   if (status < 0) return Error{std::string(".editorconfig: ") + editorconfig_get_error_msg(status)};
 
-  std::optional<std::string> style, size, charset;
+  std::optional<std::string> style, size, tabWidth, charset;
   FileSettings found;
   const int count = editorconfig_handle_get_name_value_count(handle.get());
   for (int i = 0; i < count; ++i) {
@@ -281,12 +281,18 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
     editorconfig_handle_get_name_value(handle.get(), i, &rawName, &rawValue);
     const std::string name = Lower(rawName);
     const std::string value = rawValue;
+    // "unset" takes a key's effect away, as if it were not there.
+    if (Lower(value) == "unset") continue;
+    // A value that cannot be used, named where it stands.
+    auto bad = [&](const std::string& expected) {
+      return Error{configs.Where(full, name + " = " + Lower(value)) + ": " + name + " = " + value +
+                   ": " + expected};
+    };
     // A key that takes one of two words, the first for true.
     auto either = [&](std::optional<bool>& target, const std::string& yes,
                       const std::string& no) -> std::optional<Error> {
       const std::string lower = Lower(value);
-      if (lower != yes && lower != no)
-        return Error{".editorconfig: " + name + " = " + value + ": " + yes + " or " + no};
+      if (lower != yes && lower != no) return bad(yes + " or " + no);
       target = lower == yes;
       return std::nullopt;
     };
@@ -302,21 +308,39 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
           return std::nullopt;
         }
       }
-      return Error{".editorconfig: " + name + " = " + value + ": " + words[0].first + ", " +
-                   words[1].first + " or " + words[2].first};
+      return bad(std::string(words[0].first) + ", " + words[1].first + " or " + words[2].first);
     };
     std::optional<Error> error;
+    auto width = [](const std::string& lower) {
+      return !lower.empty() && lower.size() <= 2 &&
+             std::all_of(lower.begin(), lower.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+             IndentUnitOf(lower).has_value();
+    };
     if (name == "indent_style") {
       style = Lower(value);
+      if (*style != "tab" && *style != "space") error = bad("tab or space");
     } else if (name == "indent_size") {
       size = Lower(value);
+      if (*size != "tab" && !width(*size)) error = bad("a number from 1 to 16, or tab");
+    } else if (name == "tab_width") {
+      tabWidth = Lower(value);
+      if (!width(*tabWidth)) error = bad("a number from 1 to 16");
     } else if (name == "end_of_line") {
       const std::string lower = Lower(value);
-      if (lower == "lf") found.eol = Eol::Lf;
-      if (lower == "crlf") found.eol = Eol::CrLf;
-      if (lower == "cr") found.eol = Eol::Cr;
+      if (lower == "lf") {
+        found.eol = Eol::Lf;
+      } else if (lower == "crlf") {
+        found.eol = Eol::CrLf;
+      } else if (lower == "cr") {
+        found.eol = Eol::Cr;
+      } else {
+        error = bad("lf, crlf or cr");
+      }
     } else if (name == "charset") {
       charset = Lower(value);
+      if (*charset != "utf-8" && *charset != "utf-8-bom" && *charset != "latin1" &&
+          *charset != "utf-16be" && *charset != "utf-16le")
+        error = bad("utf-8, utf-8-bom, latin1, utf-16be or utf-16le");
     } else if (name == "kovrel_spaces") {
       error = flag(found.spaces);
     } else if (name == "kovrel_brackets") {
@@ -348,26 +372,24 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       if (digits) {
         found.maxBlankLines = static_cast<size_t>(std::stoi(value));
       } else {
-        error = Error{".editorconfig: " + name + " = " + value + ": a number from 0 to 999"};
+        error = bad("a number from 0 to 999");
       }
     } else if (name == "kovrel_style") {
       found.style = StyleOf(value);
-      if (!found.style)
-        error = Error{".editorconfig: " + name + " = " + value + ": classic or kovrel"};
+      if (!found.style) error = bad("kovrel or classic");
     } else if (name == "kovrel_language") {
       found.language = LanguageOf(value);
-      if (!found.language)
-        error = Error{".editorconfig: " + name + " = " + value + ": jass or zinc"};
+      if (!found.language) error = bad("jass or zinc");
     }
     if (error) return error;
   }
+  // As EditorConfig reads them: indent_size alone sets the width of the
+  // blanks we indent with, and "tab" as a size is the tab's width.
   if (style == "tab") {
     found.indent = "tab";
-  } else if (style == "space") {
-    found.indent = size && *size != "tab" ? *size : "4";
+  } else if (style == "space" || size) {
+    found.indent = !size ? "4" : *size == "tab" ? tabWidth.value_or("4") : *size;
   }
-  if (found.indent && !IndentUnitOf(*found.indent))
-    return Error{".editorconfig: indent_size = " + *found.indent + ": a number from 1 to 16"};
   // Our own key names any encoding; of the standard ones these are ours to
   // read (utf-8 keeps a byte-order mark that is there).
   if (found.encoding) {

@@ -95,6 +95,36 @@ TEST_F(ScriptTree, SettingsComeFromEditorConfigAndTheCommandLineWins) {
   EXPECT_EQ(r.err, "0 of 4 files would change, 2 skipped by .editorconfig\n");
 }
 
+TEST_F(ScriptTree, StandardKeysReadAsEditorConfigReadsThem) {
+  const std::string script = "function f takes nothing returns nothing\ncall g()\nendfunction\n";
+  const struct {
+    const char* keys;
+    const char* indent;  // of the call line, or the error after FILE:2:
+  } cases[] = {
+      {"indent_size = 2", "  "},
+      {"indent_style = tab\nindent_size = 8", "\t"},
+      {"indent_style = space\nindent_size = tab\ntab_width = 3", "   "},
+      {"indent_size = 3\nindent_size = unset", "    "},
+      {"indent_style = tabs", "indent_style = tabs: tab or space"},
+      {"indent_size = 40", "indent_size = 40: a number from 1 to 16, or tab"},
+      {"end_of_line = lfcr", "end_of_line = lfcr: lf, crlf or cr"},
+      {"charset = utf-32", "charset = utf-32: utf-8, utf-8-bom, latin1, utf-16be or utf-16le"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "std" + std::to_string(k++);
+    const fs::path config = Put(folder + "/.editorconfig", std::string("[*]\n") + c.keys + "\n");
+    const Result r = Run("--eol=lf " + Quote(Put(folder + "/a.j", script)));
+    if (std::string(c.indent).find('=') == std::string::npos) {
+      EXPECT_EQ(r.status, 0) << c.keys << r.err;
+      EXPECT_TRUE(Contains(r.out, "\n" + std::string(c.indent) + "call g()\n")) << c.keys << r.out;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.keys;
+      EXPECT_TRUE(Contains(r.err, config.string() + ":2: " + c.indent)) << r.err;
+    }
+  }
+}
+
 TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
   // A Zinc file loaded with "//! import zinc" holds no marker.
   const std::string zinc = "library A {\nfunction f() {\nx=1;\n}\n}\n";
@@ -163,7 +193,7 @@ TEST_F(ScriptTree, TheStyleComesFromTheOptionOrTheSettings) {
   Put("bad/.editorconfig", "[*]\nkovrel_style = fancy\n");
   const Result bad = Run(Quote(Put("bad/c.j", script)));
   EXPECT_EQ(bad.status, 2);
-  EXPECT_TRUE(Contains(bad.err, "kovrel_style = fancy: classic or kovrel")) << bad.err;
+  EXPECT_TRUE(Contains(bad.err, "kovrel_style = fancy: kovrel or classic")) << bad.err;
   EXPECT_EQ(Run("--style=fancy " + Quote(plain)).status, 2);
 }
 
