@@ -28,6 +28,10 @@ Modes:
                         change and exit with status 1 if there is one
       --color[=WHEN]    color the diff: auto (the default, on a terminal),
                         always (--color alone) or never
+      --output-format=text|json|github  with --check or -i: how the list
+                        of files and the warnings are written: text (the
+                        default), one JSON object a file on standard
+                        output, or GitHub Actions annotations
 
 Formatting:
       --style=kovrel|classic  kovrel (the default): a unary minus joins its
@@ -162,7 +166,7 @@ int UsageError(const std::string& message) {
 int ParseArguments(int argc, char** argv, Arguments& args) {
   constexpr std::string_view kWithValue[] = {"--eol",      "--encoding", "--indent",
                                              "--lines",    "--exclude",  "--stdin-filepath",
-                                             "--language", "--style"};
+                                             "--language", "--style",    "--output-format"};
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -273,6 +277,17 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       } else {
         return UsageError("--color takes auto, always or never, not '" + std::string(value) + "'");
       }
+    } else if (arg == "--output-format") {
+      if (value == "text") {
+        args.outputFormat = OutputFormat::Text;
+      } else if (value == "json") {
+        args.outputFormat = OutputFormat::Json;
+      } else if (value == "github") {
+        args.outputFormat = OutputFormat::Github;
+      } else {
+        return UsageError("--output-format takes text, json or github, not '" + std::string(value) +
+                          "'");
+      }
     } else if (arg == "--no-config") {
       args.noConfig = true;
     } else if (arg == "--fast") {
@@ -285,6 +300,11 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       return UsageError("unknown option '" + std::string(argv[i]) + "'");
     }
   }
+  // The reports go to standard output, which the script or the diff holds
+  // in the other modes.
+  if (args.outputFormat != OutputFormat::Text && args.mode != Mode::Check &&
+      args.mode != Mode::InPlace)
+    return UsageError("--output-format=json and github go with --check or -i");
   return -1;
 }
 

@@ -11,6 +11,10 @@ namespace kovrel::cli {
 enum class Mode { Print, InPlace, Check, Diff };
 enum class Color { Auto, Always, Never };
 
+// How --check's list and the warnings are written: as text for people, one
+// JSON object a line for programs, or as GitHub Actions annotations.
+enum class OutputFormat { Text, Json, Github };
+
 struct Arguments {
   Mode mode = Mode::Print;
   // What the command line sets; .editorconfig fills in the rest.
@@ -25,6 +29,7 @@ struct Arguments {
   // Names standard input, for .editorconfig and messages.
   std::string stdinPath;
   Color color = Color::Auto;
+  OutputFormat outputFormat = OutputFormat::Text;
   std::vector<std::string> paths;
 };
 

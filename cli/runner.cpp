@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
@@ -79,7 +80,9 @@ bool ErrorsJoinTheOutput() {
 
 Worker::Worker(const Arguments& args) : args_(args) {
   color_ = args.color == Color::Always || (args.color == Color::Auto && ::isatty(STDOUT_FILENO));
-  warn_ = !args.quiet && !(args.mode == Mode::Print && ErrorsJoinTheOutput());
+  // Other output formats carry the warnings themselves.
+  warn_ = !args.quiet && args.outputFormat == OutputFormat::Text &&
+          !(args.mode == Mode::Print && ErrorsJoinTheOutput());
   if (!args.quiet) {
     // At once, not in the file's turn: should the write be cut short, this
     // line tells where the old content is.
@@ -160,6 +163,81 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
 }
 
 Handled Worker::Handle(const Input& input) {
+  Handled handled = HandleAsText(input);
+  if (args_.outputFormat != OutputFormat::Text) Report(input, handled);
+  return handled;
+}
+
+namespace {
+
+// A GitHub Actions workflow command's text: what would end or split it
+// escaped; in a property, ":" and "," too.
+std::string GithubEscaped(std::string_view text, bool property) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '\r') {
+      out += "%0D";
+    } else if (c == '\n') {
+      out += "%0A";
+    } else if (property && c == ':') {
+      out += "%3A";
+    } else if (property && c == ',') {
+      out += "%2C";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Worker::Report(const Input& input, Handled& handled) const {
+  // The list of files goes (the warnings were never written); messages for
+  // people and the summary stay on standard error.
+  const bool check = args_.mode == Mode::Check;
+  if (check) handled.out.clear();
+  if (handled.kind == Handled::Failed && handled.error.empty()) {
+    // The message without "kovrel-format: NAME: " and its line end.
+    std::string_view message = handled.err;
+    message = message.substr(0, message.find('\n'));
+    const std::string prefix = "kovrel-format: " + ShownName(input.name) + ": ";
+    if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
+    handled.error = message;
+  }
+  std::string report;
+  if (args_.outputFormat == OutputFormat::Json) {
+    nlohmann::json object = {{"file", input.name}};
+    if (handled.kind == Handled::Skipped) {
+      object["skipped"] = true;
+    } else if (handled.kind == Handled::Failed) {
+      object["error"] = handled.error;
+    } else {
+      object[check ? "changed" : "reformatted"] = handled.kind == Handled::Changed;
+    }
+    nlohmann::json findings = nlohmann::json::array();
+    for (const Finding& finding : handled.findings)
+      findings.push_back({{"line", finding.line}, {"message", finding.message}});
+    object["findings"] = std::move(findings);
+    // A name that is not UTF-8 is shown with replacement characters.
+    report = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    const std::string file = "file=" + GithubEscaped(input.name, true);
+    for (const Finding& finding : handled.findings)
+      report += "::warning " + file + ",line=" + std::to_string(finding.line) +
+                "::" + GithubEscaped(finding.message, false) + "\n";
+    if (handled.kind == Handled::Failed) {
+      report += "::error " + file + "::" + GithubEscaped(handled.error, false) + "\n";
+    } else if (check && handled.kind == Handled::Changed) {
+      report += "::error " + file + "::not formatted as kovrel-format formats it\n";
+    }
+  }
+  handled.out.push_back(std::move(report));
+}
+
+Handled Worker::HandleAsText(const Input& input) {
   Handled handled;
   try {
     bool skip = false;
@@ -200,6 +278,7 @@ Handled Worker::Handle(const Input& input) {
       return handled;
     }
     Outcome outcome = job->Format(bytes);
+    handled.findings = outcome.findings;
     if (warn_) {
       // As compilers word theirs, so that editors can jump to the line.
       for (const Finding& finding : outcome.findings)
@@ -208,6 +287,7 @@ Handled Worker::Handle(const Input& input) {
     }
     if (outcome.kind == Outcome::Failed) {
       handled.err += Line(input.name, outcome.error.message);
+      handled.error = outcome.error.message;
       return handled;
     }
     const bool changed = outcome.kind == Outcome::Changed;

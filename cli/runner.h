@@ -34,6 +34,10 @@ struct Handled {
   enum Kind { Changed, Unchanged, Failed, Skipped } kind = Failed;
   Pieces out;  // in pieces: a large output is not joined only to be written
   std::string err;
+  // For reports in JSON or as GitHub annotations: what formatting found,
+  // and why a file failed.
+  std::vector<Finding> findings;
+  std::string error;
 };
 
 // Handles inputs one at a time with the settings its .editorconfig and the
@@ -44,6 +48,10 @@ class Worker {
   Handled Handle(const Input& input);
 
  private:
+  Handled HandleAsText(const Input& input);
+  // Replaces the text reports of --check and the warnings with the output
+  // format's.
+  void Report(const Input& input, Handled& handled) const;
   // The job for an input, or nullptr with the reason in handled.
   FormatJob* JobFor(const Input& input, bool& skip, Handled& handled);
   std::string Colored(const std::string& diff) const;

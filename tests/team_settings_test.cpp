@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli_support.h"
 
@@ -260,6 +263,41 @@ TEST_F(ScriptTree, ExcludedPathsAreLeftOutOfAFolder) {
     EXPECT_EQ(r.err, "1 of 1 file would change\n") << vendor;
   }
   EXPECT_EQ(Run("--exclude=./ " + Quote(root)).status, 2);
+}
+
+TEST_F(ScriptTree, ChecksReportAsJsonOrAsGithubAnnotations) {
+  const fs::path open = Put("maps/open.j", "function f takes nothing returns nothing\nif a then\n");
+  const fs::path fine =
+      Put("maps/fine.j", "function g takes nothing returns nothing\nendfunction\n");
+  const fs::path bad = Put("maps/bad.j", "x\n\xFF\n");
+  Result r = Run("--check --output-format=json " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 2);
+  std::map<std::string, nlohmann::json> files;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    files[object["file"]] = object;
+  }
+  ASSERT_EQ(files.size(), 3U) << r.out;
+  EXPECT_EQ(files[open.string()]["changed"], true);
+  EXPECT_EQ(files[open.string()]["findings"],
+            nlohmann::json::parse(R"([{"line": 1, "message": "function without endfunction"},
+                                      {"line": 2, "message": "if without endif"}])"))
+      << files[open.string()];
+  EXPECT_EQ(files[fine.string()]["changed"], false);
+  EXPECT_TRUE(files[bad.string()]["error"].get<std::string>().starts_with("invalid UTF-8"));
+  EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+
+  r = Run("--check --output-format=github " + Quote(open));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "::warning file=" + open.string() +
+                       ",line=1::function without endfunction\n"
+                       "::warning file=" +
+                       open.string() +
+                       ",line=2::if without endif\n"
+                       "::error file=" +
+                       open.string() + "::not formatted as kovrel-format formats it\n");
+  EXPECT_EQ(Run("--output-format=json " + Quote(fine)).status, 2);
 }
 
 TEST_F(ScriptTree, AFolderWithoutScriptsSaysSo) {
