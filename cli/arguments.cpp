@@ -58,6 +58,12 @@ Formatting:
                           vJass, with Zinc between "//! zinc" and
                           "//! endzinc") or zinc (Zinc throughout); by
                           default a .zn file is Zinc and any other JASS
+      --changed[=REF]   format only the lines changed against the git
+                          revision REF (HEAD by default); a file git does
+                          not track counts as changed throughout
+      --staged          format only the lines staged for the next commit
+                          (in the working tree's file, which a pre-commit
+                          hook sees as staged)
       --lines=FIRST:LAST  format only these lines (repeatable; --lines=N is
                           N:N); every other
                           line comes out byte for byte, and no signature
@@ -198,6 +204,10 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       hasValue = true;
     } else if (arg == "--color") {
       value = "always";
+    } else if (arg.starts_with("--changed=")) {
+      value = arg.substr(10);
+      arg = "--changed";
+      hasValue = true;
     }
     if (hasValue && value.empty()) return UsageError(std::string(arg) + " needs a value");
     if (arg == "--") {
@@ -288,6 +298,17 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
         return UsageError("--output-format takes text, json or github, not '" + std::string(value) +
                           "'");
       }
+    } else if (arg == "--changed" || arg == "--staged") {
+      if (args.git) return UsageError("choose one of --changed and --staged");
+      GitChanges changes;
+      changes.staged = arg == "--staged";
+      if (hasValue) {
+        // A revision, not an option of git's.
+        if (value.starts_with("-"))
+          return UsageError("--changed takes a revision, not '" + std::string(value) + "'");
+        changes.revision = value;
+      }
+      args.git = changes;
     } else if (arg == "--no-config") {
       args.noConfig = true;
     } else if (arg == "--fast") {
@@ -300,6 +321,8 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       return UsageError("unknown option '" + std::string(argv[i]) + "'");
     }
   }
+  if (args.git && !args.lines.empty())
+    return UsageError("--lines goes with neither --changed nor --staged");
   // The reports go to standard output, which the script or the diff holds
   // in the other modes.
   if (args.outputFormat != OutputFormat::Text && args.mode != Mode::Check &&

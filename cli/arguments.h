@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_settings.h"
+#include "git_lines.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel::cli {
@@ -30,6 +31,8 @@ struct Arguments {
   std::string stdinPath;
   Color color = Color::Auto;
   OutputFormat outputFormat = OutputFormat::Text;
+  // Only the lines git shows as changed (--changed[=REF], --staged).
+  std::optional<GitChanges> git;
   std::vector<std::string> paths;
 };
 

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   for (const std::string& path : args.paths) {
     if (path == "-") {
       if (args.mode == Mode::InPlace) return UsageError("-i cannot rewrite standard input");
+      if (args.git)
+        return UsageError("--changed and --staged read files that git knows, not standard input");
       const std::string name = args.stdinPath.empty() ? "<stdin>" : args.stdinPath;
       inputs.push_back({name, {}, args.stdinPath.empty() ? fs::path() : fs::path(args.stdinPath)});
       continue;

@@ -140,6 +140,17 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
   }
   skip = settings.skip.value_or(false);
   JobSettings job = JobSettingsOf(settings, args_);
+  if (args_.git && !input.path.empty()) {
+    ChangedLines changed;
+    if (const auto error = ChangedLinesOf(input.path, *args_.git, changed)) {
+      handled.err = Line(input.name, error->message);
+      return nullptr;
+    }
+    // No line changed: a range past every line formats none.
+    if (!changed.all)
+      job.lines = changed.lines.empty() ? std::vector<LineRange>{{SIZE_MAX, SIZE_MAX}}
+                                        : std::move(changed.lines);
+  }
   Codec* codec = nullptr;
   const std::string encoding = settings.encoding.value_or("utf-8");
   job.byteOrderMark = encoding == "utf-8-bom";

@@ -17,7 +17,9 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # and the Debian package
       desktop-file-utils appstream man-db dpkg-dev file lintian
       # a real editor as the language server's client
-      neovim)
+      neovim
+      # scratch repositories for --changed and --staged
+      git)
 case $what in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
