@@ -5,17 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "format_job.h"
+#include "kovrel/outline.h"
+#include "kovrel/utf8.h"
 #include "lsp_text.h"
 #include "runner.h"
 #include "unified_diff.h"
@@ -237,6 +242,12 @@ class Server {
       Reply(id, Format(params, false));
     } else if (method == "textDocument/rangeFormatting") {
       Reply(id, Format(params, true));
+    } else if (method == "textDocument/onTypeFormatting") {
+      Reply(id, FormatOnType(params));
+    } else if (method == "textDocument/documentSymbol") {
+      Reply(id, Symbols(params));
+    } else if (method == "textDocument/foldingRange") {
+      Reply(id, FoldingRanges(params));
     } else {
       ReplyError(id, kMethodNotFound, "no method " + method);
     }
@@ -293,7 +304,14 @@ class Server {
              {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
               {"documentFormattingProvider", true},
-              {"documentRangeFormattingProvider", true}}},
+              {"documentRangeFormattingProvider", true},
+              // The last letters of the closers: a closer typed out
+              // re-indents its line.
+              {"documentOnTypeFormattingProvider",
+               {{"firstTriggerCharacter", "}"},
+                {"moreTriggerCharacter", {"f", "e", "p", "d", "t", "s", "y", "n"}}}},
+              {"documentSymbolProvider", true},
+              {"foldingRangeProvider", true}}},
             {"serverInfo", {{"name", "kovrel-format"}, {"version", KOVREL_VERSION}}}};
   }
 
@@ -325,6 +343,149 @@ class Server {
     }
     json edits = json::array();
     if (outcome.kind == Outcome::Unchanged) return edits;
+    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output)))
+      edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
+                       {"newText", edit.newText}});
+    return edits;
+  }
+
+  // Where a client counts lines at every CR and JASS does not (a lone CR in
+  // a "//" comment), line numbers are mapped through the lines' starts.
+  class LineMap {
+   public:
+    explicit LineMap(std::string_view text) {
+      const std::vector<size_t> starts = LineStarts(text);
+      bool loneCr = false;
+      for (size_t at = 0; at < text.size() && !loneCr; ++at)
+        loneCr = text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+      if (!loneCr) return;
+      jass_ = starts;
+      for (const std::string_view line : SplitByteLines(text))
+        client_.push_back(static_cast<size_t>(line.data() - text.data()));
+    }
+    // A JASS line from 1 to the client's from 0, and back.
+    size_t ClientLine(size_t jassLine) const {
+      if (jass_.empty() || jassLine == 0 || jassLine > jass_.size()) return jassLine - 1;
+      return static_cast<size_t>(
+          std::upper_bound(client_.begin(), client_.end(), jass_[jassLine - 1]) - client_.begin() -
+          1);
+    }
+    size_t JassLine(size_t clientLine) const {
+      if (jass_.empty() || clientLine >= client_.size()) return clientLine + 1;
+      return static_cast<size_t>(std::upper_bound(jass_.begin(), jass_.end(), client_[clientLine]) -
+                                 jass_.begin());
+    }
+
+   private:
+    std::vector<size_t> jass_;  // empty where both count alike
+    std::vector<size_t> client_;
+  };
+
+  // The blocks of a document, or none where it is not UTF-8 or not JASS.
+  std::vector<ScriptBlock> BlocksOf(const Document& document) {
+    const std::filesystem::path path = document.path.value_or("");
+    if (IsLuaName(path) || FindInvalidUtf8(document.text)) return {};
+    FileSettings settings;
+    if (SettingsFor(args_, path, settings)) settings = args_.given;
+    const Language language =
+        settings.language.value_or(LanguageOfName(path).value_or(Language::Jass));
+    Text text;
+    AppendValidUtf8(document.text, text);
+    return ScriptBlocks(text, language);
+  }
+
+  json Symbols(const json& params) {
+    const Document& document = Find(params.at("textDocument").at("uri"));
+    const LineMap map(document.text);
+    struct Node {
+      json symbol;
+      size_t last;
+      std::vector<size_t> children;
+    };
+    std::vector<Node> nodes;
+    std::vector<size_t> roots;
+    std::vector<size_t> open;  // the symbols around the next one
+    for (const ScriptBlock& block : BlocksOf(document)) {
+      static const std::map<std::string, int> kKinds = {
+          {"function", 12}, {"native", 12}, {"method", 6}, {"struct", 23},   {"library", 3},
+          {"scope", 3},     {"globals", 3}, {"module", 2}, {"interface", 11}};
+      const auto kind = kKinds.find(block.kind);
+      if (kind == kKinds.end()) continue;
+      const json start = {{"line", map.ClientLine(block.firstLine)}, {"character", 0}};
+      const json end = {{"line", map.ClientLine(block.lastLine)}, {"character", 0}};
+      while (!open.empty() && nodes[open.back()].last < block.firstLine) open.pop_back();
+      const size_t index = nodes.size();
+      nodes.push_back({{{"name", block.name.empty() ? block.kind : block.name},
+                        {"detail", block.kind},
+                        {"kind", kind->second},
+                        {"range", {{"start", start}, {"end", end}}},
+                        {"selectionRange", {{"start", start}, {"end", start}}}},
+                       block.lastLine,
+                       {}});
+      (open.empty() ? roots : nodes[open.back()].children).push_back(index);
+      open.push_back(index);
+    }
+    std::function<json(size_t)> build = [&](size_t k) {
+      json symbol = std::move(nodes[k].symbol);
+      json children = json::array();
+      for (const size_t child : nodes[k].children) children.push_back(build(child));
+      symbol["children"] = std::move(children);
+      return symbol;
+    };
+    json result = json::array();
+    for (const size_t root : roots) result.push_back(build(root));
+    return result;
+  }
+
+  json FoldingRanges(const json& params) {
+    const Document& document = Find(params.at("textDocument").at("uri"));
+    const LineMap map(document.text);
+    json ranges = json::array();
+    for (const ScriptBlock& block : BlocksOf(document)) {
+      const size_t first = map.ClientLine(block.firstLine);
+      const size_t last = map.ClientLine(block.lastLine);
+      // A block's closer stays in sight; a comment folds whole.
+      const bool comment = block.kind == "comment";
+      const size_t end = comment ? last : last - (last > first ? 1 : 0);
+      if (end <= first) continue;
+      json range = {{"startLine", first}, {"endLine", end}};
+      if (comment) range["kind"] = "comment";
+      ranges.push_back(std::move(range));
+    }
+    return ranges;
+  }
+
+  // A closer typed out, or a Zinc "}", re-indents its line and leaves its
+  // spacing alone (the user is still typing it).
+  json FormatOnType(const json& params) {
+    const std::string uri = params.at("textDocument").at("uri");
+    const Document& document = Find(uri);
+    const Position position = PositionOf(params.at("position"));
+    const std::vector<std::string_view> lines = SplitByteLines(document.text);
+    if (position.line >= lines.size()) return json::array();
+    const std::string_view line = WithoutLineEnd(lines[position.line]);
+    const size_t first = std::min(line.find_first_not_of(" \t"), line.size());
+    std::string word;
+    for (size_t at = first; at < line.size() &&
+                            (std::isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_');
+         ++at)
+      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[at]))));
+    static const std::set<std::string> kClosers = {
+        "endif",     "else",       "elseif",     "endloop",  "endfunction", "endmethod",
+        "endstruct", "endglobals", "endlibrary", "endscope", "endmodule",   "endinterface"};
+    const bool brace = first < line.size() && line[first] == '}';
+    if (!brace && kClosers.count(word) == 0) return json::array();
+    FileSettings settings;
+    if (SettingsFor(args_, document.path.value_or(""), settings) || settings.skip.value_or(false))
+      return json::array();
+    JobSettings job = JobSettingsOf(settings, args_);
+    job.options.FormatSpaces = false;
+    const size_t jassLine = LineMap(document.text).JassLine(position.line);
+    job.lines = {{jassLine, jassLine}};
+    FormatJob formatter(job, nullptr);
+    const Outcome outcome = formatter.Format(document.text);
+    if (outcome.kind != Outcome::Changed) return json::array();
+    json edits = json::array();
     for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output)))
       edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
                        {"newText", edit.newText}});

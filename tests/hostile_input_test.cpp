@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "kovrel/line_list.h"
+#include "kovrel/outline.h"
 #include "test_support.h"
 
 namespace kovrel {
@@ -110,6 +112,15 @@ TEST(HostileInputTest, EveryRandomScriptIsFormattedAndSettles) {
       const Utf8Result twice = FormatUtf8(output, settings);
       ASSERT_FALSE(twice.change) << script;
       ASSERT_EQ(twice.output.front(), output) << "a second run changes it:\n" << script;
+    }
+    // An editor's outline of it: every block within the script's lines.
+    const Text text = test::FromUtf8(script);
+    const size_t lineCount = SplitScript(text).size();
+    for (const ScriptBlock& block :
+         ScriptBlocks(text, (i & 8) != 0 ? Language::Zinc : Language::Jass)) {
+      ASSERT_LE(1U, block.firstLine) << script;
+      ASSERT_LE(block.firstLine, block.lastLine) << script;
+      ASSERT_LE(block.lastLine, lineCount) << script;
     }
     FormatterState window;
     const TextResult shown = window.Run(test::FromUtf8(script), {}, u"'", nullptr);

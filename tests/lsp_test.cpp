@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,74 @@ TEST(LspTest, PositionsCountAsTheClientAsks) {
     EXPECT_EQ(Applied(text + added, edits, encoding), RunFormat("", text + added).out)
         << c.encoding;
   }
+}
+
+TEST(LspTest, OutlineFoldingAndReindentingAsClosersAreTyped) {
+  const std::string script =
+      "native GetX takes nothing returns real\n"  // 0
+      "library L requires B\n"                    // 1
+      "globals\n"                                 // 2
+      "integer x = 0\n"                           // 3
+      "endglobals\n"                              // 4
+      "struct S\n"                                // 5
+      "method m takes nothing returns nothing\n"  // 6
+      "if x then\n"                               // 7
+      "call g()\n"                                // 8
+      "endif\n"                                   // 9
+      "endmethod\n"                               // 10
+      "endstruct\n"                               // 11
+      "function f takes nothing returns nothing\n"
+      "endfunction\n"  // 13
+      "endlibrary\n"   // 14
+      "/* a\n"         // 15
+      "   b */\n";
+  LspClient client;
+  const json init = client.Initialize();
+  const json& capabilities = init["result"]["capabilities"];
+  EXPECT_EQ(capabilities["documentSymbolProvider"], true);
+  EXPECT_EQ(capabilities["foldingRangeProvider"], true);
+  client.Open(kUri, script);
+  const json document = {{"textDocument", {{"uri", kUri}}}};
+
+  // The outline: names, kinds and nesting.
+  const json symbols = client.Request("textDocument/documentSymbol", document)["result"];
+  std::function<std::string(const json&)> shape = [&](const json& list) {
+    std::string out;
+    for (const json& symbol : list) {
+      out += symbol["name"].get<std::string>() + ":" + std::to_string(symbol["kind"].get<int>()) +
+             "@" + std::to_string(symbol["range"]["start"]["line"].get<int>());
+      if (!symbol["children"].empty()) out += "(" + shape(symbol["children"]) + ")";
+      out += " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(shape(symbols), "GetX:12@0 L:3@1(globals:3@2 S:23@5(m:6@6 ) f:12@12 ) ") << symbols;
+
+  // Folds end before their closers; a comment folds whole.
+  const json ranges = client.Request("textDocument/foldingRange", document)["result"];
+  std::set<std::pair<int, int>> folds;
+  for (const json& range : ranges)
+    folds.emplace(range["startLine"].get<int>(), range["endLine"].get<int>());
+  const std::set<std::pair<int, int>> expected = {{1, 13}, {2, 3}, {5, 10},
+                                                  {6, 9},  {7, 8}, {15, 16}};
+  EXPECT_EQ(folds, expected);
+
+  // A closer typed out re-indents its line; other letters change nothing.
+  const std::string typed =
+      "function f takes nothing returns nothing\n    if a  then\n    call g( 1 )\n    endif";
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                           {"contentChanges", {{{"text", typed}}}}});
+  auto onType = [&](int line, int character, const char* ch) {
+    return client.Request("textDocument/onTypeFormatting",
+                          {{"textDocument", {{"uri", kUri}}},
+                           {"position", {{"line", line}, {"character", character}}},
+                           {"ch", ch},
+                           {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  };
+  EXPECT_EQ(Applied(typed, onType(3, 9, "f"), PositionEncoding::Utf16),
+            "function f takes nothing returns nothing\n    if a  then\n    call g( 1 )\n"
+            "    endif\n");
+  EXPECT_EQ(onType(2, 15, "e"), json::array());
 }
 
 // Every real script, with and without its final line break, comes back from

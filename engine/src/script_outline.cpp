@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <string_view>
+
+#include "block_words.h"
+#include "code_line.h"
+#include "kovrel/line_list.h"
+#include "kovrel/outline.h"
+#include "kovrel/utf8.h"
+
+namespace kovrel {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+bool IsWordUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         c == u'_';
+}
+
+// The words of a code line up to its first unit that is neither a word's
+// nor a blank, lower-cased for comparing.
+std::vector<TextView> LeadingWords(TextView t) {
+  std::vector<TextView> words;
+  size_t at = 0;
+  while (at < t.size()) {
+    while (at < t.size() && (t[at] == u' ' || t[at] == u'\t')) ++at;
+    const size_t begin = at;
+    while (at < t.size() && IsWordUnit(t[at])) ++at;
+    if (at == begin) break;
+    words.push_back(t.substr(begin, at - begin));
+  }
+  return words;
+}
+
+std::string Utf8Of(TextView text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
+bool SameLower(TextView word, std::u16string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    const char16_t c = word[k] >= u'A' && word[k] <= u'Z' ? word[k] + 32 : word[k];
+    if (c != lower[k]) return false;
+  }
+  return true;
+}
+
+// The name after the opening word among a line's words.
+std::string NameAfter(const std::vector<TextView>& words, std::u16string_view opener) {
+  for (size_t k = 0; k + 1 < words.size(); ++k) {
+    if (SameLower(words[k], opener) ||
+        (opener == u"library"sv && SameLower(words[k], u"library_once")))
+      return Utf8Of(words[k + 1]);
+  }
+  return {};
+}
+
+// What a Zinc header opens: its first word that names a kind of block, and
+// the name after it.
+void ZincHeader(TextView header, std::string& kind, std::string& name) {
+  const std::vector<TextView> words = LeadingWords(header);
+  for (size_t k = 0; k < words.size(); ++k) {
+    for (const std::u16string_view word :
+         {u"function"sv, u"method"sv, u"struct"sv, u"library"sv, u"module"sv, u"interface"sv}) {
+      if (SameLower(words[k], word)) {
+        kind = Utf8Of(word);
+        name = k + 1 < words.size() ? Utf8Of(words[k + 1]) : std::string();
+        return;
+      }
+    }
+  }
+  kind = "{";
+}
+
+struct Open {
+  std::string kind;
+  std::string name;
+  size_t line;
+};
+
+}  // namespace
+
+std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
+  const std::vector<ScriptLine> lines = SplitScript(text);
+  std::vector<ScriptBlock> blocks;
+  std::vector<Open> stack;   // keyword blocks
+  std::vector<Open> braces;  // Zinc blocks
+  LexState open = LexState::Code;
+  bool inInterface = false;
+  bool zinc = language == Language::Zinc;
+  size_t commentFrom = 0;
+  TextView lastCode;  // a Zinc brace on a line of its own takes this header
+  auto close = [&](Open opened, size_t line) {
+    blocks.push_back({std::move(opened.kind), std::move(opened.name), opened.line, line});
+  };
+  for (size_t number = 1; number <= lines.size(); ++number) {
+    const TextView line = lines[number - 1].text;
+    const LexState start = open;
+    if (start == LexState::Code) {
+      const TextView trimmed = TrimView(line);
+      if (language == Language::Jass && IsZincMarker(trimmed)) zinc = true;
+      if (language == Language::Jass && IsEndZincMarker(trimmed)) zinc = false;
+    }
+    LexState scan = start;
+    const TextView t = CodeLineOf(line, scan);
+    if (zinc) {
+      // Braces in code, in turn.
+      size_t codeStart = 0;
+      ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
+        if (kind != SegmentKind::Code) return;
+        for (size_t i = begin; i < end; ++i) {
+          if (line[i] == u'{') {
+            TextView header = TrimView(line.substr(codeStart, i - codeStart));
+            if (header.empty()) header = lastCode;
+            Open opened{{}, {}, number};
+            ZincHeader(header, opened.kind, opened.name);
+            braces.push_back(std::move(opened));
+            codeStart = i + 1;
+          } else if (line[i] == u'}') {
+            if (!braces.empty()) {
+              close(std::move(braces.back()), number);
+              braces.pop_back();
+            }
+            codeStart = i + 1;
+          }
+        }
+      });
+      if (!t.empty()) lastCode = t;
+    } else if (!t.empty()) {
+      const BlockWords words = ReadBlockWords(t, inInterface);
+      const bool branch = words.closes == u"else"sv || words.closes == u"elseif"sv;
+      if (!words.closes.empty() && !branch) {
+        // "endif" closes "if" and "static if"; every other closer its word.
+        const TextView want = words.closes.substr(3);
+        for (size_t k = stack.size(); k > 0; --k) {
+          const std::string& kind = stack[k - 1].kind;
+          const bool match = Utf8Of(want) == kind || (want == u"if"sv && kind == "static if");
+          if (!match) continue;
+          // Blocks left open inside end where it does.
+          while (stack.size() > k) {
+            close(std::move(stack.back()), number);
+            stack.pop_back();
+          }
+          close(std::move(stack.back()), number);
+          stack.pop_back();
+          break;
+        }
+        if (words.closes == u"endinterface"sv) inInterface = false;
+      }
+      if (!words.opens.empty() && !branch) {
+        const std::vector<TextView> lineWords = LeadingWords(t);
+        stack.push_back({Utf8Of(words.opens), NameAfter(lineWords, words.opens), number});
+        if (words.opens == u"interface"sv) inInterface = true;
+      } else if (words.opens.empty() && words.closes.empty()) {
+        // A native is a line of its own.
+        const std::vector<TextView> lineWords = LeadingWords(t);
+        const std::string name = NameAfter(lineWords, u"native");
+        if (!name.empty()) blocks.push_back({"native", name, number, number});
+      }
+    }
+    // Block comments over several lines.
+    open = scan;
+    if (start != LexState::BlockComment && open == LexState::BlockComment) commentFrom = number;
+    if (start == LexState::BlockComment && open != LexState::BlockComment && commentFrom > 0)
+      blocks.push_back({"comment", {}, commentFrom, number});
+  }
+  const size_t last = lines.size();
+  for (Open& opened : stack) close(std::move(opened), last);
+  for (Open& opened : braces) close(std::move(opened), last);
+  std::stable_sort(blocks.begin(), blocks.end(), [](const ScriptBlock& a, const ScriptBlock& b) {
+    return a.firstLine != b.firstLine ? a.firstLine < b.firstLine : a.lastLine > b.lastLine;
+  });
+  return blocks;
+}
+
+}  // namespace kovrel
