@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# kovrel-format --lsp through a real editor's client: headless Neovim starts
-# the server on a script, formats the buffer through its own LSP client and
-# writes it, and shows the diagnostic of a second script at the right line.
-# Usage: neovim_lsp_test.sh KOVREL-FORMAT
+# kovrel-format --lsp through a real editor's client, set up as the README
+# tells users to: headless Neovim with the README's init.lua (the block for
+# Neovim 0.7, Debian 12's) opens a script, saves it (which formats it through
+# its own LSP client), and shows the diagnostic of a second script at the
+# right line.
+# Usage: neovim_lsp_test.sh KOVREL-FORMAT README
 set -euo pipefail
 
 formatter=$1
+readme=$2
 if ! command -v nvim >/dev/null 2>&1; then
   echo "nvim is not installed (Debian: neovim); skipped"
   exit 77
@@ -41,28 +44,33 @@ JASS
 printf '%s' "$(cat "$dir/format.j")" > "$dir/format.j"
 "$formatter" "$dir/format.j" > "$dir/expected.j"
 
+# The README's configuration, its indentation taken off; kovrel-format is
+# found on the PATH, as there.
+sed -n '/<!-- neovim 0.7 begin -->/,/<!-- neovim 0.7 end -->/p' "$readme" |
+  grep -v '^<!--' | sed 's/^    //' > "$dir/init.lua"
+grep -q "start_client" "$dir/init.lua" || { echo "no Neovim 0.7 block in $readme"; exit 1; }
+export PATH="$(cd "$(dirname "$formatter")" && pwd):$PATH"
+
 cat > "$dir/test.lua" <<'LUA'
-local formatter, dir = os.getenv('KOVREL_FORMAT'), os.getenv('KOVREL_DIR')
+local dir = os.getenv('KOVREL_DIR')
 local result = io.open(dir .. '/result', 'w')
 
--- Starts the server for a file's buffer, as an editor's configuration does.
+-- Opens a file as a user does and waits until the README's autocommand has
+-- attached the server to it.
 local function open(name)
   vim.cmd('edit ' .. dir .. '/' .. name)
-  local ready = false
-  local id = vim.lsp.start_client({
-    name = 'kovrel',
-    cmd = {formatter, '--lsp'},
-    root_dir = dir,
-    on_init = function() ready = true end,
-  })
-  assert(vim.wait(10000, function() return ready end, 10), 'the server did not start')
-  vim.lsp.buf_attach_client(0, id)
-  return vim.api.nvim_get_current_buf()
+  local buffer = vim.api.nvim_get_current_buf()
+  assert(vim.wait(10000, function()
+    for _, client in pairs(vim.lsp.buf_get_clients(buffer)) do
+      if client.initialized then return true end
+    end
+    return false
+  end, 10), 'the server did not start')
+  return buffer
 end
 
 local ok, err = pcall(function()
   open('format.j')
-  vim.lsp.buf.formatting_sync(nil, 10000)
   vim.cmd('write')
 
   local buffer = open('open.j')
@@ -78,8 +86,9 @@ vim.cmd(ok and 'qall!' or 'cquit! 1')
 LUA
 
 status=0
-KOVREL_FORMAT=$formatter KOVREL_DIR=$dir timeout 120 \
-  nvim --headless --clean -n -c "luafile $dir/test.lua" > "$dir/nvim.log" 2>&1 || status=$?
+KOVREL_DIR=$dir timeout 120 \
+  nvim --headless --clean -n -u "$dir/init.lua" -c "luafile $dir/test.lua" > "$dir/nvim.log" 2>&1 ||
+  status=$?
 if [[ $status -ne 0 ]]; then
   echo "Neovim failed ($status):"; cat "$dir/nvim.log" "$dir/result" 2>/dev/null || true
   exit 1
