@@ -56,7 +56,7 @@ std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOption
   LineList input;
   for (const Text& line : lines) input.Add(line);
   FormatterState state;
-  state.Einrücken(input.JoinLines(), options, u"'", nullptr);
+  state.Indent(input.JoinLines(), options, u"'", nullptr);
   std::vector<Text> out;
   for (int i = 0; i < state.Lines.Count(); ++i) out.emplace_back(state.Lines.Get(i));
   EXPECT_GE(out.size(), 4U);

@@ -426,7 +426,7 @@ void TForm1::Button1Click() {
   // as it was.
   LineList previousInput = std::move(state_->InputLines);
   ProgressBarSink sink(ProgressBar1);
-  state_->Einrücken(*input, CurrentOptions(), FromQString(Label1->text()), &sink);
+  state_->Indent(*input, CurrentOptions(), FromQString(Label1->text()), &sink);
 
   Button1->setEnabled(true);
   Button1->repaint();

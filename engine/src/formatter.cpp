@@ -271,7 +271,7 @@ TextResult FormatText(TextView input, const RunSettings& settings) {
   return result;
 }
 
-void FormatterState::Einrücken(TextView input, const FormatOptions& options, TextView apostrophe,
+void FormatterState::Indent(TextView input, const FormatOptions& options, TextView apostrophe,
                                ProgressSink* progress) {
   const TextView kept = input.substr(0, input.find(u'\0'));
   // A window's first run writes every buffer into fresh memory: the large
@@ -310,7 +310,7 @@ TextResult FormatterState::Finish() const {
 
 TextResult FormatterState::Run(TextView input, const FormatOptions& options, TextView apostrophe,
                                ProgressSink* progress) {
-  Einrücken(input, options, apostrophe, progress);
+  Indent(input, options, apostrophe, progress);
   return Finish();
 }
 

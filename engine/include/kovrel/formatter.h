@@ -176,18 +176,18 @@ std::vector<size_t> LineStarts(std::string_view bytes);
 std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,
                                          const RunSettings& settings);
 
-// The window's record of its last run. A run is Einrücken, then Finish.
+// The window's record of its last run. A run is Indent, then Finish.
 class FormatterState {
  public:
   // Formats input into Lines and keeps its lines in InputLines, reporting
   // progress after every line the indenter passes (for Zinc, after every
   // line of the split text). Text after a NUL is not taken.
-  void Einrücken(TextView input, const FormatOptions& options, TextView apostrophe,
+  void Indent(TextView input, const FormatOptions& options, TextView apostrophe,
                  ProgressSink* progress);
-  // The output of the last Einrücken, its lines joined by CR LF (breaks inside
+  // The output of the last Indent, its lines joined by CR LF (breaks inside
   // strings kept), and what the check found; no output when it found a change.
   TextResult Finish() const;
-  // Einrücken and Finish in one go.
+  // Indent and Finish in one go.
   TextResult Run(TextView input, const FormatOptions& options, TextView apostrophe,
                  ProgressSink* progress);
   // The last input's lines joined by CR LF, breaks inside strings kept.
