@@ -31,16 +31,28 @@ Error Refusal(const CodeChange& change) {
 // "line L, column C (byte offset B)": lines end at CR LF, a lone CR or a
 // lone LF; in UTF-8 a column counts characters, in other encodings bytes.
 std::string Where(std::string_view bytes, size_t offset, bool utf8) {
+  offset = std::min(offset, bytes.size());
+  const std::string_view before = bytes.substr(0, offset);
   size_t line = 1;
   size_t begin = 0;
-  for (size_t i = 0; i < offset && i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
-      ++line;
-      begin = i + 1;
+  if (utf8 && !FindInvalidUtf8(before)) {
+    // Lines as JASS reads them, as the warnings count them: a lone CR in a
+    // "//" comment of a text with LFs ends no line. (A unit put after the
+    // text before the place makes a line that begins there count.)
+    const std::vector<size_t> starts = LineStarts(std::string(before) + "x");
+    line = starts.size();
+    begin = starts.back();
+  } else {
+    for (size_t i = 0; i < offset; ++i) {
+      if (bytes[i] == '\n' ||
+          (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+        ++line;
+        begin = i + 1;
+      }
     }
   }
   size_t column = 1;
-  for (size_t i = begin; i < offset && i < bytes.size(); ++i) {
+  for (size_t i = begin; i < offset; ++i) {
     if (!utf8 || (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) ++column;
   }
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte offset " +

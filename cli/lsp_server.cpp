@@ -354,6 +354,8 @@ class Server {
   class LineMap {
    public:
     explicit LineMap(std::string_view text) {
+      // (JSON brings UTF-8 only; the line reader needs it.)
+      if (FindInvalidUtf8(text)) return;
       const std::vector<size_t> starts = LineStarts(text);
       bool loneCr = false;
       for (size_t at = 0; at < text.size() && !loneCr; ++at)

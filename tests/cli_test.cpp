@@ -133,6 +133,8 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
       {std::string("abcde\0ghijklmnop", 16), "NUL character at line 1, column 6 (byte offset 5)"},
       {"a\r\n\xC3\xA4\xFFklmnopqrs", "invalid UTF-8 at line 2, column 2 (byte offset 5)"},
       {"0123456789abcdefghij\xFF", "invalid UTF-8 at line 1, column 21 (byte offset 20)"},
+      // Lines counted as JASS reads them, as the warnings count them.
+      {"x // a\rb\n\xFF", "invalid UTF-8 at line 2, column 1 (byte offset 9)"},
       {std::string("0123456789abcdefghijklmnopqrstu\0v", 33),
        "NUL character at line 1, column 32 (byte offset 31)"},
       {std::string("\xEF\xBB\xBFx\0", 5), "NUL character at line 1, column 3 (byte offset 4)"},
