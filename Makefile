@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-run configure build run test test-sanitize clean screenshot bench fuzz \
+.PHONY: all deps deps-run configure build run test test-sanitize test-scalar clean screenshot bench fuzz \
 	install package
 
 all: build
@@ -77,6 +77,14 @@ test-sanitize: deps
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# The engine's and the command line's tests with the SSE2 paths left out,
+# so that the plain loops beside them are built and tried as well.
+test-scalar: deps
+	cmake -S . -B $(BUILD)-scalar -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_UI=OFF \
+	  -DKOVREL_SCALAR_ONLY=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-scalar -j $(JOBS) --target kovrel_engine_tests kovrel_cli_tests kovrel-format
+	ctest --test-dir $(BUILD)-scalar --output-on-failure -j $(JOBS) -R '^[A-Za-z]+Test\.|^ScriptTree\.|^GitTree\.'
 
 # Fuzzes the engine for FUZZ_SECONDS seconds from the seeds in fuzz/seeds;
 # new inputs go to a working corpus in the build folder, findings fail.
