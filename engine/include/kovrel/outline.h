@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kovrel/formatter.h"
+#include "kovrel/settings.h"
 #include "kovrel/text.h"
 
 namespace kovrel {
