@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -53,7 +54,13 @@ GitRun RunGit(const std::vector<std::string>& args) {
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
     char buffer[65536];
-    while (open > 0 && ::poll(fds, 2, -1) >= 0) {
+    while (open > 0) {
+      // A signal that interrupts the wait must not leave git blocked on a
+      // full pipe while we wait for it to end.
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
       for (int k = 0; k < 2; ++k) {
         if (fds[k].fd < 0 || fds[k].revents == 0) continue;
         const ssize_t got = ::read(fds[k].fd, buffer, sizeof buffer);
