@@ -17,7 +17,13 @@ _kovrel_format() {
 
   case $prev in
     --color)
-      mapfile -t COMPREPLY < <(compgen -W 'auto always never' -- "$cur")
+      # Its value comes only after "=": what follows a space is a path.
+      if [[ ${split:-false} == true ]]; then
+        mapfile -t COMPREPLY < <(compgen -W 'auto always never' -- "$cur")
+        return
+      fi ;;
+    --output-format)
+      mapfile -t COMPREPLY < <(compgen -W 'text json github' -- "$cur")
       return ;;
     --eol)
       mapfile -t COMPREPLY < <(compgen -W 'keep crlf lf' -- "$cur")
@@ -49,7 +55,8 @@ _kovrel_format() {
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --color= --no-format-spaces
       --brackets --no-comma --indent= --eol= --no-signature --signature --style= --language= --lines= --encoding= --exclude=
-      --stdin-filepath= --no-config --fast --lsp -q --quiet --help --version' -- "$cur")
+      --stdin-filepath= --no-config --fast --lsp -q --quiet --help --version --output-format=
+      --changed --changed= --staged' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
   fi
