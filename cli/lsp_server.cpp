@@ -510,21 +510,10 @@ class Server {
       const Outcome outcome = FormatJob(job, nullptr).Format(document.text);
       // The findings count lines as JASS does; the client counts every CR.
       std::vector<std::string_view> lines;
-      std::vector<size_t> starts;
-      std::vector<size_t> clientStarts;
-      if (!outcome.findings.empty()) {
-        lines = SplitByteLines(document.text);
-        starts = LineStarts(document.text);
-        for (const std::string_view line : lines)
-          clientStarts.push_back(static_cast<size_t>(line.data() - document.text.data()));
-      }
+      if (!outcome.findings.empty()) lines = SplitByteLines(document.text);
+      const LineMap map(outcome.findings.empty() ? std::string_view() : document.text);
       for (const Finding& finding : outcome.findings) {
-        size_t line = finding.line - 1;
-        if (line < starts.size()) {
-          line = static_cast<size_t>(
-              std::upper_bound(clientStarts.begin(), clientStarts.end(), starts[line]) -
-              clientStarts.begin() - 1);
-        }
+        const size_t line = map.ClientLine(finding.line);
         Position start{line, 0};
         Position end{line, 0};
         if (line < lines.size()) {
