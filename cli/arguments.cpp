@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #ifndef KOVREL_VERSION
 #error "KOVREL_VERSION is set by the build"
@@ -169,6 +170,34 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+namespace {
+
+// Sets target to what value names among words; false for another value.
+template <class Value, size_t N>
+bool Choose(std::string_view value, const std::pair<std::string_view, Value> (&words)[N],
+            Value& target) {
+  for (const auto& [word, meaning] : words) {
+    if (value == word) {
+      target = meaning;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "option takes a, b or c, not 'value'".
+template <class Value, size_t N>
+int NotOneOf(std::string_view option, std::string_view value,
+             const std::pair<std::string_view, Value> (&words)[N]) {
+  std::string listed;
+  for (size_t k = 0; k < N; ++k)
+    listed += std::string(k == 0 ? "" : k + 1 == N ? " or " : ", ") + std::string(words[k].first);
+  return UsageError(std::string(option) + " takes " + listed + ", not '" + std::string(value) +
+                    "'");
+}
+
+}  // namespace
+
 int ParseArguments(int argc, char** argv, Arguments& args) {
   constexpr std::string_view kWithValue[] = {"--eol",      "--encoding", "--indent",
                                              "--lines",    "--exclude",  "--stdin-filepath",
@@ -240,15 +269,11 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       if (!args.given.style)
         return UsageError("--style takes classic or kovrel, not '" + std::string(value) + "'");
     } else if (arg == "--eol") {
-      if (value == "keep") {
-        args.given.eol = Eol::Keep;
-      } else if (value == "crlf") {
-        args.given.eol = Eol::CrLf;
-      } else if (value == "lf") {
-        args.given.eol = Eol::Lf;
-      } else {
-        return UsageError("--eol takes keep, crlf or lf, not '" + std::string(value) + "'");
-      }
+      static constexpr std::pair<std::string_view, Eol> kEols[] = {
+          {"keep", Eol::Keep}, {"crlf", Eol::CrLf}, {"lf", Eol::Lf}};
+      Eol eol{};
+      if (!Choose(value, kEols, eol)) return NotOneOf(arg, value, kEols);
+      args.given.eol = eol;
     } else if (arg == "--indent") {
       if (!IndentUnitOf(std::string(value)))
         return UsageError("--indent takes a number from 1 to 16 or tab, not '" +
@@ -278,26 +303,15 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
     } else if (arg == "--stdin-filepath") {
       args.stdinPath = value;
     } else if (arg == "--color") {
-      if (value == "auto") {
-        args.color = Color::Auto;
-      } else if (value == "always") {
-        args.color = Color::Always;
-      } else if (value == "never") {
-        args.color = Color::Never;
-      } else {
-        return UsageError("--color takes auto, always or never, not '" + std::string(value) + "'");
-      }
+      static constexpr std::pair<std::string_view, Color> kColors[] = {
+          {"auto", Color::Auto}, {"always", Color::Always}, {"never", Color::Never}};
+      if (!Choose(value, kColors, args.color)) return NotOneOf(arg, value, kColors);
     } else if (arg == "--output-format") {
-      if (value == "text") {
-        args.outputFormat = OutputFormat::Text;
-      } else if (value == "json") {
-        args.outputFormat = OutputFormat::Json;
-      } else if (value == "github") {
-        args.outputFormat = OutputFormat::Github;
-      } else {
-        return UsageError("--output-format takes text, json or github, not '" + std::string(value) +
-                          "'");
-      }
+      static constexpr std::pair<std::string_view, OutputFormat> kFormats[] = {
+          {"text", OutputFormat::Text},
+          {"json", OutputFormat::Json},
+          {"github", OutputFormat::Github}};
+      if (!Choose(value, kFormats, args.outputFormat)) return NotOneOf(arg, value, kFormats);
     } else if (arg == "--changed" || arg == "--staged") {
       if (args.git) return UsageError("choose one of --changed and --staged");
       GitChanges changes;

@@ -326,16 +326,7 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       tabWidth = Lower(value);
       if (!width(*tabWidth)) error = bad("a number from 1 to 16");
     } else if (name == "end_of_line") {
-      const std::string lower = Lower(value);
-      if (lower == "lf") {
-        found.eol = Eol::Lf;
-      } else if (lower == "crlf") {
-        found.eol = Eol::CrLf;
-      } else if (lower == "cr") {
-        found.eol = Eol::Cr;
-      } else {
-        error = bad("lf, crlf or cr");
-      }
+      error = oneOf(found.eol, {{"lf", Eol::Lf}, {"crlf", Eol::CrLf}, {"cr", Eol::Cr}});
     } else if (name == "charset") {
       charset = Lower(value);
       if (*charset != "utf-8" && *charset != "utf-8-bom" && *charset != "latin1" &&

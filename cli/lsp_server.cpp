@@ -15,7 +15,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "format_job.h"
@@ -467,16 +466,10 @@ class Server {
     if (position.line >= lines.size()) return json::array();
     const std::string_view line = WithoutLineEnd(lines[position.line]);
     const size_t first = std::min(line.find_first_not_of(" \t"), line.size());
-    std::string word;
-    for (size_t at = first; at < line.size() &&
-                            (std::isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_');
-         ++at)
-      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[at]))));
-    static const std::set<std::string> kClosers = {
-        "endif",     "else",       "elseif",     "endloop",  "endfunction", "endmethod",
-        "endstruct", "endglobals", "endlibrary", "endscope", "endmodule",   "endinterface"};
     const bool brace = first < line.size() && line[first] == '}';
-    if (!brace && kClosers.count(word) == 0) return json::array();
+    Text text;
+    AppendValidUtf8(line, text);
+    if (!brace && !BeginsWithCloser(text)) return json::array();
     FileSettings settings;
     if (SettingsFor(args_, document.path.value_or(""), settings) || settings.skip.value_or(false))
       return json::array();

@@ -39,12 +39,10 @@ size_t ColumnSink::Width(TextView text) {
   return width;
 }
 
-bool ColumnSink::Read(TextView line, Row& row) const {
-  struct Token {
-    size_t begin, end;
-    SegmentKind kind;
-  };
-  std::vector<Token> tokens;
+bool ColumnSink::Read(TextView line, Row& row) {
+  // (Every line is read: the tokens' room is kept from one to the next.)
+  std::vector<Token>& tokens = tokens_;
+  tokens.clear();
   const LexState open = ForEachToken(line, [&](SegmentKind kind, size_t begin, size_t end) {
     tokens.push_back({begin, end, kind});
   });

@@ -36,11 +36,16 @@ class ColumnSink final : public LineSink {
     size_t indent, typeEnd, nameBegin, nameEnd, valueBegin, codeEnd, comment;
     bool declaration;
   };
-  bool Read(TextView line, Row& row) const;
+  bool Read(TextView line, Row& row);
   void Release();
   static size_t Width(TextView text);
 
   LineSink& next_;
+  struct Token {
+    size_t begin, end;
+    SegmentKind kind;
+  };
+  std::vector<Token> tokens_;
   std::vector<Row> run_;
   std::int32_t runLevel_ = 0;
   std::vector<size_t> typeWidth_, nameWidth_, codeWidth_;

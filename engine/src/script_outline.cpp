@@ -48,6 +48,15 @@ bool SameLower(TextView word, std::u16string_view lower) {
   return true;
 }
 
+// Whether a word, letter case aside, stands anywhere in a line: most lines
+// are passed over without reading their words.
+bool Mentions(TextView t, std::u16string_view lower) {
+  for (size_t at = 0; at + lower.size() <= t.size(); ++at) {
+    if ((t[at] | 0x20) == lower[0] && SameLower(t.substr(at, lower.size()), lower)) return true;
+  }
+  return false;
+}
+
 // The name after the opening word among a line's words.
 std::string NameAfter(const std::vector<TextView>& words, std::u16string_view opener) {
   for (size_t k = 0; k + 1 < words.size(); ++k) {
@@ -134,10 +143,10 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
       const bool branch = words.closes == u"else"sv || words.closes == u"elseif"sv;
       if (!words.closes.empty() && !branch) {
         // "endif" closes "if" and "static if"; every other closer its word.
-        const TextView want = words.closes.substr(3);
+        const std::string want = Utf8Of(words.closes.substr(3));
         for (size_t k = stack.size(); k > 0; --k) {
           const std::string& kind = stack[k - 1].kind;
-          const bool match = Utf8Of(want) == kind || (want == u"if"sv && kind == "static if");
+          const bool match = want == kind || (want == "if" && kind == "static if");
           if (!match) continue;
           // Blocks left open inside end where it does.
           while (stack.size() > k) {
@@ -154,7 +163,7 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
         const std::vector<TextView> lineWords = LeadingWords(t);
         stack.push_back({Utf8Of(words.opens), NameAfter(lineWords, words.opens), number});
         if (words.opens == u"interface"sv) inInterface = true;
-      } else if (words.opens.empty() && words.closes.empty()) {
+      } else if (words.opens.empty() && words.closes.empty() && Mentions(t, u"native")) {
         // A native is a line of its own.
         const std::vector<TextView> lineWords = LeadingWords(t);
         const std::string name = NameAfter(lineWords, u"native");
@@ -174,6 +183,10 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
     return a.firstLine != b.firstLine ? a.firstLine < b.firstLine : a.lastLine > b.lastLine;
   });
   return blocks;
+}
+
+bool BeginsWithCloser(TextView line) {
+  return !ReadBlockWords(TrimView(line), false).closes.empty();
 }
 
 }  // namespace kovrel

@@ -28,4 +28,8 @@ struct ScriptBlock {
 // the blocks inside it). language: as RunSettings::language.
 std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language);
 
+// Whether a code line begins with a word that closes a block ("endif",
+// "else", "endfunction", ...), read as the formatter reads block words.
+bool BeginsWithCloser(TextView line);
+
 }  // namespace kovrel
