@@ -157,13 +157,21 @@ std::int32_t BraceIndenter::FollowBraces(TextView t) {
 
 void BraceIndenter::FollowStatement(TextView line, LexState start) {
   char16_t last = 0;
-  ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
-    if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) last = u'"';
-    if (kind != SegmentKind::Code) return;
-    for (size_t i = begin; i < end; ++i) {
-      if (!IsBlankUnit(line[i])) last = line[i];
+  if (start == LexState::Code && line.find_first_of(u"/\"'<?") == TextView::npos) {
+    // No literal, comment or foreign text can stand in it: its last unit
+    // that is no blank is code (most lines, read without a lexer).
+    for (size_t i = line.size(); i > 0 && last == 0; --i) {
+      if (!IsBlankUnit(line[i - 1])) last = line[i - 1];
     }
-  });
+  } else {
+    ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
+      if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) last = u'"';
+      if (kind != SegmentKind::Code) return;
+      for (size_t i = begin; i < end; ++i) {
+        if (!IsBlankUnit(line[i])) last = line[i];
+      }
+    });
+  }
   // Only a line that plainly stops short goes on: one whose code ends in an
   // operator, a comma or an opening bracket. (A line without ";" may be
   // a macro's or one an unbraced "if" governs.)
