@@ -72,6 +72,10 @@ TEST(DialectsTest, ZincBetweenItsMarkers) {
         u"library B", u"{", u"    function g()", u"    {", u"        x();", u"    }", u"}",
         u"//! endzinc", u"scope S", u"    globals", u"    endglobals", u"endscope"}},
       {"a marker stands alone on its line", {u"// //! zinc", u"x {"}, {u"// //! zinc", u"x {"}},
+      {"an old signature line between blank lines and a brace goes with them",
+       {u"//! zinc", u"function f()", u"", u"", u"//Code indented using Morvane's Kovrel", u"{",
+        u"x();", u"}"},
+       {u"//! zinc", u"function f()", u"{", u"    x();", u"}"}},
   };
   ExpectFormats(cases);
 }

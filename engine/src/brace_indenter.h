@@ -8,6 +8,7 @@
 #include "aligned_lines.h"
 #include "block_tracker.h"
 #include "buffers.h"
+#include "finisher.h"
 #include "held_lines.h"
 #include "indentation.h"
 #include "lexer.h"
@@ -82,6 +83,10 @@ class BraceSplitter {
   }
   LexState open() const { return open_; }
   void Continue(LexState open) { open_ = open; }
+  // The finisher empties old signature lines: they count as blank here, so
+  // that one between blank lines and a brace does not keep the blank lines
+  // for one run and lose them in the next.
+  void BlankSignatureLines(const Finisher* finisher) { signatures_ = finisher; }
   // A line that comes out as it is, uncut: the held lines go on before it.
   template <class Emit>
   void Follow(TextView line, Emit&& emit) {
@@ -101,6 +106,7 @@ class BraceSplitter {
 
   bool attach_;
   bool keep_;
+  const Finisher* signatures_ = nullptr;
   BraceJoiner joiner_;
   LexState open_ = LexState::Code;
   std::vector<size_t> braces_;
@@ -212,7 +218,7 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
   // belong to it.
   const bool endsInString = open_ == LexState::String || open_ == LexState::Foreign;
   const TextView whole = endsInString ? TrimLeftView(line) : TrimView(line);
-  if (whole.empty()) {
+  if (whole.empty() || (signatures_ != nullptr && signatures_->IsSignature(whole))) {
     held_.Hold(line, brk);
     return;
   }

@@ -36,12 +36,11 @@ class Finisher {
   // Whether text came out before; a run that continues a script has.
   bool started() const { return started_; }
   void Continue(bool started) { started_ = started; }
-
- private:
   // Whether the line, trimmed, is one of the signature lines, letter case
-  // aside.
+  // aside: an old one, which Process empties.
   bool IsSignature(TextView line) const;
 
+ private:
   Text signature_;
   Text download_;
   bool appendSignature_;

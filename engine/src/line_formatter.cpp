@@ -55,6 +55,7 @@ struct LineFormatter::Passes {
         sink(sink) {
     if (settings.style.alignment == Style::Alignment::Columns && settings.options.FormatSpaces)
       columns = std::make_unique<ColumnSink>(sink);
+    if (!selective) splitter.BlankSignatureLines(&finisher);
     std::sort(ranges.begin(), ranges.end(),
               [](const LineRange& a, const LineRange& b) { return a.first < b.first; });
   }
