@@ -207,6 +207,11 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "call SetMeleeGroup( ARCHER   )\nendfunction\n",
        "function f takes nothing returns nothing\n    call SetMeleeGroup(hero_id)\n"
        "    call SetMeleeGroup(ARCHER)\nendfunction\n"},
+      {"a line met again reads its own neighbours",
+       "//! zinc\nxethod mmat off\nset a   = 1\nif x/then\nmethod mmat off\nset a   = 1\nif x "
+       "then\n",
+       "//! zinc\nxethod mmat off\nset a = 1\nif x / then\nmethod mmat off\nset a = 1\nif x "
+       "then\n"},
       {"a run that lines up with nothing goes",
        "function f takes nothing returns nothing\nset a    = 1\ncall g()\nendfunction\n",
        "function f takes nothing returns nothing\n    set a = 1\n    call g()\nendfunction\n"},

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include "line_normaliser.h"
+#include "recent_lines.h"
 
 namespace kovrel {
 
@@ -54,28 +54,16 @@ class AlignedLines {
   }
 
  private:
-  // A line spaced without alignment. Each line is spaced as self and as
-  // the neighbour of the lines next to it: the last few are kept (four, so
-  // that the three of one call stay).
+  // A line spaced without alignment, kept for the next lines' turns.
   SpacedLine Spaced(NeighbourLine line) {
-    for (const Probe& probe : probes_) {
-      if (probe.written == line.written) return SpacedLine{line.written, probe.spaced, line.aligns};
-    }
-    Probe& probe = probes_[next_];
-    next_ = (next_ + 1) % probes_.size();
-    probe.written.assign(line.written);
-    probe.spaced.assign(probe_->ProcessLineGeneral(line.written));
-    return SpacedLine{line.written, probe.spaced, line.aligns};
+    auto [spaced, found] = probes_.Find(line.written);
+    if (!found) spaced->assign(probe_->ProcessLineGeneral(line.written));
+    return SpacedLine{line.written, *spaced, line.aligns};
   }
 
   // The same spacing without alignment, for the lines alignment compares.
   std::unique_ptr<LineNormaliser> probe_;
-  struct Probe {
-    Text written;
-    Text spaced;
-  };
-  std::array<Probe, 4> probes_;
-  size_t next_ = 0;
+  RecentLines<Text, 4> probes_;
 };
 
 }  // namespace kovrel

@@ -44,17 +44,10 @@ bool KeepsBlankBeforeParenthesis(TextView word) {
 
 const HouseSpacing::Places* HouseSpacing::PlacesOf(const SpacedLine& line) {
   if (line.written.empty()) return nullptr;
-  // Each line is read as self and as the neighbour of the lines next to
-  // it: the last few readings are kept.
-  for (CachedPlaces& cached : cache_) {
-    if (cached.written == line.written && cached.places.aligns == line.aligns)
-      return cached.valid ? &cached.places : nullptr;
-  }
-  CachedPlaces& entry = cache_[next_];
-  next_ = (next_ + 1) % cache_.size();
-  entry.written.assign(line.written);
-  entry.valid = ReadPlaces(line, entry.places);
-  return entry.valid ? &entry.places : nullptr;
+  auto [cached, found] = cache_.Find(line.written);
+  if (!found || cached->places.aligns != line.aligns)
+    cached->valid = ReadPlaces(line, cached->places);
+  return cached->valid ? &cached->places : nullptr;
 }
 
 bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
@@ -98,7 +91,8 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
   aligned_.assign(self->begin.size(), false);
   target_.assign(self->begin.size(), 0);
   for (size_t k = 1; k < self->begin.size(); ++k) target_[k] = self->begin[k] + self->lead;
-  // (The cache holds four lines: reading the two neighbours keeps self.)
+  // (The cache holds four lines: reading the two neighbours keeps self,
+  // the line used most recently.)
   if (const Places* above = PlacesOf(n.above)) Pair(*self, *above, aligned_);
   if (const Places* below = PlacesOf(n.below)) Pair(*self, *below, aligned_);
 }

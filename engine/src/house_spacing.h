@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "buffers.h"
 #include "kovrel/formatter.h"
+#include "recent_lines.h"
 
 namespace kovrel {
 
@@ -93,12 +93,10 @@ class HouseSpacing {
   std::vector<bool> atA_, atB_;  // tokens known to end up at their places
   std::vector<size_t> target_;
   struct CachedPlaces {
-    Text written;
     bool valid = false;
     Places places;
   };
-  std::array<CachedPlaces, 4> cache_;
-  size_t next_ = 0;
+  RecentLines<CachedPlaces, 4> cache_;
   UnitBuffer<char16_t> out_;
 };
 
