@@ -303,6 +303,15 @@ TEST(HouseStyleTest, ZincBracesEndTheLinesThatOpenBlocks) {
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in), c.out) << c.name;
 }
 
+TEST(HouseStyleTest, WithNoBlankLinesKeptABlankLinePartsNoBraces) {
+  Style style = KovrelStyle();
+  style.maxBlankLines = 0;
+  EXPECT_EQ(
+      Formatted("//! zinc\nfunction f() {\nt.start(1.0, function() {\nx();\n}\n\n).go();\n}\n",
+                u"    ", style),
+      "//! zinc\nfunction f() {\n    t.start(1.0, function() {\n        x();\n    }).go();\n}\n");
+}
+
 TEST(HouseStyleTest, ZincBracesStayWhereTheyStand) {
   Style style = KovrelStyle();
   style.braces = Style::Braces::Keep;

@@ -23,6 +23,9 @@ namespace kovrel {
 // piece is held until the next shows whether it joins it.
 class BraceJoiner {
  public:
+  // keepsNoBlankLines: the finisher drops every blank line in code, so one
+  // parts nothing here either (or a second run would join what it parted).
+  explicit BraceJoiner(bool keepsNoBlankLines = false) : dropBlank_(keepsNoBlankLines) {}
   template <class Emit>
   void Add(TextView piece, LineBreak brk, Emit&& emit);
   template <class Emit>
@@ -45,6 +48,7 @@ class BraceJoiner {
   };
   Reading Read(TextView piece, LexState start) const;
 
+  bool dropBlank_;
   LexState open_ = LexState::Code;  // after the pieces added so far
   bool holding_ = false;
   Text held_;
@@ -68,8 +72,10 @@ class BraceJoiner {
 // keep, lines go on whole, only followed.
 class BraceSplitter {
  public:
-  explicit BraceSplitter(Style::Braces braces = Style::Braces::OwnLine)
-      : attach_(braces == Style::Braces::Attach), keep_(braces == Style::Braces::Keep) {}
+  explicit BraceSplitter(const Style& style = ClassicStyle())
+      : attach_(style.braces == Style::Braces::Attach),
+        keep_(style.braces == Style::Braces::Keep),
+        joiner_(style.maxBlankLines == 0) {}
   // Hands the pieces of line, and held lines before them, to
   // emit(TextView piece, LineBreak brk). Every piece of the line comes with
   // brk, the break that followed it; only the last can end inside a string.
@@ -269,6 +275,7 @@ void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
   const Reading reading = Read(piece, start);
   open_ = reading.open;
   const TextView t = TrimView(piece);
+  if (dropBlank_ && start == LexState::Code && t.empty()) return;
   const bool code = start == LexState::Code && reading.last != 0;
   // A brace alone in the code of its piece, a comment after it or not.
   const bool opener = code && reading.first == u'{' && reading.last == u'{' && reading.single;

@@ -48,7 +48,7 @@ struct LineFormatter::Passes {
         zincFile(zincFile),
         selective(!settings.lines.empty()),
         ranges(settings.lines),
-        splitter(settings.style.braces),
+        splitter(settings.style),
         keywords(settings.options, settings.style, settings.indentUnit, blocks),
         braces(settings.options, settings.style, settings.indentUnit, blocks),
         finisher(settings.apostrophe, settings.signature, selective, settings.style.maxBlankLines),
