@@ -12,8 +12,6 @@ namespace {
 using kovrel::FormatOptions;
 using kovrel::Text;
 
-Text Widen(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
-
 void BM_NormaliseLine(benchmark::State& bench) {
   const Text lines[] = {
       u"set udg_Score[i]=udg_Score[i]+GetUnitState(u,UNIT_STATE_LIFE)*2-1",
@@ -34,13 +32,13 @@ void BM_NormaliseLine(benchmark::State& bench) {
 }
 BENCHMARK(BM_NormaliseLine);
 
-// The window's run: the passes, the check and the joined output.
+// The window's run on one core: the passes, the check and the output.
 void RunOn(benchmark::State& bench, bool zinc, bool spaces) {
-  const Text input = Widen(kovrel::bench::MakeScript(4 << 20, zinc));
-  kovrel::FormatterState state;
-  for (auto _ : bench) {
-    benchmark::DoNotOptimize(state.Run(input, FormatOptions{spaces, false, true}, u"'", nullptr));
-  }
+  const std::string input = kovrel::bench::MakeScript(4 << 20, zinc);
+  kovrel::RunSettings settings;
+  settings.options = FormatOptions{spaces, false, true};
+  settings.parts = 1;
+  for (auto _ : bench) benchmark::DoNotOptimize(kovrel::Format(input, settings));
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
 }
 
@@ -51,19 +49,19 @@ BENCHMARK(BM_RunJass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunJassIndentOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunZinc)->Unit(benchmark::kMillisecond);
 
-void BM_SplitScript(benchmark::State& bench) {
-  const Text input = Widen(kovrel::bench::MakeScript(4 << 20, false));
-  for (auto _ : bench) benchmark::DoNotOptimize(kovrel::SplitScript(input));
+void BM_LineIndex(benchmark::State& bench) {
+  const std::string input = kovrel::bench::MakeScript(4 << 20, false);
+  for (auto _ : bench) benchmark::DoNotOptimize(kovrel::LineIndex(input));
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * input.size()));
 }
-BENCHMARK(BM_SplitScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineIndex)->Unit(benchmark::kMillisecond);
 
 void BM_SafetyCheck(benchmark::State& bench) {
   const std::string input = kovrel::bench::MakeScript(4 << 20, false);
   kovrel::RunSettings settings;
   settings.check = false;
   settings.parts = 1;
-  const std::string output = kovrel::FormatUtf8(input, settings).output.front();
+  const std::string output = kovrel::Format(input, settings).output.front();
   const kovrel::Signature signature(kovrel::SignatureLine(u"'"), kovrel::DownloadLine(),
                                     settings.lineEnd);
   for (auto _ : bench) {

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
 
   kovrel::QtPlatform platform;
   kovrel::TForm1 Form1(platform);
+  auto* progressBar = Form1.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+  auto* runButton = Form1.findChild<QPushButton*>(QStringLiteral("runButton"));
   Form1.show();
   if (!QTest::qWaitForWindowExposed(&Form1)) return 1;
 
@@ -49,14 +51,14 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 3; ++run) {
     QApplication::clipboard()->setText(QString::fromUtf8(script));
     RepaintCounter counter;
-    Form1.ProgressBar1->setValue(0);
+    progressBar->setValue(0);
     QApplication::processEvents();
-    Form1.ProgressBar1->installEventFilter(&counter);
+    progressBar->installEventFilter(&counter);
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(Form1.Button1, Qt::LeftButton);
+    QTest::mouseClick(runButton, Qt::LeftButton);
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    Form1.ProgressBar1->removeEventFilter(&counter);
+    progressBar->removeEventFilter(&counter);
     if (!QApplication::clipboard()->text().contains(QStringLiteral("Morvane's Kovrel"))) return 1;
     if (run == 0) first = seconds;
     best = std::min(best, seconds);

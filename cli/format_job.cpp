@@ -32,16 +32,14 @@ Error Refusal(const CodeChange& change) {
 // lone LF; in UTF-8 a column counts characters, in other encodings bytes.
 std::string Where(std::string_view bytes, size_t offset, bool utf8) {
   offset = std::min(offset, bytes.size());
-  const std::string_view before = bytes.substr(0, offset);
   size_t line = 1;
   size_t begin = 0;
-  if (utf8 && !FindInvalidUtf8(before)) {
+  if (utf8) {
     // Lines as JASS reads them, as the warnings count them: a lone CR in a
-    // "//" comment of a text with LFs ends no line. (A unit put after the
-    // text before the place makes a line that begins there count.)
-    const std::vector<size_t> starts = LineStarts(std::string(before) + "x");
-    line = starts.size();
-    begin = starts.back();
+    // "//" comment of a text with LFs ends no line.
+    const LineIndex lines(bytes);
+    line = lines.LineAt(offset);
+    begin = lines.Start(line);
   } else {
     for (size_t i = 0; i < offset; ++i) {
       if (bytes[i] == '\n' ||
@@ -150,7 +148,8 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
     outcome.error = {problem->what, problem->offset + (marked ? kUtf8Bom.size() : 0)};
     return outcome;
   }
-  Utf8Result result = FormatUtf8(text, Settings(MostCommonBreak(text)), afterFormat);
+  FormatResult result =
+      kovrel::Format(text, Settings(MostCommonBreak(text)), {nullptr, afterFormat});
   outcome.findings = std::move(result.findings);
   if (result.change) {
     outcome.error = Refusal(*result.change);
@@ -173,7 +172,7 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
     return outcome;
   }
   const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
-  Utf8Result result = FormatUtf8(utf8, settings, afterFormat);
+  FormatResult result = kovrel::Format(utf8, settings, {nullptr, afterFormat});
   outcome.findings = std::move(result.findings);
   // UTF-16 and UTF-32 are checked again on the bytes written, read back.
   if (codec_->KeepsAscii() || !settings.check) std::string().swap(utf8);

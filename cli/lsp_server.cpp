@@ -18,6 +18,7 @@
 #include <string>
 
 #include "format_job.h"
+#include "kovrel/line_index.h"
 #include "kovrel/outline.h"
 #include "kovrel/utf8.h"
 #include "lsp_text.h"
@@ -330,9 +331,11 @@ class Server {
       const Position start = PositionOf(params.at("range").at("start"));
       const Position end = PositionOf(params.at("range").at("end"));
       if (end.line < start.line) throw BadParams{"a range that ends before it starts"};
-      // A range that ends at the start of a line leaves that line out.
-      const size_t last = end.line > start.line && end.character == 0 ? end.line : end.line + 1;
-      job.lines = {{start.line + 1, last}};
+      // A range that ends at the start of a line leaves that line out. The
+      // client counts a line at every CR; the formatter's lines are JASS's.
+      const LineIndex lines(document.text);
+      const size_t last = end.line > start.line && end.character == 0 ? end.line - 1 : end.line;
+      job.lines = {{lines.JassLine(start.line), lines.JassLine(last)}};
     }
     FormatJob formatter(job, nullptr);
     const Outcome outcome = formatter.Format(document.text);
@@ -348,40 +351,6 @@ class Server {
     return edits;
   }
 
-  // Where a client counts lines at every CR and JASS does not (a lone CR in
-  // a "//" comment), line numbers are mapped through the lines' starts.
-  class LineMap {
-   public:
-    explicit LineMap(std::string_view text) {
-      // (JSON brings UTF-8 only; the line reader needs it.)
-      if (FindInvalidUtf8(text)) return;
-      const std::vector<size_t> starts = LineStarts(text);
-      bool loneCr = false;
-      for (size_t at = 0; at < text.size() && !loneCr; ++at)
-        loneCr = text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
-      if (!loneCr) return;
-      jass_ = starts;
-      for (const std::string_view line : SplitByteLines(text))
-        client_.push_back(static_cast<size_t>(line.data() - text.data()));
-    }
-    // A JASS line from 1 to the client's from 0, and back.
-    size_t ClientLine(size_t jassLine) const {
-      if (jass_.empty() || jassLine == 0 || jassLine > jass_.size()) return jassLine - 1;
-      return static_cast<size_t>(
-          std::upper_bound(client_.begin(), client_.end(), jass_[jassLine - 1]) - client_.begin() -
-          1);
-    }
-    size_t JassLine(size_t clientLine) const {
-      if (jass_.empty() || clientLine >= client_.size()) return clientLine + 1;
-      return static_cast<size_t>(std::upper_bound(jass_.begin(), jass_.end(), client_[clientLine]) -
-                                 jass_.begin());
-    }
-
-   private:
-    std::vector<size_t> jass_;  // empty where both count alike
-    std::vector<size_t> client_;
-  };
-
   // The blocks of a document, or none where it is not UTF-8 or not JASS.
   std::vector<ScriptBlock> BlocksOf(const Document& document) {
     const std::filesystem::path path = document.path.value_or("");
@@ -390,14 +359,13 @@ class Server {
     if (SettingsFor(args_, path, settings)) settings = args_.given;
     const Language language =
         settings.language.value_or(LanguageOfName(path).value_or(Language::Jass));
-    Text text;
-    AppendValidUtf8(document.text, text);
-    return ScriptBlocks(text, language);
+    return ScriptBlocks(document.text, language);
   }
 
   json Symbols(const json& params) {
     const Document& document = Find(params.at("textDocument").at("uri"));
-    const LineMap map(document.text);
+    // The client counts a line at every CR; JASS does not in a comment.
+    const LineIndex lines(document.text);
     struct Node {
       json symbol;
       size_t last;
@@ -412,8 +380,8 @@ class Server {
           {"scope", 3},     {"globals", 3}, {"module", 2}, {"interface", 11}};
       const auto kind = kKinds.find(block.kind);
       if (kind == kKinds.end()) continue;
-      const json start = {{"line", map.ClientLine(block.firstLine)}, {"character", 0}};
-      const json end = {{"line", map.ClientLine(block.lastLine)}, {"character", 0}};
+      const json start = {{"line", lines.EditorLine(block.firstLine)}, {"character", 0}};
+      const json end = {{"line", lines.EditorLine(block.lastLine)}, {"character", 0}};
       while (!open.empty() && nodes[open.back()].last < block.firstLine) open.pop_back();
       const size_t index = nodes.size();
       nodes.push_back({{{"name", block.name.empty() ? block.kind : block.name},
@@ -440,11 +408,11 @@ class Server {
 
   json FoldingRanges(const json& params) {
     const Document& document = Find(params.at("textDocument").at("uri"));
-    const LineMap map(document.text);
+    const LineIndex lines(document.text);
     json ranges = json::array();
     for (const ScriptBlock& block : BlocksOf(document)) {
-      const size_t first = map.ClientLine(block.firstLine);
-      const size_t last = map.ClientLine(block.lastLine);
+      const size_t first = lines.EditorLine(block.firstLine);
+      const size_t last = lines.EditorLine(block.lastLine);
       // A block's closer stays in sight; a comment folds whole.
       const bool comment = block.kind == "comment";
       const size_t end = comment ? last : last - (last > first ? 1 : 0);
@@ -475,7 +443,7 @@ class Server {
       return json::array();
     JobSettings job = JobSettingsOf(settings, args_);
     job.options.FormatSpaces = false;
-    const size_t jassLine = LineMap(document.text).JassLine(position.line);
+    const size_t jassLine = LineIndex(document.text).JassLine(position.line);
     job.lines = {{jassLine, jassLine}};
     FormatJob formatter(job, nullptr);
     const Outcome outcome = formatter.Format(document.text);
@@ -504,9 +472,9 @@ class Server {
       // The findings count lines as JASS does; the client counts every CR.
       std::vector<std::string_view> lines;
       if (!outcome.findings.empty()) lines = SplitByteLines(document.text);
-      const LineMap map(outcome.findings.empty() ? std::string_view() : document.text);
+      const LineIndex map(outcome.findings.empty() ? std::string_view() : document.text);
       for (const Finding& finding : outcome.findings) {
-        const size_t line = map.ClientLine(finding.line);
+        const size_t line = map.EditorLine(finding.line);
         Position start{line, 0};
         Position end{line, 0};
         if (line < lines.size()) {

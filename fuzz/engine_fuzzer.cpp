@@ -9,7 +9,9 @@
 //   and comment text unchanged;
 // - formatting the output again gives it back unchanged, also with other
 //   line ends, a tab for indentation and no signature block;
-// - the entries for UTF-16 and UTF-8 give the same output as the window;
+// - an unpaired surrogate comes back as it was (the window's units go
+//   through WTF-8), and the progress only grows, up to 100;
+// - the recover text holds the input's lines;
 // - cut in two parts before a line that may begin one, the second continuing
 //   from what the first leaves, the parts join to the same output, and the
 //   blocks they followed to the same findings.
@@ -18,12 +20,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "block_words.h"
 #include "kovrel/formatter.h"
 #include "kovrel/utf8.h"
 #include "lexer.h"
 #include "line_formatter.h"
+#include "script_lines.h"
 #include "utf8.h"
 
 namespace {
@@ -49,6 +55,38 @@ bool ContainsIgnoringCase(TextView text, TextView pattern) {
   Text upper(pattern);
   for (char16_t& unit : upper) unit = kovrel::UpperUnit(unit);
   return kovrel::FindIgnoreCase(text, upper) != TextView::npos;
+}
+
+struct Run {
+  Text output;
+  std::optional<kovrel::CodeChange> change;
+};
+
+// The engine's entry on units, as the window calls it.
+Run Format(TextView input, const kovrel::RunSettings& settings,
+           kovrel::ProgressSink* progress = nullptr) {
+  std::string bytes;
+  kovrel::AppendWtf8(input, bytes);
+  const kovrel::FormatResult result = kovrel::Format(bytes, settings, {progress, {}});
+  Run run{{}, result.change};
+  for (const std::string& piece : result.output) kovrel::AppendValidUtf8(piece, run.output);
+  return run;
+}
+
+struct Line {
+  Text text;
+  LineBreak brk;
+};
+
+std::vector<Line> LinesOf(TextView text) {
+  std::string bytes;
+  kovrel::AppendWtf8(text, bytes);
+  std::vector<Line> lines;
+  kovrel::ScriptLines(kovrel::NeedsLexedLines(bytes))
+      .Split(bytes, [&](TextView line, LineBreak brk) {
+        lines.push_back({Text(line), brk});
+      });
+  return lines;
 }
 
 class JoiningSink : public kovrel::LineSink {
@@ -81,13 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i + 1 < size; i += 2)
     input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
 
-  kovrel::FormatterState state;
+  // The window takes the text up to a NUL.
+  const TextView taken = TextView(input).substr(0, input.find(u'\0'));
+  kovrel::RunSettings run;
+  run.options = options;
   RangeSink progress;
-  const kovrel::TextResult result = state.Run(input, options, u"'", &progress);
+  const Run result = Format(taken, run, &progress);
+  if (!taken.empty() && progress.last != 100) Fail("the progress does not end at 100");
   const Text signature = kovrel::SignatureLine(u"'");
   const Text download = kovrel::DownloadLine();
-  // What the engine takes in ends at a NUL.
-  const TextView taken = TextView(input).substr(0, input.find(u'\0'));
   const bool signed_ =
       ContainsIgnoringCase(taken, signature) || ContainsIgnoringCase(taken, download);
   if (result.change) {
@@ -106,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kovrel::LexState open = kovrel::LexState::Code;
   bool region = false;
   kovrel::Directive foreign = kovrel::Directive::None;
-  for (const kovrel::ScriptLine& line : kovrel::SplitScript(taken)) {
+  const std::vector<Line> lines = LinesOf(taken);
+  for (const Line& line : lines) {
     if (open == kovrel::LexState::Code) {
       const kovrel::Directive directive = kovrel::DirectiveOf(line.text);
       if (foreign == kovrel::Directive::None && (directive == kovrel::Directive::NoVJass ||
@@ -145,15 +186,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Visible(body) != Visible(taken)) Fail("a character other than white space changed");
   }
 
-  kovrel::FormatterState again;
-  if (again.Run(output, options, u"'", nullptr).output != output) Fail("a second run changes it");
-
-  kovrel::RunSettings run;
-  run.options = options;
-  if (kovrel::FormatText(input, run).output != output) Fail("FormatText differs from the window");
+  if (Format(output, run).output != output) Fail("a second run changes it");
+  for (const char16_t unit : taken) {
+    if (unit >= 0xD800 && unit <= 0xDFFF && output.find(unit) == Text::npos)
+      Fail("an unpaired surrogate is lost");
+  }
+  // The recover text: every input line followed by CR LF or its own break.
+  {
+    std::string bytes;
+    kovrel::AppendWtf8(taken, bytes);
+    const std::string recovered = kovrel::RejoinedLines(bytes);
+    std::string joined;
+    for (const Line& line : lines) kovrel::AppendWtf8(line.text, joined);
+    std::string seen;
+    for (const char c : recovered) {
+      if (c != '\r' && c != '\n') seen += c;
+    }
+    std::string want;
+    for (const char c : joined) {
+      if (c != '\r' && c != '\n') want += c;
+    }
+    if (seen != want) Fail("the recover text differs from the input");
+  }
   // With the other line ends a run may write, another indentation unit, no
   // signature block.
-  for (LineBreak lineEnd : {LineBreak::Lf, kovrel::MostCommonBreak(taken)}) {
+  std::string takenBytes;
+  kovrel::AppendWtf8(taken, takenBytes);
+  for (LineBreak lineEnd : {LineBreak::Lf, kovrel::MostCommonBreak(takenBytes)}) {
     kovrel::RunSettings other = run;
     other.lineEnd = lineEnd;
     if (settings & 16) other.indentUnit = u"\t";
@@ -171,29 +230,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       other.style.maxBlankLines = draw / 2 % 4;
     }
     if (settings & 128) other.language = kovrel::Language::Zinc;
-    const kovrel::TextResult once = kovrel::FormatText(input, other);
+    const Run once = Format(taken, other);
     if (once.change && !signed_) Fail("the check refused the output");
-    if (!once.change && kovrel::FormatText(once.output, other).output != once.output)
+    if (!once.change && Format(once.output, other).output != once.output)
       Fail("a second run with other line ends changes it");
-  }
-  // Lone surrogates have no UTF-8 form.
-  std::string bytes;
-  kovrel::AppendUtf8(taken, bytes);
-  if (!kovrel::FindInvalidUtf8(bytes)) {
-    Text back;
-    kovrel::AppendValidUtf8(bytes, back);
-    if (back == taken) {
-      std::string expected;
-      kovrel::AppendUtf8(output, expected);
-      run.parts = 1;
-      const kovrel::Utf8Result utf8 = kovrel::FormatUtf8(bytes, run);
-      if (utf8.change || utf8.output.size() != 1 || utf8.output.front() != expected)
-        Fail("FormatUtf8 differs from the window");
-    }
   }
 
   // The first line past the middle that may begin a part.
-  const std::vector<kovrel::ScriptLine> lines = kovrel::SplitScript(taken);
   size_t cut = lines.size() / 2 + 1;
   auto mayBegin = [](TextView line) {
     const TextView t = kovrel::TrimView(line);
@@ -215,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The blocks the parts followed, joined, are the whole run's.
     JoiningSink whole;
     kovrel::LineFormatter all(run, false, whole);
-    for (const kovrel::ScriptLine& line : lines) all.Add(line.text, line.brk);
+    for (const Line& line : lines) all.Add(line.text, line.brk);
     all.End();
     const std::vector<kovrel::BlockTracker::Part> followed = {
         {&first.Blocks(), 0}, {&second.Blocks(), first.LinesSeen()}};

@@ -58,15 +58,16 @@ class ClipboardEndToEnd : public QObject {
     xclip.closeWriteChannel();
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().toUtf8(), script, 20000);
 
-    QTest::mouseClick(Form1.Button1, Qt::LeftButton);
-    QCOMPARE(Form1.StatusText(), Form1.DoneText);
+    QTest::mouseClick(Form1.findChild<QPushButton*>(QStringLiteral("runButton")), Qt::LeftButton);
+    QCOMPARE(Form1.StatusText(), Form1.ShownTexts().done);
 
     const QByteArray expected =
         RunAndRead(QStringLiteral(KOVREL_FORMAT), {"--style=classic", "--eol=crlf"}, script);
     QVERIFY(expected.contains("//Code indented using Morvane's Kovrel"));
     QCOMPARE(ReadClipboardWithXclip(), expected);
 
-    QTest::mouseClick(Form1.Button3, Qt::LeftButton);
+    QTest::mouseClick(Form1.findChild<QPushButton*>(QStringLiteral("recoverButton")),
+                      Qt::LeftButton);
     QByteArray input = script;
     input.replace("\r\n", "\n").replace('\n', "\r\n");
     if (!input.endsWith("\r\n")) input += "\r\n";

@@ -35,10 +35,10 @@ std::string Joined(const std::vector<std::string>& pieces) {
 
 // As kovrel-format runs: UTF-8 without its byte-order mark, the line end the
 // file uses most.
-Utf8Result FormatFile(std::string_view bytes) {
+FormatResult FormatFile(std::string_view bytes) {
   RunSettings settings;
   settings.lineEnd = MostCommonBreak(bytes);
-  return FormatUtf8(bytes, settings);
+  return Format(bytes, settings);
 }
 
 TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
@@ -53,23 +53,22 @@ TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
       ++files;
       if (FindInvalidUtf8(bytes)) {
         // A few files are in an older single-byte encoding: read as Latin-1.
-        const Text text(bytes.begin(), bytes.end());
-        RunSettings settings;
-        settings.lineEnd = MostCommonBreak(TextView(text));
-        const TextResult once = FormatText(text, settings);
+        std::string latin;
+        AppendUtf8(Text(bytes.begin(), bytes.end()), latin);
+        const FormatResult once = FormatFile(latin);
         ASSERT_FALSE(once.change) << name << ": " << Describe(once.change->kind) << " at line "
                                   << once.change->line;
-        EXPECT_TRUE(FormatText(once.output, settings).output == once.output) << name;
+        EXPECT_EQ(Joined(FormatFile(Joined(once.output)).output), Joined(once.output)) << name;
         continue;
       }
-      const Utf8Result once = FormatFile(bytes);
+      const FormatResult once = FormatFile(bytes);
       ASSERT_FALSE(once.change) << name << ": " << Describe(once.change->kind) << " at line "
                                 << once.change->line;
       // Real scripts compile: a warning on one is a false one.
       for (const Finding& finding : once.findings)
         ADD_FAILURE() << name << ":" << finding.line << ": " << finding.message;
       const std::string output = Joined(once.output);
-      const Utf8Result twice = FormatFile(output);
+      const FormatResult twice = FormatFile(output);
       ASSERT_FALSE(twice.change) << name << " formatted again";
       EXPECT_TRUE(Joined(twice.output) == output) << name << " changes when formatted again";
     }
@@ -124,7 +123,7 @@ TEST(CorpusTest, ClassicOutputStaysAsItWas) {
         settings.options = set.options;
         settings.indentUnit = set.indent;
         settings.lineEnd = set.lineEnd == LineBreak::Usual ? MostCommonBreak(bytes) : set.lineEnd;
-        const Utf8Result result = FormatUtf8(bytes, settings);
+        const FormatResult result = Format(bytes, settings);
         const std::string output = std::to_string(Fingerprint(Joined(result.output)));
         const std::string key = input + " " + set.name;
         if (write) {

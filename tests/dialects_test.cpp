@@ -88,9 +88,9 @@ TEST(DialectsTest, AZincFileNeedsNoMarker) {
       "library L\r\n{\r\n    function f()\r\n    {\r\n        if (a)\r\n        {\r\n"
       "            b();\r\n        }\r\n    }\r\n}\r\n";
   // Read as vJass, "function" and "if" open blocks that braces never close.
-  EXPECT_NE(test::ToUtf8(FormatText(zinc, settings).output), expected);
+  EXPECT_NE(test::ToUtf8(test::FormatText(zinc, settings).output), expected);
   settings.language = Language::Zinc;
-  const TextResult result = FormatText(zinc, settings);
+  const test::TextResult result = test::FormatText(zinc, settings);
   EXPECT_FALSE(result.change);
   EXPECT_EQ(test::ToUtf8(result.output), expected);
 }

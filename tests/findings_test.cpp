@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kovrel/formatter.h"
-#include "kovrel/line_list.h"
+#include "kovrel/utf8.h"
 
 namespace kovrel {
 
@@ -19,7 +19,7 @@ std::vector<Finding> FindingsIn(const std::string& script, std::vector<LineRange
   RunSettings settings;
   settings.lineEnd = MostCommonBreak(std::string_view(script));
   settings.lines = std::move(lines);
-  return FormatUtf8(script, settings).findings;
+  return Format(script, settings).findings;
 }
 
 TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
@@ -94,11 +94,50 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
 }
 
 TEST(FindingsTest, LinesAreCountedAsJassReadsThem) {
-  // A lone CR ends a line, but not in a "//" comment of a text with LFs.
-  EXPECT_EQ(LineStarts("a\r\nb\rc\n// x\ry\nz"), (std::vector<size_t>{0, 3, 5, 7, 14}));
-  EXPECT_EQ(LineStarts("a\r// x\rb"), (std::vector<size_t>{0, 2, 7}));
   EXPECT_EQ(FindingsIn("function f\n// a\rb\nif a then\nendfunction\n"),
             (std::vector<Finding>{{3, "if without endif"}}));
+}
+
+// Both readings of a text's lines, from the same bytes, and the run's index
+// equal to one made from the bytes alone.
+TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
+  const struct {
+    std::string text;
+    std::vector<size_t> jass;    // where JASS lines begin
+    std::vector<size_t> editor;  // where an editor's lines begin
+  } cases[] = {
+      {"", {}, {}},
+      {"a\r\nb\n", {0, 3}, {0, 3}},
+      // A lone CR ends a line, but not in a "//" comment of a text with LFs.
+      {"a\r\nb\rc\n// x\ry\nz", {0, 3, 5, 7, 14}, {0, 3, 5, 7, 12, 14}},
+      {"a\r// x\rb", {0, 2, 7}, {0, 2, 7}},
+      {"x = \"// \"\ry\n// \r\r\n", {0, 10, 12}, {0, 10, 12, 16}},
+      // Past a byte that is not UTF-8 the editor's reading serves for both.
+      {"a\n// \xFF\rb\nc", {0, 2, 7, 9}, {0, 2, 7, 9}},
+  };
+  for (const auto& c : cases) {
+    const LineIndex index(c.text);
+    ASSERT_EQ(index.Count(), c.jass.size()) << c.text;
+    for (size_t k = 0; k < c.jass.size(); ++k) {
+      EXPECT_EQ(index.Start(k + 1), c.jass[k]) << c.text;
+      EXPECT_EQ(index.LineAt(c.jass[k]), k + 1) << c.text;
+    }
+    for (size_t k = 0; k < c.editor.size(); ++k) {
+      EXPECT_EQ(index.EditorStart(k), c.editor[k]) << c.text;
+      EXPECT_EQ(index.EditorLineAt(c.editor[k]), k) << c.text;
+      // An editor line maps to the JASS line that holds its start.
+      EXPECT_EQ(index.JassLine(k), index.LineAt(c.editor[k])) << c.text;
+    }
+    EXPECT_EQ(index.EditorStart(c.editor.size()), c.text.size()) << c.text;
+    if (FindInvalidUtf8(c.text)) continue;
+    RunSettings settings;
+    settings.check = false;
+    const LineIndex run = Format(c.text, settings).lines;
+    for (size_t offset = 0; offset <= c.text.size(); ++offset) {
+      EXPECT_EQ(run.LineAt(offset), index.LineAt(offset)) << c.text << " at " << offset;
+      EXPECT_EQ(run.EditorLineAt(offset), index.EditorLineAt(offset)) << c.text << " at " << offset;
+    }
+  }
 }
 
 TEST(FindingsTest, CoverTheWholeScriptWhenSomeLinesAreFormatted) {

@@ -39,11 +39,50 @@ class Form1Test : public QObject {
   std::unique_ptr<FakePlatform> platform;
   std::unique_ptr<TForm1> Form1;
 
+  // The window's controls, found by their object names.
+  struct Controls {
+    QPushButton* run;
+    QPushButton* info;
+    kovrel::WrappingButton* recover;
+    QCheckBox* spaces;
+    QCheckBox* brackets;
+    QCheckBox* comma;
+    QProgressBar* progress;
+    QStatusBar* statusBar;
+    QLabel* status;
+    QLabel* apostrophe;
+    QFrame* options;
+    QFrame* runPanel;
+    QFrame* recoverPanel;
+    QTimer* timer;
+  } ui{};
+
+  template <class Control>
+  Control* Find(const char* name) {
+    auto* control = Form1->findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control named %s", name);
+    return control;
+  }
+
   void MakeWindow(const Text& language) {
     Form1.reset();
     platform = std::make_unique<FakePlatform>();
     platform->language = language;
     Form1 = std::make_unique<TForm1>(*platform);
+    ui = {Find<QPushButton>("runButton"),
+          Find<QPushButton>("infoButton"),
+          Find<kovrel::WrappingButton>("recoverButton"),
+          Find<QCheckBox>("spacesBox"),
+          Find<QCheckBox>("bracketsBox"),
+          Find<QCheckBox>("commaBox"),
+          Find<QProgressBar>("progressBar"),
+          Find<QStatusBar>("statusBar"),
+          Find<QLabel>("statusLabel"),
+          Find<QLabel>("apostropheLabel"),
+          Find<QFrame>("optionsPanel"),
+          Find<QFrame>("runPanel"),
+          Find<QFrame>("recoverPanel"),
+          Find<QTimer>("statusTimer")};
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1.get()));
   }
@@ -60,27 +99,27 @@ class Form1Test : public QObject {
   void runFormatsTheClipboard() {
     platform->clipboard =
         u"function f takes nothing returns nothing\nif(a==b)then\ncall g()\nendif\nendfunction";
-    QVERIFY(!Form1->Button3->isEnabled());
-    Click(Form1->Button1);
+    QVERIFY(!ui.recover->isEnabled());
+    Click(ui.run);
     QCOMPARE(ToQString(platform->clipboard),
              ToQString(u"function f takes nothing returns nothing\r\n    if (a == b) then\r\n"
                        u"        call g()\r\n    endif\r\nendfunction\r\n" +
                        Block()));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
-    QCOMPARE(Form1->ProgressBar1->value(), 100);
-    QVERIFY(Form1->Button1->isEnabled());
-    QVERIFY(Form1->Button3->isEnabled());
-    QVERIFY(Form1->Timer1->isActive());
+    QCOMPARE(ui.progress->value(), 100);
+    QVERIFY(ui.run->isEnabled());
+    QVERIFY(ui.recover->isEnabled());
+    QVERIFY(ui.timer->isActive());
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Kovrel"));
   }
 
   void emptyClipboardGivesTheSignatureBlock() {
     platform->clipboard.clear();
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(ToQString(platform->clipboard), ToQString(Block()));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
-    QCOMPARE(Form1->ProgressBar1->value(), 0);
-    QVERIFY(Form1->Button3->isEnabled());
+    QCOMPARE(ui.progress->value(), 0);
+    QVERIFY(ui.recover->isEnabled());
   }
 
   void progressBarRepaintsOnlyWhenItsValueChanges() {
@@ -88,24 +127,24 @@ class Form1Test : public QObject {
     for (int i = 0; i < 5000; ++i) script += u"set x=x+1\n";
     platform->clipboard = script;
     kovrel::test::PaintCounter counter;
-    Form1->ProgressBar1->installEventFilter(&counter);
-    Click(Form1->Button1);
-    QCOMPARE(Form1->ProgressBar1->value(), 100);
+    ui.progress->installEventFilter(&counter);
+    Click(ui.run);
+    QCOMPARE(ui.progress->value(), 100);
     QVERIFY2(counter.paints <= 101, qPrintable(QString::number(counter.paints)));
     QVERIFY(counter.paints > 0);
   }
 
   void formatSpacesGreysOutTheOtherOptionsWithoutClearingThem() {
-    Click(Form1->CheckBox2);
-    Click(Form1->CheckBox1);
-    QVERIFY(!Form1->CheckBox1->isChecked());
-    QVERIFY(!Form1->CheckBox2->isEnabled());
-    QVERIFY(!Form1->CheckBox3->isEnabled());
-    QVERIFY(Form1->CheckBox2->isChecked());
-    QVERIFY(Form1->CheckBox3->isChecked());
-    Click(Form1->CheckBox1);
-    QVERIFY(Form1->CheckBox2->isEnabled());
-    QVERIFY(Form1->CheckBox3->isEnabled());
+    Click(ui.brackets);
+    Click(ui.spaces);
+    QVERIFY(!ui.spaces->isChecked());
+    QVERIFY(!ui.brackets->isEnabled());
+    QVERIFY(!ui.comma->isEnabled());
+    QVERIFY(ui.brackets->isChecked());
+    QVERIFY(ui.comma->isChecked());
+    Click(ui.spaces);
+    QVERIFY(ui.brackets->isEnabled());
+    QVERIFY(ui.comma->isEnabled());
   }
 
   void eachOptionReachesTheEngine_data() {
@@ -124,33 +163,33 @@ class Form1Test : public QObject {
     QFETCH(QString, clicks);
     QFETCH(QString, expected);
     for (QChar box : clicks) {
-      Click(box == u'1' ? Form1->CheckBox1 : box == u'2' ? Form1->CheckBox2 : Form1->CheckBox3);
+      Click(box == u'1' ? ui.spaces : box == u'2' ? ui.brackets : ui.comma);
     }
     platform->clipboard = u"call f(a,b*(c+1))";
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(ToQString(platform->clipboard).section(QStringLiteral("\r\n"), 0, 0), expected);
   }
 
   void recoverPutsTheLastInputBackEveryTime() {
     platform->clipboard = u"a\rb\nc";
-    Click(Form1->Button1);
+    Click(ui.run);
     platform->clipboard = u"something else";
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("a\r\nb\r\nc\r\n"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
     platform->clipboard = u"again";
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("a\r\nb\r\nc\r\n"));
   }
 
   void lineBreaksInsideStringsComeBackAsTheyCame() {
     // An LF inside a string in an LF script; every other break becomes CR LF.
     platform->clipboard = u"set s=\"a\nb\"\ncall f()\n";
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(ToQString(platform->clipboard),
              ToQString(u"set s = \"a\nb\"\r\ncall f()\r\n" + Block()));
     platform->clipboard = u"something else";
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("set s=\"a\nb\"\r\ncall f()\r\n"));
   }
 
@@ -167,73 +206,73 @@ class Form1Test : public QObject {
     QFETCH(QString, status);
     MakeWindow(kovrel::FromQString(language));
     platform->clipboard = u"first";
-    Click(Form1->Button1);
+    Click(ui.run);
     const int writes = platform->writes;
 
-    Form1->State().afterFormat = [](Text& output) { output.replace(output.find(u"g("), 1, u"h"); };
+    Form1->SetAfterFormat([](std::string& output) { output.replace(output.find("g("), 1, "h"); });
     platform->clipboard = u"call f()\ncall g()";
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(platform->writes, writes);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("call f()\ncall g()"));
     QCOMPARE(Form1->StatusText(), status);
-    QVERIFY(Form1->Button1->isEnabled());
-    QCOMPARE(Form1->ProgressBar1->value(), 0);
+    QVERIFY(ui.run->isEnabled());
+    QCOMPARE(ui.progress->value(), 0);
     // The last input that went through is still the one to recover.
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
   }
 
   void creditLineReturnsTwoSecondsAfterTheFirstOfTwoRuns() {
-    QSignalSpy ticks(Form1->Timer1, &QTimer::timeout);
-    Click(Form1->Button1);
+    QSignalSpy ticks(ui.timer, &QTimer::timeout);
+    Click(ui.run);
     QTest::qWait(700);  // the gap between the two runs is what is tested
-    const int left = Form1->Timer1->remainingTime();
-    Click(Form1->Button1);
+    const int left = ui.timer->remainingTime();
+    Click(ui.run);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
     // The second run does not restart the interval: on the timer's own
     // clock, less time is left than before it.
-    QVERIFY(Form1->Timer1->remainingTime() <= left);
+    QVERIFY(ui.timer->remainingTime() <= left);
     QVERIFY(ticks.wait(5000));
     QCOMPARE(ticks.count(), 1);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
-    QVERIFY(!Form1->Timer1->isActive());
+    QVERIFY(!ui.timer->isActive());
   }
 
   void tickReplacesOnlyDoneAndRestoredTexts() {
-    Click(Form1->Button1);
-    Form1->Timer1Timer();
+    Click(ui.run);
+    Form1->StatusTimeout();
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
-    QVERIFY(!Form1->Timer1->isActive());
+    QVERIFY(!ui.timer->isActive());
 
     platform->readFails = true;
-    Click(Form1->Button1);
+    Click(ui.run);
     const QString failed = Form1->StatusText();
-    Form1->Timer1->start();
-    Form1->Timer1Timer();
+    ui.timer->start();
+    Form1->StatusTimeout();
     QCOMPARE(Form1->StatusText(), failed);
-    QVERIFY(!Form1->Timer1->isActive());
+    QVERIFY(!ui.timer->isActive());
   }
 
   void clipboardTroubleChangesNothing() {
     platform->clipboard = u"first";
-    Click(Form1->Button1);
+    Click(ui.run);
 
     platform->clipboard = u"second";
     platform->writeFails = true;
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(Form1->StatusText(),
              QStringLiteral("Could not write the clipboard, please try again"));
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("second"));
-    QVERIFY(Form1->Button1->isEnabled());
+    QVERIFY(ui.run->isEnabled());
 
     platform->writeFails = false;
     platform->readFails = true;
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Could not read the clipboard, please try again"));
-    QVERIFY(Form1->Button1->isEnabled());
+    QVERIFY(ui.run->isEnabled());
 
     platform->readFails = false;
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
   }
 
@@ -250,15 +289,15 @@ class Form1Test : public QObject {
     QFETCH(QString, status);
     MakeWindow(kovrel::FromQString(language));
     platform->clipboard = u"first";
-    Click(Form1->Button1);
+    Click(ui.run);
     const int writes = platform->writes;
     platform->clipboard.clear();
     platform->otherData = true;
-    Click(Form1->Button1);
+    Click(ui.run);
     QCOMPARE(platform->writes, writes);
     QCOMPARE(Form1->StatusText(), status);
-    QVERIFY(Form1->Button1->isEnabled());
-    Click(Form1->Button3);
+    QVERIFY(ui.run->isEnabled());
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("first\r\n"));
   }
 
@@ -295,12 +334,12 @@ class Form1Test : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(QString, hint1);
     MakeWindow(kovrel::FromQString(language));
-    const QStringList shown{Form1->Button1->text(),   Form1->WorkingText,
-                            Form1->DoneText,          Form1->RestoredText,
-                            Form1->CheckBox1->text(), Form1->CheckBox2->text(),
-                            Form1->CheckBox3->text(), Form1->Button3->text()};
+    const QStringList shown{ui.run->text(),           Form1->ShownTexts().working,
+                            Form1->ShownTexts().done, Form1->ShownTexts().restored,
+                            ui.spaces->text(),        ui.brackets->text(),
+                            ui.comma->text(),         ui.recover->text()};
     QCOMPARE(shown, texts);
-    QCOMPARE(ToQString(Form1->CheckBox1Hint), hint1);
+    QCOMPARE(ToQString(Form1->ShownTexts().spacesHint), hint1);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));
   }
 
@@ -308,15 +347,15 @@ class Form1Test : public QObject {
   // in the fixed-width font, every blank kept.
   void tooltipsSetTheExamplesInTheFixedFont() {
     const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2, Form1->CheckBox3}) {
+    for (QCheckBox* box : {ui.spaces, ui.brackets, ui.comma}) {
       QTextDocument shown;
       shown.setHtml(box->toolTip());
       const QStringList lines =
           shown.toPlainText().split(QRegularExpression(QStringLiteral("[\n\u2028]")));
       QCOMPARE(lines.size(), 4);
-      const Text& hint = box == Form1->CheckBox1   ? Form1->CheckBox1Hint
-                         : box == Form1->CheckBox2 ? Form1->CheckBox2Hint
-                                                   : Form1->CheckBox3Hint;
+      const Text& hint = box == ui.spaces     ? Form1->ShownTexts().spacesHint
+                         : box == ui.brackets ? Form1->ShownTexts().bracketsHint
+                                              : Form1->ShownTexts().commaHint;
       QCOMPARE(lines.join(u'\r'), ToQString(hint));
       for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
@@ -342,7 +381,7 @@ class Form1Test : public QObject {
   void textsFitTheirControls() {
     QFETCH(QString, language);
     MakeWindow(kovrel::FromQString(language));
-    for (QCheckBox* box : {Form1->CheckBox1, Form1->CheckBox2, Form1->CheckBox3}) {
+    for (QCheckBox* box : {ui.spaces, ui.brackets, ui.comma}) {
       QStyleOptionButton option;
       option.initFrom(box);
       option.text = box->text();
@@ -350,7 +389,7 @@ class Form1Test : public QObject {
       QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room.width(),
                qPrintable(box->text()));
     }
-    for (QPushButton* button : {Form1->Button1, Form1->Button2}) {
+    for (QPushButton* button : {ui.run, ui.info}) {
       QStyleOptionButton option;
       option.initFrom(button);
       const QRect room =
@@ -364,25 +403,23 @@ class Form1Test : public QObject {
       QVERIFY2(glyphs.top() >= room.top() - 1 && glyphs.bottom() <= room.bottom() + 1,
                qPrintable(button->text()));
     }
-    const QRect room = Form1->Button3->CaptionRect();
-    const QRect wrapped = Form1->Button3->fontMetrics().boundingRect(
-        room, Qt::AlignCenter | Qt::TextWordWrap, Form1->Button3->text());
+    const QRect room = ui.recover->CaptionRect();
+    const QRect wrapped = ui.recover->fontMetrics().boundingRect(
+        room, Qt::AlignCenter | Qt::TextWordWrap, ui.recover->text());
     QVERIFY(room.contains(wrapped));
     for (const QString& status : Form1->StatusTexts()) {
-      QVERIFY2(Form1->StatusPanel->fontMetrics().horizontalAdvance(status) <=
-                   Form1->StatusPanel->contentsRect().width(),
-               qPrintable(status));
+      QVERIFY2(
+          ui.status->fontMetrics().horizontalAdvance(status) <= ui.status->contentsRect().width(),
+          qPrintable(status));
     }
 
     const struct {
       QWidget* control;
       QSize designed;
-    } sizes[] = {{Form1.get(), {300, 217}},        {Form1->Panel1, {153, 89}},
-                 {Form1->CheckBox1, {137, 17}},    {Form1->CheckBox2, {113, 17}},
-                 {Form1->CheckBox3, {113, 17}},    {Form1->Panel2, {241, 65}},
-                 {Form1->ProgressBar1, {227, 18}}, {Form1->Button2, {27, 25}},
-                 {Form1->Button1, {194, 25}},      {Form1->Panel3, {113, 89}},
-                 {Form1->Button3, {81, 57}}};
+    } sizes[] = {{Form1.get(), {300, 217}},    {ui.options, {153, 89}}, {ui.spaces, {137, 17}},
+                 {ui.brackets, {113, 17}},     {ui.comma, {113, 17}},   {ui.runPanel, {241, 65}},
+                 {ui.progress, {227, 18}},     {ui.info, {27, 25}},     {ui.run, {194, 25}},
+                 {ui.recoverPanel, {113, 89}}, {ui.recover, {81, 57}}};
     for (const auto& [control, designed] : sizes) {
       QVERIFY2(control->width() >= designed.width() && control->height() >= designed.height(),
                qPrintable(control->objectName()));
@@ -390,60 +427,60 @@ class Form1Test : public QObject {
       QVERIFY2(control->parentWidget()->rect().contains(control->geometry()),
                qPrintable(control->objectName()));
     }
-    QVERIFY(Form1->Button1->geometry().right() < Form1->Button2->geometry().left());
-    QVERIFY(Form1->Panel2->geometry().bottom() < Form1->Panel1->geometry().top());
-    QVERIFY(Form1->Panel1->geometry().right() < Form1->Panel3->geometry().left());
-    QVERIFY(std::max(Form1->Panel1->geometry().bottom(), Form1->Panel3->geometry().bottom()) <
-            Form1->StatusBar1->geometry().top());
+    QVERIFY(ui.run->geometry().right() < ui.info->geometry().left());
+    QVERIFY(ui.runPanel->geometry().bottom() < ui.options->geometry().top());
+    QVERIFY(ui.options->geometry().right() < ui.recoverPanel->geometry().left());
+    QVERIFY(std::max(ui.options->geometry().bottom(), ui.recoverPanel->geometry().bottom()) <
+            ui.statusBar->geometry().top());
   }
 
   // Tab walks the controls in the designed order, whatever size they grew to.
   void tabOrderStays() {
-    Click(Form1->Button1);  // Button3 takes the focus once a run has ended
+    Click(ui.run);  // Button3 takes the focus once a run has ended
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1.get()));
-    Form1->CheckBox1->setFocus();
+    ui.spaces->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 5; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order,
-             (QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "Button2", "Button1", "Button3"}));
+    QCOMPARE(order, (QStringList{"spacesBox", "bracketsBox", "commaBox", "infoButton", "runButton",
+                                 "recoverButton"}));
   }
 
   // Return and Enter run, whatever has the focus; the recover button is
   // pressed only by a click or by Space.
   void returnRuns() {
     platform->clipboard = u"if(a)then\ncall f()\nendif";
-    Form1->CheckBox2->setFocus();
-    QTest::keyClick(Form1->CheckBox2, Qt::Key_Return);
+    ui.brackets->setFocus();
+    QTest::keyClick(ui.brackets, Qt::Key_Return);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
     QVERIFY(
         ToQString(platform->clipboard).startsWith(QStringLiteral("if (a) then\r\n    call f()")));
 
     // Recover clicked, a new script copied, Return: the new one is run.
-    Click(Form1->Button3);
+    Click(ui.recover);
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("if(a)then\r\ncall f()\r\nendif\r\n"));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
       platform->clipboard = u"loop\nexitwhen(x)\nendloop";
-      Form1->Button3->setFocus();
-      QTest::keyClick(Form1->Button3, key);
+      ui.recover->setFocus();
+      QTest::keyClick(ui.recover, key);
       QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
       QVERIFY(ToQString(platform->clipboard).startsWith(QStringLiteral("loop\r\n    exitwhen")));
     }
-    QTest::keyClick(Form1->Button3, Qt::Key_Space);
+    QTest::keyClick(ui.recover, Qt::Key_Space);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Recovered old code to clipboard"));
     QCOMPARE(ToQString(platform->clipboard), QStringLiteral("loop\r\nexitwhen(x)\r\nendloop\r\n"));
 
-    Form1->Button2->setFocus();
-    QTest::keyClick(Form1->Button2, Qt::Key_Return);
+    ui.info->setFocus();
+    QTest::keyClick(ui.info, Qt::Key_Return);
     QCOMPARE(platform->infoShown, 0);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Done!"));
   }
 
   void infoBoxShowsNineLines() {
-    Click(Form1->Button2);
+    Click(ui.info);
     QCOMPARE(platform->infoShown, 1);
     const QStringList lines = ToQString(platform->infoText).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 9);
@@ -457,18 +494,18 @@ class Form1Test : public QObject {
   }
 
   void layoutKeepsItsPlacesWhenResized() {
-    const QRect button1 = Form1->Button1->geometry();
-    const QRect panel3 = Form1->Panel3->geometry();
-    const int statusHeight = Form1->StatusBar1->height();
-    QCOMPARE(Form1->StatusBar1->geometry(),
+    const QRect button1 = ui.run->geometry();
+    const QRect panel3 = ui.recoverPanel->geometry();
+    const int statusHeight = ui.statusBar->height();
+    QCOMPARE(ui.statusBar->geometry(),
              QRect(0, Form1->height() - statusHeight, Form1->width(), statusHeight));
     Form1->resize(Form1->width() + 120, Form1->height() + 83);
-    QTRY_COMPARE(Form1->StatusBar1->geometry(),
+    QTRY_COMPARE(ui.statusBar->geometry(),
                  QRect(0, Form1->height() - statusHeight, Form1->width(), statusHeight));
-    QCOMPARE(Form1->Button1->geometry(), button1);
-    QCOMPARE(Form1->Panel3->geometry(), panel3);
-    QVERIFY(!Form1->Label1->isVisible());
-    QCOMPARE(Form1->Label1->text(), QStringLiteral("'"));
+    QCOMPARE(ui.run->geometry(), button1);
+    QCOMPARE(ui.recoverPanel->geometry(), panel3);
+    QVERIFY(!ui.apostrophe->isVisible());
+    QCOMPARE(ui.apostrophe->text(), QStringLiteral("'"));
   }
 
   // With the font the layout is drawn for (or one with its metrics), the
@@ -477,9 +514,9 @@ class Form1Test : public QObject {
     if (QFontInfo(Form1->font()).family() != QStringLiteral("Tahoma"))
       QSKIP("no font with Tahoma's metrics here (Debian: fonts-wine)");
     QCOMPARE(Form1->size(), QSize(300, 217));
-    QCOMPARE(Form1->Button1->geometry(), QRect(6, 8, 194, 25));
-    QCOMPARE(Form1->Panel3->geometry(), QRect(179, 90, 113, 89));
-    QCOMPARE(Form1->StatusBar1->geometry(), QRect(0, 196, 300, 21));
+    QCOMPARE(ui.run->geometry(), QRect(6, 8, 194, 25));
+    QCOMPARE(ui.recoverPanel->geometry(), QRect(179, 90, 113, 89));
+    QCOMPARE(ui.statusBar->geometry(), QRect(0, 196, 300, 21));
   }
 };
 

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "kovrel/line_list.h"
+#include "kovrel/line_index.h"
 #include "kovrel/outline.h"
 #include "test_support.h"
 
@@ -105,26 +105,22 @@ TEST(HostileInputTest, EveryRandomScriptIsFormattedAndSettles) {
       }
       settings.options.IncludeBrackets = (i & 1) != 0;
       settings.options.IncludeComma = (i & 2) == 0;
-      const Utf8Result once = FormatUtf8(script, settings);
+      const FormatResult once = Format(script, settings);
       ASSERT_FALSE(once.change) << "refused at line " << once.change->line << ":\n" << script;
       std::string output;
       for (const std::string& piece : once.output) output += piece;
-      const Utf8Result twice = FormatUtf8(output, settings);
+      const FormatResult twice = Format(output, settings);
       ASSERT_FALSE(twice.change) << script;
       ASSERT_EQ(twice.output.front(), output) << "a second run changes it:\n" << script;
     }
     // An editor's outline of it: every block within the script's lines.
-    const Text text = test::FromUtf8(script);
-    const size_t lineCount = SplitScript(text).size();
+    const size_t lineCount = LineIndex(script).Count();
     for (const ScriptBlock& block :
-         ScriptBlocks(text, (i & 8) != 0 ? Language::Zinc : Language::Jass)) {
+         ScriptBlocks(script, (i & 8) != 0 ? Language::Zinc : Language::Jass)) {
       ASSERT_LE(1U, block.firstLine) << script;
       ASSERT_LE(block.firstLine, block.lastLine) << script;
       ASSERT_LE(block.lastLine, lineCount) << script;
     }
-    FormatterState window;
-    const TextResult shown = window.Run(test::FromUtf8(script), {}, u"'", nullptr);
-    ASSERT_FALSE(shown.change) << "the window refused:\n" << script;
   }
 }
 

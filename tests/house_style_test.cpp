@@ -11,7 +11,9 @@
 namespace kovrel {
 namespace {
 
+using test::FormatText;
 using test::FromUtf8;
+using test::TextResult;
 using test::ToUtf8;
 
 std::string Spaced(const std::string& line, const FormatOptions& options = {}) {

@@ -9,6 +9,8 @@
 namespace kovrel {
 namespace {
 
+using test::FormatText;
+using test::TextResult;
 using test::ToUtf8;
 
 const Text kBlock = u"\n\n//Code indented using Morvane's Kovrel\n" + DownloadLine() + u"\n";

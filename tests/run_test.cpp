@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kovrel/formatter.h"
+#include "kovrel/utf8.h"
 #include "test_support.h"
 
 namespace kovrel {
@@ -15,11 +16,17 @@ class RecordingSink : public ProgressSink {
   std::vector<int> reports;
 };
 
-// A window run's output.
+// A window run's output: the window's settings, through WTF-8 both ways.
 Text WindowRun(TextView input, const FormatOptions& options, TextView apostrophe,
                ProgressSink* progress) {
-  FormatterState state;
-  return state.Run(input, options, apostrophe, progress).output;
+  RunSettings settings;
+  settings.options = options;
+  settings.apostrophe = apostrophe;
+  std::string bytes;
+  AppendWtf8(input, bytes);
+  Text output;
+  AppendValidUtf8(test::Joined(Format(bytes, settings, {progress, {}})), output);
+  return output;
 }
 
 const Text kSignature = u"//Code indented using Morvane's Kovrel";
@@ -87,10 +94,20 @@ TEST(RunTest, TrimsBlankLinesAndBlanksAtBothEnds) {
 }
 
 TEST(RunTest, LoneLineEndsComeBackAsCrLfAndSoDoesTheRecoveredInput) {
-  FormatterState state;
-  const Text out = state.Run(u"a\rb\nc", {false, false, true}, u"'", nullptr).output;
-  EXPECT_EQ(out, u"a\r\nb\r\nc\r\n" + kBlock);
-  EXPECT_EQ(state.RecoverText(), u"a\r\nb\r\nc\r\n");
+  EXPECT_EQ(WindowRun(u"a\rb\nc", {false, false, true}, u"'", nullptr),
+            u"a\r\nb\r\nc\r\n" + kBlock);
+  // Breaks inside a string stay as they were; a lone CR in a comment is
+  // comment text.
+  const struct {
+    std::string input;
+    std::string recovered;
+  } cases[] = {
+      {"a\rb\nc", "a\r\nb\r\nc\r\n"},
+      {"", ""},
+      {"s = \"x\ny\r\" // c\rd\n", "s = \"x\ny\r\" // c\rd\r\n"},
+      {"//! zinc\nx = \"{\r\n}\";\r", "//! zinc\r\nx = \"{\r\n}\";\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RejoinedLines(c.input), c.recovered) << c.input;
 }
 
 TEST(RunTest, ZincIsChosenOnlyByTheExactMarkerLine) {
@@ -111,27 +128,32 @@ TEST(RunTest, ZincIsChosenOnlyByTheExactMarkerLine) {
   }
 }
 
+// The share of the input's bytes done after each line, truncated, each
+// percent once, ending at 100.
 TEST(RunTest, ProgressIsReportedAfterEveryLineAndTruncated) {
-  RecordingSink sink;
-  WindowRun(u"a\nb\nc", {}, u"'", &sink);
-  EXPECT_EQ(sink.reports, (std::vector<int>{33, 66, 100}));
-
-  // 29 / 100 * 100 is 28.999... in double arithmetic.
   Text hundred;
   for (int i = 0; i < 100; ++i) hundred += u"x\n";
-  sink.reports.clear();
+  Text thirds;  // 3 lines of 3 bytes: 33, 66, 100
+  for (int i = 0; i < 3; ++i) thirds += u"ab\n";
+  const struct {
+    Text input;
+    std::vector<int> reports;
+  } cases[] = {
+      {u"a\nb\nc", {40, 80, 100}},
+      {thirds, {33, 66, 100}},
+      {u"//! zinc\nx { y; }", {52, 100}},
+      {u"a\r\n// b\rc\nd", {27, 90, 100}},
+  };
+  for (const auto& c : cases) {
+    RecordingSink sink;
+    WindowRun(c.input, {}, u"'", &sink);
+    EXPECT_EQ(sink.reports, c.reports) << ToUtf8(c.input);
+  }
+  RecordingSink sink;
   WindowRun(hundred, {}, u"'", &sink);
   ASSERT_EQ(sink.reports.size(), 100U);
-  EXPECT_EQ(sink.reports[28], 28);
-  EXPECT_EQ(sink.reports[49], 50);
+  EXPECT_EQ(sink.reports[28], 29);
   EXPECT_EQ(sink.reports.back(), 100);
-}
-
-TEST(RunTest, ZincProgressCountsTheSplitLines) {
-  RecordingSink sink;
-  WindowRun(u"//! zinc\nx { y; }", {}, u"'", &sink);
-  // Split into '//! zinc', 'x', '{', 'y;', '}'.
-  EXPECT_EQ(sink.reports, (std::vector<int>{20, 40, 60, 80, 100}));
 }
 
 }  // namespace

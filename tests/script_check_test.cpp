@@ -16,7 +16,7 @@ const Signature kSignature(SignatureLine(u"'"), DownloadLine(), LineBreak::Lf);
 std::optional<size_t> ChangedLine(const std::string& before, const std::string& after) {
   const auto difference = FindDifference(before, after, kSignature);
   if (!difference) return std::nullopt;
-  return LineOf(std::string_view(before), difference->at);
+  return LineIndex(before).LineAt(difference->at);
 }
 
 TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
@@ -67,7 +67,8 @@ TEST(ScriptCheckTest, FindsTheFirstLineWhereCodeStringsOrCommentsChange) {
       {"a quote in a rawcode", "set c = '\"'\nx\ny", "set c = '\"'\nx\nz", 3},
       {"a quote in a comment", "x // \"\ny\nz", "x // \"\ny\nw", 3},
       {"an escaped quote in a rawcode", "set c = '\\'' + 1\nx", "set c = '\\'' + 1\ny", 2},
-      {"a lone CR in a comment", "x // a\rb\ny", "x // a\rb\nz", 3},
+      // Lines counted as JASS reads them: the comment runs on to the LF.
+      {"a lone CR in a comment", "x // a\rb\ny", "x // a\rb\nz", 2},
       {"a lone CR ends a rawcode", "set c = 'a\r+1\ny", "set c = 'a\r+ 1\ny", std::nullopt},
       {"a change after the blanks at a line's end", "a  b\n", "a  c\n", 1},
       // The neighbouring dialects' operators are tokens of their own.
@@ -223,14 +224,14 @@ std::string ReplaceEvery(size_t nth, std::string text, const std::string& from,
   return text;
 }
 
-Utf8Result FormatWith(unsigned parts, const std::string& script,
-                      const std::function<void(std::string&)>& afterFormat = {},
-                      Language language = Language::Jass) {
+FormatResult FormatWith(unsigned parts, const std::string& script,
+                        const std::function<void(std::string&)>& afterFormat = {},
+                        Language language = Language::Jass) {
   RunSettings settings;
   settings.parts = parts;
   settings.language = language;
   settings.lineEnd = MostCommonBreak(std::string_view(script));
-  return FormatUtf8(script, settings, afterFormat);
+  return Format(script, settings, {nullptr, afterFormat});
 }
 
 std::string Joined(const std::vector<std::string>& pieces) {
@@ -342,8 +343,8 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
       {"a string left open before", Large("set s = \"\n", "spells.vj", "\"\n"), false},
   };
   for (const auto& c : cases) {
-    const Utf8Result whole = FormatWith(1, c.script, {}, c.language);
-    const Utf8Result parts = FormatWith(4, c.script, {}, c.language);
+    const FormatResult whole = FormatWith(1, c.script, {}, c.language);
+    const FormatResult parts = FormatWith(4, c.script, {}, c.language);
     ASSERT_FALSE(whole.change) << c.name << ": line " << whole.change->line;
     EXPECT_FALSE(parts.change) << c.name;
     EXPECT_EQ(parts.output.size() > 1, c.cut) << c.name;
@@ -362,7 +363,7 @@ TEST(FormatInPartsTest, FindingsNameLinesOfTheWholeScript) {
                                          {last - 1, "endif without if"},
                                          {last, "function without endfunction"}};
   for (unsigned parts : {1U, 4U}) {
-    const Utf8Result result = FormatWith(parts, script);
+    const FormatResult result = FormatWith(parts, script);
     EXPECT_EQ(result.output.size() > 1, parts > 1);
     EXPECT_TRUE(result.findings == expected) << parts << " parts";
   }
@@ -381,7 +382,7 @@ TEST(FormatInPartsTest, TheCheckNamesTheLineInTheWholeScript) {
   for (const auto& [input, expected] :
        {std::pair(script, line), std::pair(formatted, formattedLine)}) {
     for (unsigned parts : {1U, 4U}) {
-      const Utf8Result result = FormatWith(parts, input, [](std::string& piece) {
+      const FormatResult result = FormatWith(parts, input, [](std::string& piece) {
         if (const size_t at = piece.find("Unique(\"x\")"); at != std::string::npos)
           piece[at + 8] = 'y';
       });
@@ -390,7 +391,7 @@ TEST(FormatInPartsTest, TheCheckNamesTheLineInTheWholeScript) {
       EXPECT_EQ(result.change->kind, CodeChange::String);
       EXPECT_TRUE(result.output.empty());
     }
-    const Utf8Result untouched = FormatWith(4, input);
+    const FormatResult untouched = FormatWith(4, input);
     EXPECT_FALSE(untouched.change);
     EXPECT_GT(untouched.output.size(), 1U);
   }

@@ -5,12 +5,15 @@
 #include <sstream>
 
 #include "line_formatter.h"
+#include "script_lines.h"
 #include "test_support.h"
 
 namespace kovrel {
 namespace {
 
+using test::FormatText;
 using test::FromUtf8;
+using test::TextResult;
 using test::ToUtf8;
 
 std::string ReadFixtureBytes(const std::string& name) {
@@ -38,11 +41,12 @@ class StabilityTest : public testing::TestWithParam<const char*> {};
 TEST_P(StabilityTest, FormattingTheOutputAgainChangesNothingAndKeepsEveryCharacter) {
   const Text input = ReadFixture(GetParam());
   ASSERT_FALSE(input.empty());
-  FormatterState state;
   for (const FormatOptions& options : kAllOptions) {
-    const TextResult once = state.Run(input, options, u"'", nullptr);
+    RunSettings settings;
+    settings.options = options;
+    const TextResult once = FormatText(input, settings);
     ASSERT_FALSE(once.change) << GetParam() << " line " << once.change->line;
-    const TextResult twice = state.Run(once.output, options, u"'", nullptr);
+    const TextResult twice = FormatText(once.output, settings);
     EXPECT_EQ(ToUtf8(twice.output), ToUtf8(once.output)) << GetParam();
 
     const size_t block = once.output.rfind(u"\r\n\r\n//Code indented");
@@ -51,20 +55,31 @@ TEST_P(StabilityTest, FormattingTheOutputAgainChangesNothingAndKeepsEveryCharact
   }
 }
 
-// The entries for UTF-16 text, UTF-8 bytes and the window give one output.
-TEST_P(StabilityTest, EveryEntryGivesTheSameOutput) {
+// The window's units, through WTF-8, give the bytes' output; a large script
+// in parts gives the single pass's.
+TEST_P(StabilityTest, EveryWayInGivesTheSameOutput) {
   const std::string bytes = ReadFixtureBytes(GetParam());
+  std::string large;
+  while (large.size() < (3 << 20)) large += bytes + "\r\n";
   for (const FormatOptions& options : kAllOptions) {
     RunSettings settings;
     settings.options = options;
     const TextResult text = FormatText(FromUtf8(bytes), settings);
-    const Utf8Result utf8 = FormatUtf8(bytes, settings);
+    const FormatResult utf8 = Format(bytes, settings);
     ASSERT_FALSE(text.change || utf8.change);
     ASSERT_EQ(utf8.output.size(), 1U);
     EXPECT_EQ(utf8.output.front(), ToUtf8(text.output));
-    FormatterState window;
-    EXPECT_EQ(ToUtf8(window.Run(FromUtf8(bytes), options, u"'", nullptr).output),
-              ToUtf8(text.output));
+
+    settings.parts = 1;
+    const FormatResult single = Format(large, settings);
+    settings.parts = 4;
+    const FormatResult parts = Format(large, settings);
+    ASSERT_FALSE(single.change || parts.change);
+    EXPECT_GT(parts.output.size(), 1U);
+    EXPECT_EQ(test::Joined(parts), test::Joined(single)) << GetParam();
+    EXPECT_EQ(parts.findings, single.findings) << GetParam();
+    for (size_t offset = 0; offset < large.size(); offset += 997)
+      ASSERT_EQ(parts.lines.LineAt(offset), single.lines.LineAt(offset)) << offset;
   }
 }
 
@@ -86,7 +101,15 @@ bool MayBeginPart(TextView line) {
 
 TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
   const Text input = u"\r\n  " + ReadFixture(GetParam()) + u"\r\n\r\n";
-  const std::vector<ScriptLine> lines = SplitScript(input);
+  struct Line {
+    Text text;
+    LineBreak brk;
+  };
+  std::vector<Line> lines;
+  const std::string bytes = ToUtf8(input);
+  ScriptLines(NeedsLexedLines(bytes)).Split(bytes, [&](TextView line, LineBreak brk) {
+    lines.push_back({Text(line), brk});
+  });
   for (const FormatOptions& options : kAllOptions) {
     RunSettings settings;
     settings.options = options;
@@ -108,13 +131,19 @@ TEST_P(StabilityTest, PartsCutAnywhereJoinToTheWholeRun) {
   }
 }
 
+// Edges of the text settle, and units that are not UTF-16 text (an
+// unpaired surrogate) come back as they were.
 TEST(EntriesTest, EdgesOfTheText) {
   for (const Text& input :
        {Text(u""), Text(u"\r\n\r\n"), Text(u"x"), Text(u"  x  "), Text(u"//! zinc\r\n\r\n\r\n}"),
-        Text(u"a\r\n\r\nb\r\n  \r\n"), Text(u"//! zinc\r\nx {\r\n\r\n}}\r\n  ")}) {
-    FormatterState window;
-    EXPECT_EQ(ToUtf8(window.Run(input, {}, u"'", nullptr).output),
-              ToUtf8(FormatText(input, RunSettings{}).output));
+        Text(u"a\r\n\r\nb\r\n  \r\n"), Text(u"//! zinc\r\nx {\r\n\r\n}}\r\n  "),
+        Text(u"set s = \"") + char16_t(0xD800) + u"\"  // " + char16_t(0xDFFF) + u"x"}) {
+    const TextResult once = FormatText(input, RunSettings{});
+    ASSERT_FALSE(once.change) << ToUtf8(input);
+    EXPECT_EQ(FormatText(once.output, RunSettings{}).output, once.output) << ToUtf8(input);
+    for (const char16_t unit : input) {
+      if (unit >= 0xD800 && unit <= 0xDFFF) EXPECT_NE(once.output.find(unit), Text::npos);
+    }
   }
 }
 

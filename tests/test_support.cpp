@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kovrel/utf8.h"
 #include "line_normaliser.h"
 
 namespace kovrel::test {
@@ -52,13 +53,34 @@ std::string Show(const std::vector<Text>& lines) {
   return out;
 }
 
+TextResult FormatText(TextView input, const RunSettings& settings) {
+  std::string bytes;
+  AppendWtf8(input, bytes);
+  const FormatResult result = Format(bytes, settings);
+  TextResult text{{}, result.change};
+  AppendValidUtf8(Joined(result), text.output);
+  return text;
+}
+
+std::string Joined(const FormatResult& result) {
+  std::string joined;
+  for (const std::string& piece : result.output) joined += piece;
+  return joined;
+}
+
 std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOptions& options) {
-  LineList input;
-  for (const Text& line : lines) input.Add(line);
-  FormatterState state;
-  state.Indent(input.JoinLines(), options, u"'", nullptr);
+  Text input;
+  for (const Text& line : lines) input += line + u"\r\n";
+  RunSettings settings;
+  settings.options = options;
+  settings.check = false;
+  const Text output = FormatText(input, settings).output;
   std::vector<Text> out;
-  for (int i = 0; i < state.Lines.Count(); ++i) out.emplace_back(state.Lines.Get(i));
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = output.find(u"\r\n", at);
+    out.emplace_back(output.substr(at, end - at));
+    at = end + 2;
+  }
   EXPECT_GE(out.size(), 4U);
   out.resize(out.size() >= 4 ? out.size() - 4 : 0);
   return out;

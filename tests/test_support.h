@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,16 @@ namespace kovrel::test {
 
 std::string ToUtf8(TextView text);
 Text FromUtf8(std::string_view utf8);
+
+// The engine's entry on UTF-16 text, through WTF-8 both ways, as the
+// window calls it.
+struct TextResult {
+  Text output;  // empty when change is set
+  std::optional<CodeChange> change;
+};
+TextResult FormatText(TextView input, const RunSettings& settings);
+// A result's output pieces in one.
+std::string Joined(const FormatResult& result);
 
 // Lines joined with LF, for readable failure messages.
 std::string Show(const std::vector<Text>& lines);

@@ -4,8 +4,9 @@
 
 #include <random>
 
-#include "kovrel/line_list.h"
+#include "kovrel/line_index.h"
 #include "kovrel/utf8.h"
+#include "script_lines.h"
 #include "test_support.h"
 #include "unit_ranges.h"
 
@@ -129,14 +130,15 @@ struct Split {
 
 Split SplitOf(TextView text) {
   Split split;
-  for (const ScriptLine& line : SplitScript(text)) {
-    split.lines.emplace_back(line.text);
-    split.breaks.push_back(line.brk);
-  }
+  const std::string bytes = ToUtf8(text);
+  ScriptLines(NeedsLexedLines(bytes)).Split(bytes, [&](TextView line, LineBreak brk) {
+    split.lines.emplace_back(line);
+    split.breaks.push_back(brk);
+  });
   return split;
 }
 
-TEST(SplitScriptTest, EveryLineEndsAtItsBreakAndKeepsIt) {
+TEST(ScriptLinesTest, EveryLineEndsAtItsBreakAndKeepsIt) {
   using enum LineBreak;
   const struct {
     Text text;
@@ -146,8 +148,6 @@ TEST(SplitScriptTest, EveryLineEndsAtItsBreakAndKeepsIt) {
       {u"a\n\nb", {{u"a", u"", u"b"}, {Lf, Lf, Usual}}},
       {u"a\rb", {{u"a", u"b"}, {Cr, Usual}}},
       {u"a\r\r\nb", {{u"a", u"", u"b"}, {Cr, CrLf, Usual}}},
-      {Text(u"a\r\nb\0c\r\nd", 9), {{u"a", u"b"}, {CrLf, Usual}}},
-      {Text(u"\0a", 2), {}},
       {u"", {}},
       {u"\r\n", {{u""}, {CrLf}}},
       // Where the text has an LF, a lone CR inside a "//" comment is text.
@@ -164,7 +164,7 @@ TEST(SplitScriptTest, EveryLineEndsAtItsBreakAndKeepsIt) {
   for (const auto& c : cases) EXPECT_EQ(SplitOf(c.text), c.split) << ToUtf8(c.text);
 }
 
-TEST(SplitScriptTest, KeepUsesTheMostCommonLineBreak) {
+TEST(ScriptLinesTest, KeepUsesTheMostCommonLineBreak) {
   using enum LineBreak;
   const struct {
     std::string text;
@@ -179,21 +179,7 @@ TEST(SplitScriptTest, KeepUsesTheMostCommonLineBreak) {
       {"a\rb\rc\nd", Lf},
       {"a\rb\rc\r\nd\ne\r\n", CrLf},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(MostCommonBreak(std::string_view(c.text)), c.most) << c.text;
-    EXPECT_EQ(MostCommonBreak(TextView(test::FromUtf8(c.text))), c.most) << c.text;
-  }
-}
-
-TEST(LineListTest, JoinLinesEndsEveryLineWithItsBreakOrCrLf) {
-  LineList list;
-  EXPECT_EQ(list.JoinLines(), u"");
-  list.Add(u"a");
-  list.Add(u"s = \"b", LineBreak::Lf);
-  list.Add(u"c\"", LineBreak::Cr);
-  list.Add(u"d");
-  EXPECT_EQ(list.JoinLines(), u"a\r\ns = \"b\nc\"\rd\r\n");
-  EXPECT_EQ(list.JoinLines(u"\n"), u"a\ns = \"b\nc\"\rd\n");
+  for (const auto& c : cases) EXPECT_EQ(MostCommonBreak(c.text), c.most) << c.text;
 }
 
 }  // namespace

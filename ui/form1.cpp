@@ -33,7 +33,7 @@ class ProgressBarSink : public ProgressSink {
 };
 
 struct WindowTexts {
-  const char16_t* button1;
+  const char16_t* runCaption;
   const char16_t* working;
   const char16_t* done;
   const char16_t* restored;
@@ -41,13 +41,13 @@ struct WindowTexts {
   const char16_t* writeFailed;
   const char16_t* refused;
   const char16_t* nothing;
-  const char16_t* checkBox1;
-  const char16_t* checkBox1Hint;
-  const char16_t* checkBox2;
-  const char16_t* checkBox2Hint;
-  const char16_t* checkBox3;
-  const char16_t* checkBox3Hint;
-  const char16_t* button3;
+  const char16_t* spacesCaption;
+  const char16_t* spacesHint;
+  const char16_t* bracketsCaption;
+  const char16_t* bracketsHint;
+  const char16_t* commaCaption;
+  const char16_t* commaHint;
+  const char16_t* recoverCaption;
 };
 
 const WindowTexts kGerman = {
@@ -238,232 +238,243 @@ void TForm1::CreateControls() {
   setPalette(face);
   setAutoFillBackground(true);
 
-  Label1 = Make<QLabel>(this, "Label1", {120, 72, 2, 13}, QStringLiteral("'"));
-  Label1->setVisible(false);
+  apostropheLabel_ = Make<QLabel>(this, "apostropheLabel", {120, 72, 2, 13}, QStringLiteral("'"));
+  apostropheLabel_->setVisible(false);
 
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setGeometry(0, 196, 300, 21);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("statusBar"));
+  statusBar_->setGeometry(0, 196, 300, 21);
   // The border sizes the window; a grip would take room from the text.
-  StatusBar1->setSizeGripEnabled(false);
-  StatusPanel = nullptr;
+  statusBar_->setSizeGripEnabled(false);
+  statusLabel_ = nullptr;
 
-  Panel1 = MakePanel(this, "Panel1", {8, 90, 153, 89});
-  CheckBox1 =
-      Make<QCheckBox>(Panel1, "CheckBox1", {8, 13, 137, 17}, QStringLiteral("Format Spaces"));
-  CheckBox1->setChecked(true);
-  CheckBox2 =
-      Make<QCheckBox>(Panel1, "CheckBox2", {32, 36, 113, 17}, QStringLiteral("Include Brackets"));
-  CheckBox3 =
-      Make<QCheckBox>(Panel1, "CheckBox3", {32, 59, 113, 17}, QStringLiteral("Include Comma"));
-  CheckBox3->setChecked(true);
+  optionsPanel_ = MakePanel(this, "optionsPanel", {8, 90, 153, 89});
+  spacesBox_ = Make<QCheckBox>(optionsPanel_, "spacesBox", {8, 13, 137, 17},
+                               QStringLiteral("Format Spaces"));
+  spacesBox_->setChecked(true);
+  bracketsBox_ = Make<QCheckBox>(optionsPanel_, "bracketsBox", {32, 36, 113, 17},
+                                 QStringLiteral("Include Brackets"));
+  commaBox_ = Make<QCheckBox>(optionsPanel_, "commaBox", {32, 59, 113, 17},
+                              QStringLiteral("Include Comma"));
+  commaBox_->setChecked(true);
 
-  Panel2 = MakePanel(this, "Panel2", {8, 8, 241, 65});
-  ProgressBar1 = Make<QProgressBar>(Panel2, "ProgressBar1", {6, 39, 227, 18});
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  Button2 = Make<QPushButton>(Panel2, "Button2", {206, 8, 27, 25}, QStringLiteral("i"));
-  Button2->setFont(InfoButtonFont(font, CaptionRoom(Button2).height()));
-  Button1 = Make<QPushButton>(Panel2, "Button1", {6, 8, 194, 25},
-                              ToQString(u"Einfügen + Einrücken + Kopieren"));
+  runPanel_ = MakePanel(this, "runPanel", {8, 8, 241, 65});
+  progressBar_ = Make<QProgressBar>(runPanel_, "progressBar", {6, 39, 227, 18});
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+  infoButton_ = Make<QPushButton>(runPanel_, "infoButton", {206, 8, 27, 25}, QStringLiteral("i"));
+  infoButton_->setFont(InfoButtonFont(font, CaptionRoom(infoButton_).height()));
+  runButton_ = Make<QPushButton>(runPanel_, "runButton", {6, 8, 194, 25},
+                                 ToQString(u"Einfügen + Einrücken + Kopieren"));
   // Return and Enter run whichever control has the focus (keyPressEvent):
   // no other button takes them, so that Return after a click on Recover
   // never puts the old text over a newly copied one. A focused button is
   // pressed by Space.
-  Button1->setDefault(true);
-  Button2->setAutoDefault(false);
+  runButton_->setDefault(true);
+  infoButton_->setAutoDefault(false);
 
-  Panel3 = MakePanel(this, "Panel3", {179, 90, 113, 89});
-  Button3 = Make<WrappingButton>(Panel3, "Button3", {16, 16, 81, 57},
-                                 QStringLiteral("Recover Original Code"));
-  Button3->setEnabled(false);
-  Button3->setAutoDefault(false);
+  recoverPanel_ = MakePanel(this, "recoverPanel", {179, 90, 113, 89});
+  recoverButton_ = Make<WrappingButton>(recoverPanel_, "recoverButton", {16, 16, 81, 57},
+                                        QStringLiteral("Recover Original Code"));
+  recoverButton_->setEnabled(false);
+  recoverButton_->setAutoDefault(false);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(2000);
+  statusTimer_ = new QTimer(this);
+  statusTimer_->setObjectName(QStringLiteral("statusTimer"));
+  statusTimer_->setInterval(2000);
 
-  setTabOrder(CheckBox1, CheckBox2);
-  setTabOrder(CheckBox2, CheckBox3);
-  setTabOrder(CheckBox3, Button2);
-  setTabOrder(Button2, Button1);
-  setTabOrder(Button1, Button3);
+  setTabOrder(spacesBox_, bracketsBox_);
+  setTabOrder(bracketsBox_, commaBox_);
+  setTabOrder(commaBox_, infoButton_);
+  setTabOrder(infoButton_, runButton_);
+  setTabOrder(runButton_, recoverButton_);
 
-  connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(spacesBox_, &QCheckBox::clicked, this, &TForm1::SpacesClicked);
+  connect(runButton_, &QPushButton::clicked, this, &TForm1::Run);
+  connect(infoButton_, &QPushButton::clicked, this, &TForm1::ShowInfo);
+  connect(recoverButton_, &QPushButton::clicked, this, &TForm1::Recover);
+  connect(statusTimer_, &QTimer::timeout, this, &TForm1::StatusTimeout);
 }
 
 void TForm1::FormCreate() {
-  state_ = std::make_unique<FormatterState>();
-
   if (qApp != nullptr) qApp->installEventFilter(new TooltipKeeper(this));
 
-  StatusPanel = new QLabel(StatusBar1);
-  StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-  StatusBar1->addWidget(StatusPanel, 1);
-  SetStatus(CreditText);
+  statusLabel_ = new QLabel(statusBar_);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  statusBar_->addWidget(statusLabel_, 1);
+  SetStatus(creditText_);
 
   const bool german = platform_.SystemLanguageName() == u"German";
   const WindowTexts& texts = german ? kGerman : kEnglish;
-  Button1->setText(ToQString(texts.button1));
-  WorkingText = ToQString(texts.working);
-  DoneText = ToQString(texts.done);
-  RestoredText = ToQString(texts.restored);
-  ReadFailedText = ToQString(texts.readFailed);
-  WriteFailedText = ToQString(texts.writeFailed);
-  RefusedText = ToQString(texts.refused);
-  NothingText = ToQString(texts.nothing);
-  CheckBox1->setText(ToQString(texts.checkBox1));
-  CheckBox2->setText(ToQString(texts.checkBox2));
-  CheckBox3->setText(ToQString(texts.checkBox3));
-  Button3->setText(ToQString(texts.button3));
-  CheckBox1Hint = texts.checkBox1Hint;
-  CheckBox2Hint = texts.checkBox2Hint;
-  CheckBox3Hint = texts.checkBox3Hint;
-  CheckBox1->setToolTip(TooltipOf(CheckBox1Hint));
-  CheckBox2->setToolTip(TooltipOf(CheckBox2Hint));
-  CheckBox3->setToolTip(TooltipOf(CheckBox3Hint));
+  runButton_->setText(ToQString(texts.runCaption));
+  texts_.working = ToQString(texts.working);
+  texts_.done = ToQString(texts.done);
+  texts_.restored = ToQString(texts.restored);
+  texts_.readFailed = ToQString(texts.readFailed);
+  texts_.writeFailed = ToQString(texts.writeFailed);
+  texts_.refused = ToQString(texts.refused);
+  texts_.nothing = ToQString(texts.nothing);
+  spacesBox_->setText(ToQString(texts.spacesCaption));
+  bracketsBox_->setText(ToQString(texts.bracketsCaption));
+  commaBox_->setText(ToQString(texts.commaCaption));
+  recoverButton_->setText(ToQString(texts.recoverCaption));
+  texts_.spacesHint = texts.spacesHint;
+  texts_.bracketsHint = texts.bracketsHint;
+  texts_.commaHint = texts.commaHint;
+  spacesBox_->setToolTip(TooltipOf(texts_.spacesHint));
+  bracketsBox_->setToolTip(TooltipOf(texts_.bracketsHint));
+  commaBox_->setToolTip(TooltipOf(texts_.commaHint));
   FitTexts();
 }
 
 QStringList TForm1::StatusTexts() const {
-  return {CreditText,
-          WorkingText,
-          DoneText,
-          RestoredText,
-          ReadFailedText,
-          WriteFailedText,
-          RefusedText.arg(QStringLiteral("999999")),
-          NothingText};
+  return {creditText_,
+          texts_.working,
+          texts_.done,
+          texts_.restored,
+          texts_.readFailed,
+          texts_.writeFailed,
+          texts_.refused.arg(QStringLiteral("999999")),
+          texts_.nothing};
 }
 
 void TForm1::FitTexts() {
   // Every control keeps its designed size at the least and grows where its
   // caption needs more room; the controls after it move along, so that the
   // gaps of the design stay.
-  for (QAbstractButton* button :
-       std::initializer_list<QAbstractButton*>{CheckBox1, CheckBox2, CheckBox3, Button1, Button2}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           spacesBox_, bracketsBox_, commaBox_, runButton_, infoButton_}) {
     button->resize(button->width() + MissingWidth(button), button->height());
   }
   // The wrapped caption: wider first, until every word fits and the lines
   // fit the height; then taller.
   auto wrapped = [&] {
-    return Button3->fontMetrics().boundingRect(Button3->CaptionRect(),
-                                               Qt::AlignCenter | Qt::TextWordWrap, Button3->text());
+    return recoverButton_->fontMetrics().boundingRect(
+        recoverButton_->CaptionRect(), Qt::AlignCenter | Qt::TextWordWrap, recoverButton_->text());
   };
   for (int grown = 0; grown < 200; ++grown) {
-    const QRect room = Button3->CaptionRect();
+    const QRect room = recoverButton_->CaptionRect();
     const QRect needed = wrapped();
     if (needed.width() <= room.width() && needed.height() <= room.height()) break;
     if (needed.width() > room.width() || grown % 2 == 0) {
-      Button3->resize(Button3->width() + 1, Button3->height());
+      recoverButton_->resize(recoverButton_->width() + 1, recoverButton_->height());
     } else {
-      Button3->resize(Button3->width(), Button3->height() + 1);
+      recoverButton_->resize(recoverButton_->width(), recoverButton_->height() + 1);
     }
   }
 
   auto right = [](QWidget* w) { return w->x() + w->width(); };
   auto bottom = [](QWidget* w) { return w->y() + w->height(); };
-  Button2->move(right(Button1) + 6, Button2->y());
-  Panel2->resize(right(Button2) + 8, Panel2->height());
-  ProgressBar1->setGeometry(6, std::max(bottom(Button1), bottom(Button2)) + 6, Panel2->width() - 12,
-                            ProgressBar1->height());
-  Panel2->resize(Panel2->width(), bottom(ProgressBar1) + 8);
+  infoButton_->move(right(runButton_) + 6, infoButton_->y());
+  runPanel_->resize(right(infoButton_) + 8, runPanel_->height());
+  progressBar_->setGeometry(6, std::max(bottom(runButton_), bottom(infoButton_)) + 6,
+                            runPanel_->width() - 12, progressBar_->height());
+  runPanel_->resize(runPanel_->width(), bottom(progressBar_) + 8);
 
-  CheckBox2->move(CheckBox2->x(), bottom(CheckBox1) + 6);
-  CheckBox3->move(CheckBox3->x(), bottom(CheckBox2) + 6);
-  Panel1->setGeometry(8, bottom(Panel2) + 17,
-                      std::max({right(CheckBox1), right(CheckBox2), right(CheckBox3)}) + 8,
-                      bottom(CheckBox3) + 13);
-  Panel3->setGeometry(right(Panel1) + 18, Panel1->y(), right(Button3) + 16, bottom(Button3) + 16);
+  bracketsBox_->move(bracketsBox_->x(), bottom(spacesBox_) + 6);
+  commaBox_->move(commaBox_->x(), bottom(bracketsBox_) + 6);
+  optionsPanel_->setGeometry(
+      8, bottom(runPanel_) + 17,
+      std::max({right(spacesBox_), right(bracketsBox_), right(commaBox_)}) + 8,
+      bottom(commaBox_) + 13);
+  recoverPanel_->setGeometry(right(optionsPanel_) + 18, optionsPanel_->y(),
+                             right(recoverButton_) + 16, bottom(recoverButton_) + 16);
 
   // The status line fits its longest text: what the bar takes beside its
   // label's text (its margins) stays as it is.
   int statusWidth = 0;
   for (const QString& text : StatusTexts())
-    statusWidth = std::max(statusWidth, StatusPanel->fontMetrics().horizontalAdvance(text) + 1);
-  StatusBar1->layout()->activate();
-  const int beside = StatusBar1->width() - StatusPanel->contentsRect().width();
-  statusHeight_ = std::max(21, StatusPanel->fontMetrics().height() + 8);
-  const int width = std::max({300, right(Panel2) + 8, right(Panel3) + 8, statusWidth + beside});
-  const int height = std::max(217, std::max(bottom(Panel1), bottom(Panel3)) + 17 + statusHeight_);
+    statusWidth = std::max(statusWidth, statusLabel_->fontMetrics().horizontalAdvance(text) + 1);
+  statusBar_->layout()->activate();
+  const int beside = statusBar_->width() - statusLabel_->contentsRect().width();
+  statusHeight_ = std::max(21, statusLabel_->fontMetrics().height() + 8);
+  const int width =
+      std::max({300, right(runPanel_) + 8, right(recoverPanel_) + 8, statusWidth + beside});
+  const int height =
+      std::max(217, std::max(bottom(optionsPanel_), bottom(recoverPanel_)) + 17 + statusHeight_);
   resize(width, height);
-  StatusBar1->setGeometry(0, height - statusHeight_, width, statusHeight_);
+  statusBar_->setGeometry(0, height - statusHeight_, width, statusHeight_);
 }
 
-void TForm1::FormDestroy() { state_.reset(); }
+void TForm1::FormDestroy() { lastInput_.reset(); }
 
 FormatOptions TForm1::CurrentOptions() const {
-  return {CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()};
+  return {spacesBox_->isChecked(), bracketsBox_->isChecked(), commaBox_->isChecked()};
 }
 
-void TForm1::EnableTimer1() {
-  if (!Timer1->isActive()) Timer1->start();
+void TForm1::StartStatusTimer() {
+  if (!statusTimer_->isActive()) statusTimer_->start();
 }
 
-void TForm1::Button1Click() {
-  Button1->setEnabled(false);
-  SetStatus(WorkingText);
-  Button1->repaint();
+void TForm1::Run() {
+  runButton_->setEnabled(false);
+  SetStatus(texts_.working);
+  runButton_->repaint();
 
   const std::optional<Text> input = platform_.ReadClipboard();
   if (!input) {
-    Button1->setEnabled(true);
-    SetStatus(ReadFailedText);
+    runButton_->setEnabled(true);
+    SetStatus(texts_.readFailed);
     return;
   }
   // An image or files on the clipboard are the user's: they stay.
   if (input->empty() && platform_.ClipboardHoldsOnlyOtherData()) {
-    Button1->setEnabled(true);
-    SetStatus(NothingText);
+    runButton_->setEnabled(true);
+    SetStatus(texts_.nothing);
     return;
   }
-  // Kept aside so that a run that hands nothing out leaves the recover text
-  // as it was.
-  LineList previousInput = std::move(state_->InputLines);
-  ProgressBarSink sink(ProgressBar1);
-  state_->Indent(*input, CurrentOptions(), FromQString(Label1->text()), &sink);
+  // The text up to a NUL, as UTF-8 once; an unpaired surrogate keeps its
+  // three bytes and comes back as it was.
+  std::string bytes;
+  AppendWtf8(TextView(*input).substr(0, input->find(u'\0')), bytes);
+  RunSettings settings;
+  settings.options = CurrentOptions();
+  settings.apostrophe = FromQString(apostropheLabel_->text());
+  ProgressBarSink sink(progressBar_);
+  const FormatResult result = Format(bytes, settings, {&sink, afterFormat_});
 
-  Button1->setEnabled(true);
-  Button1->repaint();
+  runButton_->setEnabled(true);
+  runButton_->repaint();
 
   // The check compares the output with the input; when it finds a change,
-  // the clipboard keeps the user's text.
-  const TextResult result = state_->Finish();
+  // the clipboard keeps the user's text, and the recover text stays.
   if (result.change) {
-    state_->InputLines = std::move(previousInput);
     // Nothing went out: the bar does not stand full for it.
-    ProgressBar1->setValue(0);
-    SetStatus(RefusedText.arg(result.change->line));
+    progressBar_->setValue(0);
+    SetStatus(texts_.refused.arg(result.change->line));
     return;
   }
-  if (!platform_.WriteClipboard(result.output)) {
-    state_->InputLines = std::move(previousInput);
-    SetStatus(WriteFailedText);
+  Text output;
+  size_t size = 0;
+  for (const std::string& piece : result.output) size += piece.size();
+  output.reserve(size);
+  for (const std::string& piece : result.output) AppendValidUtf8(piece, output);
+  if (!platform_.WriteClipboard(output)) {
+    SetStatus(texts_.writeFailed);
     return;
   }
+  lastInput_ = std::move(bytes);
 
-  SetStatus(DoneText);
-  EnableTimer1();
+  SetStatus(texts_.done);
+  StartStatusTimer();
   setWindowTitle(QStringLiteral("Kovrel"));
-  Button3->setEnabled(true);
+  recoverButton_->setEnabled(true);
 }
 
-void TForm1::Button3Click() {
-  if (!platform_.WriteClipboard(state_->RecoverText())) {
-    SetStatus(WriteFailedText);
+void TForm1::Recover() {
+  Text text;
+  if (lastInput_) AppendValidUtf8(RejoinedLines(*lastInput_), text);
+  if (!platform_.WriteClipboard(text)) {
+    SetStatus(texts_.writeFailed);
     return;
   }
-  SetStatus(RestoredText);
-  EnableTimer1();
+  SetStatus(texts_.restored);
+  StartStatusTimer();
 }
 
 Text TForm1::InfoText() const {
-  const Text lines[] = {u"Kovrel  v" + FromQString(VersionText),
+  const Text lines[] = {u"Kovrel  v" + FromQString(versionText_),
                         u"by Morvane",
                         u"",
                         u"Supports:",
@@ -477,28 +488,29 @@ Text TForm1::InfoText() const {
   return text;
 }
 
-void TForm1::Button2Click() { platform_.ShowInfo(this, u"Kovrel", InfoText()); }
+void TForm1::ShowInfo() { platform_.ShowInfo(this, u"Kovrel", InfoText()); }
 
-void TForm1::CheckBox1Click() {
-  const bool on = CheckBox1->isChecked();
-  CheckBox2->setEnabled(on);
-  CheckBox3->setEnabled(on);
+void TForm1::SpacesClicked() {
+  const bool on = spacesBox_->isChecked();
+  bracketsBox_->setEnabled(on);
+  commaBox_->setEnabled(on);
 }
 
-void TForm1::Timer1Timer() {
-  if (StatusText() == DoneText || StatusText() == RestoredText) SetStatus(CreditText);
-  Timer1->stop();
+void TForm1::StatusTimeout() {
+  if (StatusText() == texts_.done || StatusText() == texts_.restored) SetStatus(creditText_);
+  statusTimer_->stop();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  StatusBar1->setGeometry(0, height() - statusHeight_, width(), statusHeight_);
+  statusBar_->setGeometry(0, height() - statusHeight_, width(), statusHeight_);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
   // Return and Enter run, whichever control has the focus.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Button1->isEnabled()) {
-    Button1->click();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      runButton_->isEnabled()) {
+    runButton_->click();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -8,9 +8,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "kovrel/formatter.h"
+#include "kovrel/utf8.h"
 #include "platform.h"
 
 namespace kovrel {
@@ -27,8 +30,8 @@ class WrappingButton : public QPushButton {
 };
 
 // The main window: the clipboard run, recover, info, the three options and
-// the status line. It owns the engine's state; all formatting is the
-// engine's.
+// the status line. All formatting is the engine's; the window keeps the last
+// input it formatted, for Recover.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -39,51 +42,43 @@ class TForm1 : public QWidget {
   // How long a tooltip stays up, in milliseconds.
   static constexpr int TooltipHidePause = 100000;
 
-  QLabel* Label1;
-  QStatusBar* StatusBar1;
-  QLabel* StatusPanel;
-  QFrame* Panel1;
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox2;
-  QCheckBox* CheckBox3;
-  QFrame* Panel2;
-  QProgressBar* ProgressBar1;
-  QPushButton* Button2;
-  QPushButton* Button1;
-  QFrame* Panel3;
-  WrappingButton* Button3;
-  QTimer* Timer1;
-
-  QString WorkingText;
-  QString DoneText;
-  QString RestoredText;
-  QString ReadFailedText;
-  QString WriteFailedText;
-  // Shown when the check finds that the output would change the code; %1
-  // is the line.
-  QString RefusedText;
-  QString NothingText;
-  const QString CreditText = QStringLiteral("Coded by Morvane");
-  const QString VersionText = QStringLiteral(KOVREL_VERSION);
-
-  // The tooltips as the window keeps them: four lines separated by CR.
-  Text CheckBox1Hint;
-  Text CheckBox2Hint;
-  Text CheckBox3Hint;
-
-  QString StatusText() const { return StatusPanel->text(); }
+  // The texts of the window's language.
+  struct Texts {
+    QString working;
+    QString done;
+    QString restored;
+    QString readFailed;
+    QString writeFailed;
+    // Shown when the check finds that the output would change the code; %1
+    // is the line.
+    QString refused;
+    QString nothing;
+    // The tooltips as the window keeps them: four lines separated by CR.
+    Text spacesHint;
+    Text bracketsHint;
+    Text commaHint;
+  };
+  const Texts& ShownTexts() const { return texts_; }
+  QString StatusText() const { return statusLabel_->text(); }
   // Every text the status line can show (a refusal with a six-digit line).
   QStringList StatusTexts() const;
   // The nine lines of the info box, joined by CR LF.
   Text InfoText() const;
-  FormatterState& State() { return *state_; }
+  // A test seam: called with the formatted UTF-8 before the check.
+  void SetAfterFormat(std::function<void(std::string&)> afterFormat) {
+    afterFormat_ = std::move(afterFormat);
+  }
 
  public slots:
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void CheckBox1Click();
-  void Timer1Timer();
+  // The run button: formats the clipboard's text.
+  void Run();
+  void ShowInfo();
+  // Puts the last input formatted back on the clipboard.
+  void Recover();
+  // "Format Spaces" turns its two sub-options on and off.
+  void SpacesClicked();
+  // Two seconds after "Done!" or the recover message, the credit again.
+  void StatusTimeout();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -96,13 +91,36 @@ class TForm1 : public QWidget {
   // moves the others along.
   void FitTexts();
   void FormDestroy();
-  void SetStatus(const QString& text) { StatusPanel->setText(text); }
-  // Starts Timer1 unless it is running: a running interval is not restarted.
-  void EnableTimer1();
+  void SetStatus(const QString& text) { statusLabel_->setText(text); }
+  // Starts the status timer unless it is running: a running interval is not
+  // restarted.
+  void StartStatusTimer();
   FormatOptions CurrentOptions() const;
 
+  const QString creditText_ = QStringLiteral("Coded by Morvane");
+  const QString versionText_ = QStringLiteral(KOVREL_VERSION);
+
+  // The controls; their object names are these without the underscore.
+  QLabel* apostropheLabel_;  // hidden: the apostrophe of the signature line
+  QStatusBar* statusBar_;
+  QLabel* statusLabel_;
+  QFrame* optionsPanel_;
+  QCheckBox* spacesBox_;    // "Format Spaces"
+  QCheckBox* bracketsBox_;  // "Include Brackets"
+  QCheckBox* commaBox_;     // "Include Comma"
+  QFrame* runPanel_;
+  QProgressBar* progressBar_;
+  QPushButton* infoButton_;
+  QPushButton* runButton_;
+  QFrame* recoverPanel_;
+  WrappingButton* recoverButton_;
+  QTimer* statusTimer_;
+
+  Texts texts_;
   Platform& platform_;
-  std::unique_ptr<FormatterState> state_;
+  // The bytes (WTF-8) of the last input that went out formatted.
+  std::optional<std::string> lastInput_;
+  std::function<void(std::string&)> afterFormat_;
   int statusHeight_ = 21;
 };
 

@@ -54,7 +54,7 @@ class BlockTracker {
   static const std::uint8_t kMacroRun;
 
   size_t line_ = 0;
-  std::vector<Event, HugePageAllocator<Event>> events_;
+  LargeArray<Event> events_;
 };
 
 // The blocks open at a point of a script, paired as the compiler pairs them:

@@ -46,6 +46,9 @@ class LoneCrReader {
   bool CommentRunsOn(TextView beforeCr) const {
     return foreign_ == Directive::None && LineCommentIn(beforeCr, open_);
   }
+  // What the lines so far leave open: a string, say (Code inside text that
+  // is not JASS, which is not lexed).
+  LexState open() const { return open_; }
   // After each line.
   void Passed(TextView line) {
     if (foreign_ != Directive::None) {

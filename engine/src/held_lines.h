@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "kovrel/line_list.h"
+#include "kovrel/settings.h"
+#include "kovrel/text.h"
 
 namespace kovrel {
 

@@ -1,6 +1,6 @@
-#include "kovrel/huge_pages.h"
-
 #include <cstdint>
+
+#include "buffers.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -75,7 +75,7 @@ struct LineFormatter::Passes {
   // What the lines routed so far leave open, as the first pass sees it.
   LexState LexOpen() const {
     if (InZinc()) return splitter.open();
-    return routedAhead ? keywordOpen : keywords.open();
+    return keywords.open();
   }
 
   // Whether the next input line comes out as it is: inside a region the
@@ -132,7 +132,6 @@ struct LineFormatter::Passes {
         splitter.Process(line, brk, cut);
       }
     } else {
-      if (routedAhead) keywordOpen = ScanLine(line, keywordOpen);
       piece(line, brk, Route::Keyword, kept);
     }
     if (leavesZinc) zincSection = false;
@@ -313,10 +312,6 @@ struct LineFormatter::Passes {
   bool zincSection = false;
   Directive foreign = Directive::None;  // the directive that began the region we are in
   bool selective;
-  // Lines are routed all before any is indented (AddAll): what the keyword
-  // lines leave open is followed while routing.
-  bool routedAhead = false;
-  LexState keywordOpen = LexState::Code;
   std::vector<LineRange> ranges;
   size_t range = 0;   // the first range that may still hold a line to come
   size_t number = 0;  // of the last input line
@@ -378,69 +373,6 @@ void LineFormatter::AddNow(TextView line, LineBreak brk) {
     p.Handle(piece, b, route, kept);
   });
   p.Opened(before);
-}
-
-namespace {
-
-// Progress: the whole-number part of the share of lines done.
-void Report(ProgressSink* progress, size_t done, size_t count) {
-  if (progress == nullptr) return;
-  progress->Report(
-      static_cast<int>(static_cast<double>(done) / static_cast<double>(count) * 100.0));
-}
-
-}  // namespace
-
-void LineFormatter::AddAll(const std::vector<ScriptLine>& lines, ProgressSink* progress,
-                           LineList* inputLines) {
-  Passes& p = *passes_;
-  auto keep = [&](const ScriptLine& line) {
-    if (inputLines == nullptr) return;
-    inputLines->Add(line.text, p.LexOpen() == LexState::String ? line.brk : LineBreak::Usual);
-  };
-  const bool zinc =
-      p.zincFile || std::any_of(lines.begin(), lines.end(),
-                                [](const ScriptLine& line) { return IsZincMarker(line.text); });
-  if (!zinc) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      AddNow(lines[i].text, lines[i].brk);
-      keep(lines[i]);
-      Report(progress, i + 1, lines.size());
-    }
-    return;
-  }
-  struct Piece {
-    Text text;
-    LineBreak brk;
-    Route route;
-    bool kept;
-    size_t line;  // the input line it comes from
-  };
-  std::vector<Piece> pieces;
-  pieces.reserve(lines.size());
-  p.routedAhead = true;
-  auto add = [&](TextView piece, LineBreak brk, Route route, bool kept) {
-    pieces.push_back({Text(piece), brk, route, kept, p.number});
-  };
-  for (const ScriptLine& line : lines) {
-    const LexState before = p.LexOpen();
-    p.RouteLine(line.text, line.brk, add);
-    p.Opened(before);
-    keep(line);
-  }
-  if (p.InZinc()) {
-    p.splitter.Flush([&](TextView piece, LineBreak brk) { add(piece, brk, Route::Zinc, false); });
-  }
-  // The second pass decides by the route of each piece.
-  p.routedAhead = false;
-  const bool zincAtEnd = p.zincSection;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    p.blocks.SetLine(pieces[i].line);
-    p.Handle(pieces[i].text, pieces[i].brk, pieces[i].route, pieces[i].kept);
-    Text().swap(pieces[i].text);
-    Report(progress, i + 1, pieces.size());
-  }
-  p.zincSection = zincAtEnd;
 }
 
 void LineFormatter::End() {

@@ -76,11 +76,6 @@ class LineFormatter {
   // One line without its line end, and the break that followed it (Usual
   // when none did). The line holds no LF, and a CR only inside a comment.
   void Add(TextView line, LineBreak brk);
-  // All lines of a whole script, with progress after every line the
-  // indenter passes; where the text holds Zinc it is split first, so that
-  // the progress counts the split lines. inputLines, when given, receives each
-  // input line with its break where that stands inside a string.
-  void AddAll(const std::vector<ScriptLine>& lines, ProgressSink* progress, LineList* inputLines);
   // After the last line: the rest of the output and the signature block.
   void End();
   // After the last line of a part that another part follows: hands out the

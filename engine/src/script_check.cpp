@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "script_lines.h"
 #include "utf8.h"
 
 #if defined(__SSE2__)
@@ -623,17 +624,6 @@ Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signatu
   }
 }
 
-// CR LF, a lone CR and a lone LF each end a line.
-template <class Unit>
-size_t LineAt(View<Unit> text, size_t at) {
-  size_t line = 1;
-  for (size_t i = 0; i < at && i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-      ++line;
-  }
-  return line;
-}
-
 }  // namespace
 
 std::optional<Difference> FindDifference(TextView before, TextView after,
@@ -658,8 +648,5 @@ PartComparison ComparePart(std::string_view before, std::string_view after, bool
   // only a string or a block comment can run on into the next part.
   return {comparison.difference, last || !comparison.ranIntoEnd};
 }
-
-size_t LineOf(TextView text, size_t at) { return LineAt(text, at); }
-size_t LineOf(std::string_view text, size_t at) { return LineAt(text, at); }
 
 }  // namespace kovrel

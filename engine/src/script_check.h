@@ -68,8 +68,4 @@ struct PartComparison {
 PartComparison ComparePart(std::string_view before, std::string_view after, bool last,
                            const Signature& signature);
 
-// The 1-based line that position at of text stands on.
-size_t LineOf(TextView text, size_t at);
-size_t LineOf(std::string_view text, size_t at);
-
 }  // namespace kovrel

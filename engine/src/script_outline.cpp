@@ -3,9 +3,9 @@
 
 #include "block_words.h"
 #include "code_line.h"
-#include "kovrel/line_list.h"
 #include "kovrel/outline.h"
 #include "kovrel/utf8.h"
+#include "script_lines.h"
 
 namespace kovrel {
 
@@ -92,8 +92,7 @@ struct Open {
 
 }  // namespace
 
-std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
-  const std::vector<ScriptLine> lines = SplitScript(text);
+std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) {
   std::vector<ScriptBlock> blocks;
   std::vector<Open> stack;   // keyword blocks
   std::vector<Open> braces;  // Zinc blocks
@@ -101,12 +100,13 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
   bool inInterface = false;
   bool zinc = language == Language::Zinc;
   size_t commentFrom = 0;
-  TextView lastCode;  // a Zinc brace on a line of its own takes this header
+  Text lastCode;  // a Zinc brace on a line of its own takes this header
   auto close = [&](Open opened, size_t line) {
     blocks.push_back({std::move(opened.kind), std::move(opened.name), opened.line, line});
   };
-  for (size_t number = 1; number <= lines.size(); ++number) {
-    const TextView line = lines[number - 1].text;
+  size_t number = 0;
+  ScriptLines(NeedsLexedLines(utf8)).Split(utf8, [&](TextView line, LineBreak) {
+    ++number;
     const LexState start = open;
     if (start == LexState::Code) {
       const TextView trimmed = TrimView(line);
@@ -123,7 +123,7 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
         for (size_t i = begin; i < end; ++i) {
           if (line[i] == u'{') {
             TextView header = TrimView(line.substr(codeStart, i - codeStart));
-            if (header.empty()) header = lastCode;
+            if (header.empty()) header = TextView(lastCode);
             Open opened{{}, {}, number};
             ZincHeader(header, opened.kind, opened.name);
             braces.push_back(std::move(opened));
@@ -175,8 +175,8 @@ std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language) {
     if (start != LexState::BlockComment && open == LexState::BlockComment) commentFrom = number;
     if (start == LexState::BlockComment && open != LexState::BlockComment && commentFrom > 0)
       blocks.push_back({"comment", {}, commentFrom, number});
-  }
-  const size_t last = lines.size();
+  });
+  const size_t last = number;
   for (Open& opened : stack) close(std::move(opened), last);
   for (Open& opened : braces) close(std::move(opened), last);
   std::stable_sort(blocks.begin(), blocks.end(), [](const ScriptBlock& a, const ScriptBlock& b) {

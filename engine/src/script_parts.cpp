@@ -3,13 +3,23 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "block_words.h"
+#include "buffers.h"
+#include "format_run.h"
+#include "line_formatter.h"
+#include "script_check.h"
+#include "script_lines.h"
 #include "utf8.h"
 
 namespace kovrel {
@@ -96,6 +106,248 @@ std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, bool afterLf,
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   return starts;
+}
+
+namespace {
+
+// Where the lines that read "//! zinc" (with ends, "//! endzinc" too)
+// begin, in order, each with whether it is an end.
+std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool ends) {
+  std::vector<std::pair<size_t, bool>> found;
+  if (utf8.find(ends ? "//! " : "//! zinc") == std::string_view::npos) return found;
+  auto look = [&](TextView line, size_t begin) {
+    if (IsZincMarker(line)) found.emplace_back(begin, false);
+    if (ends && IsEndZincMarker(line)) found.emplace_back(begin, true);
+  };
+  if (NeedsLexedLines(utf8)) {
+    ScriptLines lines(true);
+    lines.Split(utf8, [&](TextView line, LineBreak) { look(line, lines.start()); });
+    return found;
+  }
+  // The marker lines are ASCII, and so is everything a trim removes: only
+  // the lines that hold the marker text need a look.
+  auto lookFor = [&](std::string_view marker) {
+    for (size_t at = utf8.find(marker); at != std::string_view::npos;
+         at = utf8.find(marker, at + 1)) {
+      const size_t begin = utf8.find_last_of("\r\n", at) + 1;  // npos + 1 is 0
+      Text line;
+      AppendValidUtf8(utf8.substr(begin, LineEnd(utf8, at) - begin), line);
+      look(line, begin);
+    }
+  };
+  lookFor("//! zinc");
+  if (ends) lookFor("//! endzinc");
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// One part of a script, formatted on a thread of its own into a buffer of
+// its own (the first part straight into the output).
+struct Part {
+  std::string_view input;
+  size_t from;  // where it begins in the script
+  std::string* output;
+  std::string ownOutput;
+  std::optional<Utf8Sink> sink;
+  std::optional<LineFormatter> formatter;
+  std::vector<size_t> starts;  // of its lines, in the script
+  LineCarry carry;
+  LoneCrReader split;  // what the split of its lines left
+  PartComparison check{std::nullopt, true};
+  bool same = false;  // its output is its input, not compared yet
+};
+
+// What a part that is not the first assumes the lines before it left:
+// nothing open, text before it.
+constexpr LineCarry kPartStart{.started = true};
+
+// Parts smaller than this are not worth a thread.
+constexpr size_t kLeastPart = 512 << 10;
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
+}
+
+// Runs job(k) for every k below count on up to threads threads, the
+// caller's among them. A job that fails (out of memory, say) stops the
+// others from taking more; the first failure is raised again on the
+// caller's thread.
+template <class Job>
+void OnThreads(size_t count, size_t threads, Job&& job) {
+  std::atomic<size_t> next = 0;
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (size_t k = next++; k < count; k = next++) job(k);
+    } catch (...) {
+      next = count;
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> started;
+    for (size_t t = 1; t < std::min(threads, count); ++t) started.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Feeds the lines of bytes, which begin at from in the script, to a
+// formatter, noting where each begins.
+void FeedLines(ScriptLines& lines, std::string_view bytes, size_t from, LineFormatter& formatter,
+               std::vector<size_t>& starts, Progress& progress) {
+  lines.Split(bytes, [&](TextView line, LineBreak brk) {
+    starts.push_back(from + lines.start());
+    formatter.Add(line, brk);
+    progress.Passed(TakenBytes(lines.start(), lines.end(), brk));
+  });
+}
+
+}  // namespace
+
+std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettings& settings,
+                                          const FormatHooks& hooks) {
+  // Two parts a core: a core that is slower for a while (a shared machine)
+  // then does fewer of them.
+  const size_t cores = UsableCores();
+  // One core gains nothing from parts.
+  const size_t most = settings.parts > 0 ? settings.parts : (cores > 1 ? 2 * cores : 1);
+  // Some lines only: a part could not tell its lines' numbers. Columns: a
+  // run of lines lined up could reach over a cut.
+  if (!settings.lines.empty() || settings.style.alignment == Style::Alignment::Columns)
+    return std::nullopt;
+  const size_t count = std::min(most, text.size() / kLeastPart);
+  if (count < 2) return std::nullopt;
+  const bool zincFile = settings.language == Language::Zinc;
+  const bool zinc = zincFile || !ZincMarkers(text, false).empty();
+  const bool lexed = NeedsLexedLines(text);
+  std::vector<size_t> near;
+  for (size_t k = 1; k < count; ++k) near.push_back(k * text.size() / count);
+  // Where lines are lexed, a part begins after an LF, which ends a line
+  // whatever the lexer thought of the lines before it.
+  std::vector<size_t> cuts = PartStarts(text, zinc, lexed, near);
+  if (cuts.empty()) return std::nullopt;
+
+  cuts.insert(cuts.begin(), 0);
+  cuts.push_back(text.size());
+  std::vector<Part> parts(cuts.size() - 1);
+  // A part that begins between "//! zinc" and "//! endzinc" begins in Zinc.
+  std::vector<LineCarry> assumed(parts.size(), kPartStart);
+  if (zinc && !zincFile) {
+    const std::vector<std::pair<size_t, bool>> markers = ZincMarkers(text, true);
+    bool inZinc = false;
+    size_t next = 0;
+    for (size_t k = 1; k < parts.size(); ++k) {
+      for (; next < markers.size() && markers[next].first < cuts[k]; ++next) {
+        // An end marker ends a section, a start marker inside one does nothing.
+        inZinc = markers[next].second ? false : true;
+      }
+      assumed[k].zincSection = inZinc;
+    }
+  }
+  FormatResult result;
+  std::vector<std::string>& pieces = result.output;
+  ReserveOutput(pieces.emplace_back(), text.size());
+  pieces.reserve(parts.size());  // the first piece stays where the first part writes
+  for (size_t k = 0; k < parts.size(); ++k) {
+    Part& part = parts[k];
+    part.from = cuts[k];
+    part.input = text.substr(cuts[k], cuts[k + 1] - cuts[k]);
+    part.output = &pieces.front();
+    if (k > 0) {
+      ReserveOutput(part.ownOutput, part.input.size());
+      part.output = &part.ownOutput;
+    }
+  }
+  const Signature signature = SignatureOf(settings);
+  Progress progress(hooks.progress, text.size());
+  OnThreads(parts.size(), cores, [&](size_t k) {
+    Part& part = parts[k];
+    part.sink.emplace(*part.output, settings.lineEnd);
+    if (k == 0) {
+      part.formatter.emplace(settings, zincFile, *part.sink);
+    } else {
+      part.formatter.emplace(settings, zincFile, *part.sink, assumed[k]);
+    }
+    part.formatter->Reserve(part.input.size());
+    ScriptLines lines(lexed);
+    FeedLines(lines, part.input, part.from, *part.formatter, part.starts, progress);
+    part.split = lines.reader();
+    const bool last = k + 1 == parts.size();
+    if (last) {
+      part.formatter->End();
+    } else {
+      part.formatter->Flush();
+      part.carry = part.formatter->Carry();
+    }
+    if (hooks.afterFormat) hooks.afterFormat(*part.output);
+    if (settings.check) {
+      // Where every part comes back as it was, nothing needs comparing.
+      part.same = std::string_view(*part.output) == part.input;
+      if (!part.same) part.check = ComparePart(part.input, *part.output, last, signature);
+    }
+  });
+  progress.End();
+
+  // Where a part began otherwise than it assumed (a block left open, say),
+  // the part before it formats the rest, and the check looks at the whole
+  // output.
+  size_t used = parts.size();
+  for (size_t k = 1; k < parts.size(); ++k) {
+    if (parts[k - 1].carry == assumed[k]) continue;
+    Part& before = parts[k - 1];
+    ScriptLines lines(lexed, before.split);
+    Progress quiet(nullptr, 0);
+    FeedLines(lines, text.substr(cuts[k]), cuts[k], *before.formatter, before.starts, quiet);
+    before.formatter->End();
+    used = k;
+    break;
+  }
+  std::vector<size_t> starts;
+  for (size_t k = 0; k < used; ++k)
+    starts.insert(starts.end(), parts[k].starts.begin(), parts[k].starts.end());
+  result.lines = LineIndex(text, std::move(starts));
+  for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
+  std::vector<const LineFormatter*> formatters;
+  for (size_t k = 0; k < used; ++k) formatters.push_back(&*parts[k].formatter);
+  result.findings = FindingsOf(formatters);
+  if (!settings.check) return result;
+  bool whole = used < parts.size();
+  if (!whole) {
+    const auto same = [](const Part& part) { return part.same; };
+    if (std::all_of(parts.begin(), parts.end(), same)) return result;
+    // The others decide: a part that came back as it was is compared now,
+    // for what it leaves open. (Most often none did: no thread is started.)
+    if (std::any_of(parts.begin(), parts.end(), same)) {
+      OnThreads(used, cores, [&](size_t k) {
+        if (parts[k].same)
+          parts[k].check = ComparePart(parts[k].input, pieces[k], k + 1 == parts.size(), signature);
+      });
+    }
+  }
+  for (size_t k = 0; k < used && !whole; ++k) {
+    if (!parts[k].check.clean) whole = true;
+  }
+  std::optional<Difference> difference;
+  if (whole) {
+    difference = FindDifference(text, std::string_view(Joined(pieces)), signature);
+  } else {
+    for (size_t k = 0; k < used; ++k) {
+      if (const auto& found = parts[k].check.difference) {
+        difference = Difference{cuts[k] + found->at, found->kind};
+        break;
+      }
+    }
+  }
+  if (difference) {
+    result.change = CodeChange{difference->kind, result.lines.LineAt(difference->at)};
+    result.output.clear();
+  }
+  return result;
 }
 
 }  // namespace kovrel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "kovrel/formatter.h"
 
 namespace kovrel {
 
@@ -16,5 +19,11 @@ namespace kovrel {
 // afterLf: only lines that follow an LF.
 std::vector<size_t> PartStarts(std::string_view bytes, bool zinc, bool afterLf,
                                const std::vector<size_t>& near);
+
+// A large script formatted in parts on several threads, with the result a
+// single pass gives; nothing where it is not cut (too small, one core, some
+// lines only, columns, or no place to cut).
+std::optional<FormatResult> FormatInParts(std::string_view bytes, const RunSettings& settings,
+                                          const FormatHooks& hooks);
 
 }  // namespace kovrel

@@ -168,7 +168,12 @@ void AppendValidUtf8(std::string_view bytes, Text& out) {
   out.resize(base + WidenValidUtf8(bytes, out.data() + base));
 }
 
-size_t EncodeUtf8(TextView text, char* target) {
+namespace {
+
+// wtf8: an unpaired surrogate is written as its three bytes, which no
+// UTF-8 reader takes, but the engine's own decoding gives back.
+template <bool wtf8>
+size_t Encode(TextView text, char* target) {
   size_t i = 0;
   size_t written = 0;
   while (i < text.size()) {
@@ -203,7 +208,7 @@ size_t EncodeUtf8(TextView text, char* target) {
     char32_t cp = text[i++];
     if (cp >= 0xD800 && cp <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    } else if (!wtf8 && cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
     }
     if (cp < 0x800) {
@@ -223,14 +228,22 @@ size_t EncodeUtf8(TextView text, char* target) {
   return written;
 }
 
-void AppendUtf8(TextView text, std::string& out) {
+template <bool wtf8>
+void Append(TextView text, std::string& out) {
   // A unit takes three bytes at most (a surrogate pair four, for two units).
   const size_t base = out.size();
   char16_t any = 0;
   for (char16_t unit : text) any |= unit;
   out.resize(base + (any < 0x80 ? 1 : 3) * text.size());
-  out.resize(base + EncodeUtf8(text, out.data() + base));
+  out.resize(base + Encode<wtf8>(text, out.data() + base));
 }
+
+}  // namespace
+
+size_t EncodeUtf8(TextView text, char* target) { return Encode<false>(text, target); }
+size_t EncodeWtf8(TextView text, char* target) { return Encode<true>(text, target); }
+void AppendUtf8(TextView text, std::string& out) { Append<false>(text, out); }
+void AppendWtf8(TextView text, std::string& out) { Append<true>(text, out); }
 
 size_t LineEnd(std::string_view bytes, size_t pos) {
   const size_t size = bytes.size();

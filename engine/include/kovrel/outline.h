@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kovrel/settings.h"
@@ -25,8 +26,9 @@ struct ScriptBlock {
 };
 
 // The blocks of a text, ordered by their first line (an outer one before
-// the blocks inside it). language: as RunSettings::language.
-std::vector<ScriptBlock> ScriptBlocks(TextView text, Language language);
+// the blocks inside it). utf8: as Format takes it; language: as
+// RunSettings::language.
+std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language);
 
 // Whether a code line begins with a word that closes a block ("endif",
 // "else", "endfunction", ...), read as the formatter reads block words.

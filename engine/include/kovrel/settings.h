@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "kovrel/line_list.h"
 #include "kovrel/text.h"
 
 namespace kovrel {
+
+// The line break after a line. Most breaks are the one a run writes after
+// every line (Usual); a break that stands inside a string literal belongs to
+// the string and is kept as it came in. As what follows an input line, Usual
+// means that nothing did (the last line of a text); None, in output, that
+// nothing follows a last line that comes out as it came.
+enum class LineBreak : std::uint8_t { Usual, CrLf, Lf, Cr, None };
 
 // The three switches of the window's check boxes, fixed for one run.
 struct FormatOptions {

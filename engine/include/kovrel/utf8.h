@@ -18,9 +18,12 @@ struct Utf8Problem {
 // a NUL is refused too, since the engine ends a text there.
 std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes);
 
-// Appends bytes that FindInvalidUtf8 accepted, as UTF-16.
+// Appends bytes that FindInvalidUtf8 accepted, or WTF-8 (below), as UTF-16.
 void AppendValidUtf8(std::string_view bytes, Text& out);
 // Appends text as UTF-8; a lone surrogate becomes U+FFFD.
 void AppendUtf8(TextView text, std::string& out);
+// Appends text as WTF-8: UTF-8, but a lone surrogate is written as its three
+// bytes, so that text of any units comes back as it was.
+void AppendWtf8(TextView text, std::string& out);
 
 }  // namespace kovrel
