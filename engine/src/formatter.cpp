@@ -123,7 +123,8 @@ Signature SignatureOf(const RunSettings& settings) {
 }
 
 FormatResult Format(std::string_view bytes, const RunSettings& settings, const FormatHooks& hooks) {
-  if (std::optional<FormatResult> parts = FormatInParts(bytes, settings, hooks)) return *parts;
+  if (std::optional<FormatResult> parts = FormatInParts(bytes, settings, hooks))
+    return std::move(*parts);
   FormatResult result;
   std::string& output = result.output.emplace_back();
   ReserveOutput(output, bytes.size());

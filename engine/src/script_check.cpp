@@ -7,11 +7,8 @@
 #include <type_traits>
 
 #include "script_lines.h"
+#include "simd.h"
 #include "utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kovrel {
 
@@ -75,15 +72,8 @@ View<Unit> TrimEnd(View<Unit> text) {
   return text;
 }
 
-// Eight spaces at once: indentation makes long runs of them. (Where SSE2 is
-// there, UTF-8 passes over blanks sixteen bytes at a time instead.)
-#if !defined(__SSE2__)
-inline bool EightSpaces(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word == 0x2020202020202020ULL;
-}
-#endif
+// Eight spaces at once: indentation makes long runs of them. (UTF-8 passes
+// over blanks sixteen bytes at a time instead.)
 inline bool EightSpaces(const char16_t* at) {
   std::uint64_t words[2];
   std::memcpy(words, at, sizeof words);
@@ -123,25 +113,19 @@ size_t SkipBlanks(View<Unit> text, size_t at) {
   return at;
 }
 
-#if defined(__SSE2__)
 // Most calls stand on a token already; after a blank, sixteen bytes are
 // looked at once, as indentation makes long runs.
 template <>
 size_t SkipBlanks(View<char> text, size_t at) {
   const size_t size = text.size();
   if (at >= size || !IsBlank(text[at])) return at;
-  const __m128i space = _mm_set1_epi8(' ');
   for (++at; at + 16 <= size; at += 16) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    // Blanks are the bytes up to the space, taken as unsigned.
-    const auto blank =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(units, space), units)));
-    if (blank != 0xFFFF) return at + static_cast<size_t>(std::countr_one(blank));
+    const unsigned blank = simd::Blanks(text.data() + at);
+    if (blank != 0xFFFF) return at + simd::FirstClear(blank);
   }
   while (at < size && IsBlank(text[at])) ++at;
   return at;
 }
-#endif
 
 struct Token {
   size_t begin;
@@ -486,27 +470,16 @@ size_t SameCodeRun(const Unit* x, const Unit* y, size_t limit) {
   return SameCodeRunByUnit(x, y, limit);
 }
 
-#if defined(__SSE2__)
 template <>
 size_t SameCodeRun(const char* x, const char* y, size_t limit) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i apostrophe = _mm_set1_epi8('\'');
-  const __m128i slash = _mm_set1_epi8('/');
-  const __m128i less = _mm_set1_epi8('<');
+  static constexpr char kStops[4] = {'"', '<', '\'', '/'};
   size_t k = 0;
   for (; k + 16 <= limit; k += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, quote), _mm_cmpeq_epi8(a, less)),
-                     _mm_or_si128(_mm_cmpeq_epi8(a, apostrophe), _mm_cmpeq_epi8(a, slash)));
-    const auto good =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, _mm_cmpeq_epi8(a, b))));
-    if (good != 0xFFFF) return k + static_cast<size_t>(std::countr_one(good));
+    const unsigned good = simd::SameAndNoneOf(x + k, y + k, kStops);
+    if (good != 0xFFFF) return k + simd::FirstClear(good);
   }
   return k + SameCodeRunByUnit(x + k, y + k, limit - k);
 }
-#endif
 
 // Where the left stopped being sure, and the token walk takes over from the
 // last place where a token begins on both sides.

@@ -10,16 +10,13 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "block_words.h"
 #include "buffers.h"
 #include "format_run.h"
 #include "line_formatter.h"
 #include "script_check.h"
 #include "script_lines.h"
+#include "simd.h"
 #include "utf8.h"
 
 namespace kovrel {
@@ -34,24 +31,16 @@ size_t Find(std::string_view bytes, std::string_view word, size_t from, size_t l
   const size_t end =
       std::min(bytes.size(), limit == std::string_view::npos ? limit : limit + word.size() - 1);
   if (from >= end) return std::string_view::npos;
-#if defined(__SSE2__)
   const size_t last = word.size() - 1;
-  const __m128i firstLetter = _mm_set1_epi8(word.front());
-  const __m128i lastLetter = _mm_set1_epi8(word.back());
   for (; last >= 2 && from + last + 16 <= end; from += 16) {
     const char* at = bytes.data() + from;
-    const __m128i begins =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), firstLetter);
-    const __m128i ends =
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), lastLetter);
-    for (auto both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(begins, ends)));
+    for (unsigned both = simd::EqualTo(at, word.front()) & simd::EqualTo(at + last, word.back());
          both != 0; both &= both - 1) {
       const auto k = static_cast<size_t>(std::countr_zero(both));
       if (std::memcmp(at + k + 1, word.data() + 1, last - 1) == 0) return from + k;
     }
   }
   if (from >= end) return std::string_view::npos;
-#endif
   const void* at = ::memmem(bytes.data() + from, end - from, word.data(), word.size());
   return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
             : std::string_view::npos;

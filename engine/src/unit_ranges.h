@@ -1,8 +1,8 @@
 #pragma once
 
 // Finding the next unit a pass must look at. Most units of a line are
-// letters, digits and the like that no rule touches; where SSE2 is there
-// (every x86-64), eight of them are passed over at once.
+// letters, digits and the like that no rule touches: eight of them are
+// passed over at once.
 
 #include <algorithm>
 #include <bit>
@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "kovrel/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace kovrel {
 
@@ -37,22 +34,10 @@ inline bool InRanges(char16_t unit, const UnitRange (&ranges)[N]) {
 template <size_t N>
 inline size_t FindInRanges(TextView text, size_t from, size_t to, const UnitRange (&ranges)[N]) {
   size_t i = from;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= to; i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    __m128i hit = zero;
-    for (const UnitRange& range : ranges) {
-      // units - low, saturated past the width, is zero inside the range.
-      const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(range.low)));
-      const __m128i beyond =
-          _mm_subs_epu16(offset, _mm_set1_epi16(static_cast<short>(range.high - range.low)));
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi16(beyond, zero));
-    }
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask) / 2);
+    const unsigned mask = simd::UnitsInRanges(text.data() + i, ranges);
+    if (mask != 0) return i + simd::FirstSet(mask) / 2;
   }
-#endif
   for (; i < to; ++i) {
     if (InRanges(text[i], ranges)) return i;
   }
@@ -126,22 +111,6 @@ constexpr bool Narrowable(const UnitRange (&ranges)[N]) {
   return true;
 }
 
-#if defined(__SSE2__)
-// One bit for each of sixteen bytes that lies in ranges.
-template <size_t N>
-inline std::uint64_t HitsOf(__m128i bytes, const UnitRange (&ranges)[N]) {
-  __m128i hit = _mm_setzero_si128();
-  for (const UnitRange& range : ranges) {
-    // bytes - low, saturated past the width, is zero inside the range.
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(range.low)));
-    const __m128i beyond =
-        _mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(range.high - range.low)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(beyond, _mm_setzero_si128()));
-  }
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(hit));
-}
-#endif
-
 }  // namespace unit_ranges_detail
 
 // Sets the bits of every set for text, in one pass over its units.
@@ -151,12 +120,8 @@ void MarkUnits(TextView text, Sets... sets) {
   assert((Narrowable(sets.ranges) && ...));
   const size_t n = text.size();
   (sets.bits.Clear(n), ...);
-#if defined(__SSE2__)
   auto mark = [&](size_t i, const char16_t* units) {
-    const auto* at = reinterpret_cast<const __m128i*>(units);
-    // Saturated to bytes: past 255 a unit reads as 255, past 32767 as 0.
-    const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
-    (sets.bits.Set(i, HitsOf(bytes, sets.ranges)), ...);
+    (sets.bits.Set(i, simd::NarrowedInRanges(units, sets.ranges)), ...);
   };
   size_t i = 0;
   for (; i + 16 <= n; i += 16) mark(i, text.data() + i);
@@ -166,11 +131,6 @@ void MarkUnits(TextView text, Sets... sets) {
     std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), rest);
     mark(i, rest);
   }
-#else
-  for (size_t i = 0; i < n; ++i) {
-    ((InRanges(text[i], sets.ranges) ? sets.bits.Set(i, 1) : void()), ...);
-  }
-#endif
 }
 
 }  // namespace kovrel

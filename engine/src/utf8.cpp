@@ -6,9 +6,7 @@
 #include <iterator>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace kovrel {
 
@@ -62,16 +60,10 @@ std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
   const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
-#if defined(__SSE2__)
-    if (i + 16 <= size) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i nul = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
-      if (_mm_movemask_epi8(_mm_or_si128(chunk, nul)) == 0) {
-        i += 16;
-        continue;
-      }
+    if (i + 16 <= size && simd::NonAsciiOrNul(bytes.data() + i) == 0) {
+      i += 16;
+      continue;
     }
-#endif
     if (i + 8 <= size && PlainAscii8(data + i)) {
       i += 8;
       continue;
@@ -100,51 +92,29 @@ std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
 size_t WidenValidUtf8(std::string_view bytes, char16_t* target) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  // Scripts are mostly ASCII: widened sixteen bytes at a time where SSE2 is
-  // there, up to a byte that is not.
+  // Scripts are mostly ASCII: widened sixteen bytes at a time, up to a byte
+  // that is not.
+  const char* at = bytes.data();
   size_t i = 0;
   size_t written = 0;
   while (i < size) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16, written += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      if (_mm_movemask_epi8(chunk) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + written),
-                       _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + written + 8),
-                       _mm_unpackhi_epi8(chunk, zero));
-    }
+    for (; i + 16 <= size && simd::NonAscii(at + i) == 0; i += 16, written += 16)
+      simd::Widen16(at + i, target + written);
     // Most lines are ASCII to their end: the rest of such a line, shorter
     // than a block, is widened as one block that ends with it, over units
     // already written the same.
     if (written == i && i < size && size - i < 16 && size >= 8) {
-      const auto ascii = [&](size_t at, size_t bytes) {
-        const __m128i chunk = bytes == 16
-                                  ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at))
-                                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + at));
-        return _mm_movemask_epi8(chunk) == 0 ? std::optional(chunk) : std::nullopt;
-      };
       if (size >= 16) {
-        if (const auto chunk = ascii(size - 16, 16)) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 16),
-                           _mm_unpacklo_epi8(*chunk, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 8),
-                           _mm_unpackhi_epi8(*chunk, zero));
+        if (simd::NonAscii(at + size - 16) == 0) {
+          simd::Widen16(at + size - 16, target + size - 16);
           return size;
         }
-      } else if (i == 0) {
-        const auto head = ascii(0, 8);
-        const auto tail = ascii(size - 8, 8);
-        if (head && tail) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi8(*head, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size - 8),
-                           _mm_unpacklo_epi8(*tail, zero));
-          return size;
-        }
+      } else if (i == 0 && simd::NonAscii8(at) == 0 && simd::NonAscii8(at + size - 8) == 0) {
+        simd::Widen8(at, target);
+        simd::Widen8(at + size - 8, target + size - 8);
+        return size;
       }
     }
-#endif
     for (; i < size && data[i] < 0x80; ++i) target[written++] = data[i];
     if (i == size) break;
     const int length = LeadOf(data[i]).length;
@@ -177,29 +147,18 @@ size_t Encode(TextView text, char* target) {
   size_t i = 0;
   size_t written = 0;
   while (i < text.size()) {
-#if defined(__SSE2__)
     // Eight ASCII units at a time, narrowed in one go.
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    for (; i + 8 <= text.size(); i += 8, written += 8) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) !=
-          0xFFFF)
-        break;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(target + written),
-                       _mm_packus_epi16(units, units));
-    }
+    for (; i + 8 <= text.size() && simd::AsciiUnits8(text.data() + i); i += 8, written += 8)
+      simd::Narrow8(text.data() + i, target + written);
     // The rest of a line that is ASCII to its end, shorter than a block, as
     // one block that ends with it, over bytes already written the same.
     if (written == i && i < text.size() && text.size() - i < 8 && text.size() >= 8) {
       const size_t from = text.size() - 8;
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) ==
-          0xFFFF) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + from), _mm_packus_epi16(units, units));
+      if (simd::AsciiUnits8(text.data() + from)) {
+        simd::Narrow8(text.data() + from, target + from);
         return text.size();
       }
     }
-#endif
     for (; i + 4 <= text.size() && Ascii4(text.data() + i); i += 4, written += 4) {
       for (size_t k = 0; k < 4; ++k) target[written + k] = static_cast<char>(text[i + k]);
     }
@@ -247,18 +206,12 @@ void AppendWtf8(TextView text, std::string& out) { Append<true>(text, out); }
 
 size_t LineEnd(std::string_view bytes, size_t pos) {
   const size_t size = bytes.size();
-#if defined(__SSE2__)
   // Lines are short: one pass for both breaks, sixteen bytes at a time,
   // beats two calls to memchr.
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   for (; pos + 16 <= size; pos += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(breaks));
-    if (mask != 0) return pos + static_cast<size_t>(std::countr_zero(mask));
+    const unsigned breaks = simd::EqualToEither(bytes.data() + pos, '\n', '\r');
+    if (breaks != 0) return pos + simd::FirstSet(breaks);
   }
-#endif
   while (pos < size && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
   return pos;
 }
