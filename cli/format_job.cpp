@@ -96,6 +96,11 @@ std::optional<Error> NotText(std::string_view bytes, bool wide) {
     if (bytes.starts_with(magic)) return Error{"not a text file"};
   }
   if (wide) return std::nullopt;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+      bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return Error{
+        "a UTF-16 or UTF-32 file, by its byte-order mark (name its encoding with "
+        "--encoding=utf-16 or --encoding=utf-32)"};
   const std::string_view block = bytes.substr(0, 4096);
   const size_t nul = block.find('\0');
   if (nul == std::string_view::npos) return std::nullopt;

@@ -169,6 +169,7 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
     codec = cached.get();
   }
   utf8_ = codec == nullptr;
+  codec_ = codec;
   job_ = std::make_unique<FormatJob>(job, codec);
   return job_.get();
 }
@@ -318,11 +319,26 @@ Handled Worker::HandleAsText(const Input& input) {
         break;
       case Mode::Diff:
         if (changed) {
-          const std::string formatted = Joined(outcome.output);
+          std::string formatted = Joined(outcome.output);
           outcome.output.clear();
+          std::string before(bytes);
+          std::string header;
+          if (codec_ != nullptr && !codec_->KeepsAscii()) {
+            // UTF-16 and UTF-32 are compared as text, shown in UTF-8: their
+            // bytes hold line breaks that are not breaks.
+            std::string mark;
+            std::string text;
+            codec_->ToUtf8(before, text, mark);
+            before.swap(text);
+            codec_->ToUtf8(formatted, text, mark);
+            formatted.swap(text);
+            header = "# " + ShownName(input.name) + " is " + codec_->Name() +
+                     "; its lines are shown as UTF-8\n";
+          }
+          const std::string name = ShownName(input.name);
           handled.out.push_back(
-              Colored(UnifiedDiff(SplitByteLines(bytes), SplitByteLines(formatted), input.name,
-                                  input.name + " (formatted)")));
+              Colored(header + UnifiedDiff(PatchLines(before), PatchLines(formatted), name,
+                                           name + " (formatted)")));
         }
         break;
     }

@@ -61,6 +61,7 @@ class Worker {
   std::unique_ptr<FormatJob> job_;
   FileReplacer replacer_;
   bool utf8_ = true;
+  Codec* codec_ = nullptr;  // the file's encoding, where it is not UTF-8
   bool color_;
   bool warn_;  // print the findings as warnings
 };

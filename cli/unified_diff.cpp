@@ -228,6 +228,16 @@ std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<std::string_view> PatchLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  for (size_t pos = 0; pos < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', pos), bytes.size() - 1) + 1;
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
 std::string UnifiedDiff(const Lines& before, const Lines& after, const std::string& beforeName,
                         const std::string& afterName) {
   Matches matches = Match(before, after);
@@ -251,8 +261,9 @@ std::string UnifiedDiff(const Lines& before, const Lines& after, const std::stri
   auto emit = [&](char kind, std::string_view line) {
     out += kind;
     out += line;
-    // Lines keep their own line ends; diff -u marks a missing one.
-    if (!line.ends_with('\n') && !line.ends_with('\r')) out += "\n\\ No newline at end of file\n";
+    // Lines keep their own line ends; diff -u marks a missing one (a lone
+    // CR at the end of a text is no line end to patch).
+    if (!line.ends_with('\n')) out += "\n\\ No newline at end of file\n";
   };
   size_t k = 0;
   while (k < edits.size()) {

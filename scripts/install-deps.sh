@@ -19,7 +19,9 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # a real editor as the language server's client
       neovim
       # scratch repositories for --changed and --staged
-      git)
+      git
+      # diffs applied as users apply them
+      patch)
 case $what in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;

@@ -284,6 +284,60 @@ TEST_F(ScriptTree, CheckDiffAndInPlaceOverAFolder) {
   EXPECT_EQ(Run("--eol=lf --check " + Quote(crlfFile)).status, 1);
 }
 
+// Each diff applies with patch and gives the formatted file: lone CRs stay
+// inside patch's lines, UTF-16 is diffed as its text in UTF-8, a name with a
+// line break is quoted in the headers.
+TEST_F(ScriptTree, DiffsApplyWithPatch) {
+  const std::string cr = "function f takes nothing returns nothing\rcall g(1,2)\rendfunction\r";
+  const std::string mixed =
+      "function f takes nothing returns nothing\r\n// a\rcall g(1,2)\n"
+      "if a then\rcall h()\rendif\r\nendfunction";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : mixed) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool wide;
+  } cases[] = {
+      {"cr.j", cr, false},
+      {"mixed.j", mixed, false},
+      {"utf16.j", utf16, true},
+      {"line\nbreak.j", kScript, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = Put(std::string("diff/") + c.name, c.bytes);
+    const std::string encoding = c.wide ? "--encoding=utf-16 " : "";
+    const Result diff = Run(encoding + "--diff " + Quote(file));
+    ASSERT_EQ(diff.status, 1) << c.name << diff.err;
+    const Result formatted = Run(encoding + Quote(file));
+    ASSERT_EQ(formatted.status, 0) << c.name << formatted.err;
+    std::string want = formatted.out;
+    const fs::path copy = root / "diff" / "copy.j";
+    WriteFile(copy, c.bytes);
+    if (c.wide) {
+      EXPECT_TRUE(Contains(diff.out, "is utf-16; its lines are shown as UTF-8\n")) << diff.out;
+      ASSERT_EQ(
+          std::system(("iconv -f UTF-16 -t UTF-8 " + Quote(file) + " > " + Quote(copy)).c_str()),
+          0);
+      WriteFile(root / "diff" / "want16", want);
+      ASSERT_EQ(std::system(("iconv -f UTF-16 -t UTF-8 " + Quote(root / "diff" / "want16") + " > " +
+                             Quote(root / "diff" / "want8"))
+                                .c_str()),
+                0);
+      want = ReadFile(root / "diff" / "want8");
+    }
+    if (Contains(c.name, "\n"))
+      EXPECT_TRUE(Contains(diff.out, "--- $'" + (root / "diff").string() + "/line\\nbreak.j'\n"))
+          << diff.out;
+    WriteFile(root / "diff" / "d", diff.out);
+    ASSERT_EQ(std::system(("patch -s " + Quote(copy) + " < " + Quote(root / "diff" / "d")).c_str()),
+              0)
+        << c.name << "\n"
+        << diff.out;
+    EXPECT_EQ(ReadFile(copy), want) << c.name;
+  }
+}
+
 TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
   const fs::path open = Put("maps/open.j", "function f takes nothing returns nothing\nif a then\n");
   const fs::path stray = Put("maps/stray.zn", "//! zinc\nlibrary A {\n}\n}\n");
