@@ -123,5 +123,39 @@ TEST(RunSettingsTest, SomeLinesOnly) {
             ToUtf8(u"x = 1\n//Code indented using Morvane's Kovrel\ny=2"));
 }
 
+// A control character other than a blank is code: it stays where it stands,
+// in both styles, and so do VT and FF at the end of a comment.
+TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
+  const struct {
+    Text in;
+    Text classic;
+    Text kovrel;
+  } cases[] = {
+      {u"call f()\x01\n", u"call f()\x01\n", u"call f()\x01\n"},
+      {u"\x02call f()\n", u"\x02call f()\n", u"\x02call f()\n"},
+      {u"function f takes nothing returns nothing\n\x1bset x=1 \n"
+       u"endfunction\n",
+       u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n",
+       u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n"},
+      {u"// note\v\f  \n", u"// note\v\f\n", u"// note\v\f\n"},
+      {u"\vcall f() // x\f\n", u"call f() // x\f\n", u"call f() // x\f\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool house : {false, true}) {
+      RunSettings settings = Lf();
+      settings.signature = false;
+      if (house) settings.style = KovrelStyle();
+      const TextResult once = FormatText(c.in, settings);
+      ASSERT_FALSE(once.change) << ToUtf8(c.in);
+      EXPECT_EQ(ToUtf8(once.output), ToUtf8(house ? c.kovrel : c.classic)) << ToUtf8(c.in);
+      EXPECT_EQ(FormatText(once.output, settings).output, once.output) << ToUtf8(c.in);
+    }
+  }
+  // Taking one out is a change of the code, which the check finds.
+  EXPECT_TRUE(FindCodeChange("call f()\x01\n", "call f()\n", RunSettings{}));
+  EXPECT_TRUE(FindCodeChange("// a\f\n", "// a\n", RunSettings{}));
+  EXPECT_FALSE(FindCodeChange("\vcall f()\n", "call f()\n", RunSettings{}));
+}
+
 }  // namespace
 }  // namespace kovrel

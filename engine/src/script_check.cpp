@@ -45,9 +45,16 @@ std::uint32_t Code(Unit unit) {
   return static_cast<std::make_unsigned_t<Unit>>(unit);
 }
 
+// Space, tab, LF, VT, FF and CR: every other control character is code.
 template <class Unit>
 bool IsBlank(Unit unit) {
-  return Code(unit) <= ' ';
+  return Code(unit) == ' ' || (Code(unit) >= '\t' && Code(unit) <= '\r');
+}
+
+// What a line's end loses: VT and FF are the text of a comment they end.
+template <class Unit>
+bool IsLineEndBlank(Unit unit) {
+  return Code(unit) == ' ' || Code(unit) == '\t' || Code(unit) == '\n' || Code(unit) == '\r';
 }
 
 template <class Unit>
@@ -68,7 +75,7 @@ bool IsTwoUnitOperator(Unit a, Unit b) {
 
 template <class Unit>
 View<Unit> TrimEnd(View<Unit> text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsLineEndBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 

@@ -49,9 +49,9 @@ inline unsigned EqualToEither(const char* p, char a, char b) {
     return c == static_cast<unsigned char>(a) || c == static_cast<unsigned char>(b);
   });
 }
-// Sixteen bytes that are blanks: U+0000 to U+0020.
+// Sixteen bytes that are blanks: space, and tab to CR.
 inline unsigned Blanks(const char* p) {
-  return Mask(p, [](unsigned char c) { return c <= 0x20; });
+  return Mask(p, [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 // Sixteen places where x and y hold the same byte, and it is none of the four.
 inline unsigned SameAndNoneOf(const char* x, const char* y, const char (&stops)[4]) {
@@ -134,9 +134,11 @@ inline unsigned EqualToEither(const char* p, char a, char b) {
                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8(b))));
 }
 inline unsigned Blanks(const char* p) {
-  // Blanks are the bytes up to the space, taken as unsigned.
+  // Tab to CR: the byte less tab, saturated past four, is zero.
   const __m128i chunk = Load(p);
-  return Bits(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk));
+  const __m128i control = _mm_subs_epu8(_mm_sub_epi8(chunk, _mm_set1_epi8('\t')), _mm_set1_epi8(4));
+  return Bits(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
+                           _mm_cmpeq_epi8(control, _mm_setzero_si128())));
 }
 inline unsigned SameAndNoneOf(const char* x, const char* y, const char (&stops)[4]) {
   const __m128i a = Load(x);

@@ -22,8 +22,15 @@ inline char16_t UpperUnit(char16_t unit) {
   return UpperNonAscii(unit);
 }
 
-// True for the characters a trim removes: U+0000 to U+0020.
-inline bool IsBlankUnit(char16_t unit) { return unit <= u' '; }
+// The blanks of code: space, tab, LF, VT, FF and CR. Every other control
+// character is code, as JASS's checkers read it, and stays where it stands.
+inline bool IsBlankUnit(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+
+// The blanks a line's end loses: space, tab, LF and CR. VT and FF stay, as
+// they may stand at the end of a comment, whose text they are.
+inline bool IsLineEndBlank(char16_t unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
 
 inline TextView TrimLeftView(TextView text) {
   size_t first = 0;
@@ -33,7 +40,7 @@ inline TextView TrimLeftView(TextView text) {
 
 inline TextView TrimRightView(TextView text) {
   size_t end = text.size();
-  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
+  while (end > 0 && IsLineEndBlank(text[end - 1])) --end;
   return text.substr(0, end);
 }
 
