@@ -23,11 +23,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kovrel::cli;
 
+// Whether everything written to standard output reached it; says why not.
+// (A full disk shows only when the buffer is written out.)
+bool StandardOutputWritten() {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && std::cout.good()) return true;
+  std::cerr << "kovrel-format: <stdout>: cannot write: " << std::strerror(errno) << "\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Arguments args;
-  if (const int status = ParseArguments(argc, argv, args); status >= 0) return status;
+  // --help and --version print and exit here.
+  if (const int status = ParseArguments(argc, argv, args); status >= 0)
+    return StandardOutputWritten() ? status : 2;
   if (args.given.encoding) {
     kovrel::cli::Error problem;
     if (!IsUtf8Name(*args.given.encoding) && *args.given.encoding != "utf-8-bom" &&
@@ -91,9 +102,6 @@ int main(int argc, char** argv) {
 
   Runner runner(args);
   const int status = runner.Run(inputs, walked);
-  if (std::fflush(stdout) != 0) {
-    runner.Error("<stdout>", std::string("cannot write: ") + std::strerror(errno));
-    return 2;
-  }
+  if (runner.WriteFailed() || !StandardOutputWritten()) return 2;
   return badPath ? 2 : status;
 }

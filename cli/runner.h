@@ -79,6 +79,8 @@ class Runner {
   int Run(const std::vector<Input>& inputs, bool summary);
   // Reports an error about name and remembers it for the exit status.
   void Error(const std::string& name, const std::string& problem);
+  // Whether writing to standard output failed (and was reported).
+  bool WriteFailed() const { return writeFailed_; }
 
  private:
   void Emit(const Handled& handled);

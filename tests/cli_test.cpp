@@ -155,11 +155,18 @@ TEST(CliTest, BadInputGivesStatusTwoAndNothingOnStandardOutput) {
   }
 }
 
+// In every mode, --help and --version included: exit 2 and one line.
 TEST(CliTest, AnOutputThatCannotBeWrittenIsAnError) {
-  const std::string command =
-      std::string("printf 'x\\n' | '") + KOVREL_FORMAT + "' > /dev/full 2>/dev/null";
-  const int raw = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+  const fs::path err = fs::temp_directory_path() / ("kovrel-full-" + std::to_string(::getpid()));
+  for (const char* args : {"", "--check", "--diff", "--help", "--version"}) {
+    const std::string command = std::string("printf 'call f(1,2)\\n' | '") + KOVREL_FORMAT + "' " +
+                                args + " > /dev/full 2> '" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
+    const std::string said = ReadFile(err);
+    EXPECT_EQ(said, "kovrel-format: <stdout>: cannot write: No space left on device\n") << args;
+  }
+  fs::remove(err);
 }
 
 // Waits, up to a deadline, for what the terminal shows to hold text, or for
