@@ -19,6 +19,23 @@ bool SameBytes(const Pieces& pieces, std::string_view bytes) {
   return bytes.empty();
 }
 
+// Where CR line ends would end a "//" comment early: a lone CR inside one,
+// which JASS reads as comment text only beside LFs. Nothing where none is.
+std::optional<Error> CrEndsAComment(std::string_view utf8, const RunSettings& settings) {
+  if (settings.lineEnd != LineBreak::Cr || !settings.lines.empty()) return std::nullopt;
+  std::optional<LineIndex> lines;
+  for (size_t cr = utf8.find('\r'); cr != std::string_view::npos; cr = utf8.find('\r', cr + 1)) {
+    if (cr + 1 >= utf8.size() || utf8[cr + 1] == '\n') continue;
+    if (!lines) lines.emplace(utf8);
+    if (lines->LineAt(cr) != lines->LineAt(cr + 1)) continue;
+    return Error{"line " + std::to_string(lines->LineAt(cr)) +
+                 " holds a \"//\" comment with a CR in it, which JASS reads as comment text "
+                 "only where lines end in LF; with CR line ends (end_of_line = cr) it would end "
+                 "the comment, so nothing was written"};
+  }
+  return std::nullopt;
+}
+
 Error Refusal(const CodeChange& change) {
   std::string address;
   for (const char16_t* unit = SiteAddress; *unit != 0; ++unit)
@@ -153,8 +170,12 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
     outcome.error = {problem->what, problem->offset + (marked ? kUtf8Bom.size() : 0)};
     return outcome;
   }
-  FormatResult result =
-      kovrel::Format(text, Settings(MostCommonBreak(text)), {nullptr, afterFormat});
+  const RunSettings settings = Settings(MostCommonBreak(text));
+  if (auto why = CrEndsAComment(text, settings)) {
+    outcome.error = std::move(*why);
+    return outcome;
+  }
+  FormatResult result = kovrel::Format(text, settings, {nullptr, afterFormat});
   outcome.findings = std::move(result.findings);
   if (result.change) {
     outcome.error = Refusal(*result.change);
@@ -177,6 +198,10 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
     return outcome;
   }
   const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
+  if (auto why = CrEndsAComment(utf8, settings)) {
+    outcome.error = std::move(*why);
+    return outcome;
+  }
   FormatResult result = kovrel::Format(utf8, settings, {nullptr, afterFormat});
   outcome.findings = std::move(result.findings);
   // UTF-16 and UTF-32 are checked again on the bytes written, read back.

@@ -45,6 +45,21 @@ TEST(FormatJobTest, RefusesOutputWhoseCodeChanged) {
   EXPECT_EQ(fast.Format(script).kind, Outcome::Changed);
 }
 
+// CR line ends would end a "//" comment at a CR inside it: named, not
+// taken for a bug; a file with no such comment takes them.
+TEST(FormatJobTest, CrLineEndsThatWouldEndACommentAreNamed) {
+  JobSettings settings;
+  settings.eol = Eol::Cr;
+  FormatJob job(settings, nullptr);
+  Outcome outcome = job.Format("call g()\ncall f() // a\rb\ncall h()\n");
+  EXPECT_EQ(outcome.kind, Outcome::Failed);
+  EXPECT_EQ(outcome.error.message.rfind("line 2 holds a \"//\" comment with a CR in it", 0), 0U)
+      << outcome.error.message;
+  EXPECT_EQ(outcome.error.message.find("bug"), std::string::npos);
+  outcome = job.Format("call f() // a\ncall h()\r");
+  EXPECT_EQ(outcome.kind, Outcome::Changed) << outcome.error.message;
+}
+
 TEST(UnifiedDiffTest, WritesHunksLikeDiffU) {
   const std::string before = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\n";
   const std::string after = "a\nB\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm";
