@@ -37,6 +37,7 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 
 // Diagnostics wait this long after the last change, so that typing does not
@@ -44,12 +45,14 @@ constexpr int kServerNotInitialized = -32002;
 constexpr auto kQuietTime = std::chrono::milliseconds(300);
 // Headers are short; a body is at most this large (no script comes near).
 constexpr size_t kLongestHeader = 64 << 10;
-constexpr size_t kLargestBody = size_t{1} << 30;
+constexpr size_t kLargestBody = 64 << 20;
 
 // Editors keep a server's standard error as its log.
 void Log(const std::string& message) { std::cerr << "kovrel-format: " << message << std::endl; }
 
-// Reads messages framed by their Content-Length header.
+// Reads messages framed by their Content-Length header. A body is taken as
+// its bytes come, never reserved from the header alone, and the header is
+// searched once: the cost is linear in the input, junk included.
 class MessageReader {
  public:
   explicit MessageReader(int fd) : fd_(fd) {}
@@ -63,6 +66,7 @@ class MessageReader {
     if (ready == 0) return true;
     if (start_ > 0 && start_ >= buffer_.size() / 2) {
       buffer_.erase(0, start_);
+      searched_ -= std::min(searched_, start_);
       start_ = 0;
     }
     const size_t had = buffer_.size();
@@ -73,31 +77,50 @@ class MessageReader {
     return got > 0;
   }
 
-  // The next whole message body, when one is there. A bad header is logged
-  // and skipped up to the next header that may be good.
-  std::optional<std::string> Next() {
+  struct Message {
+    std::string body;
+    bool tooLarge = false;  // its body was passed over unread
+  };
+
+  // The next whole message, when one is there. A bad header is logged and
+  // skipped up to the next header that may be good.
+  std::optional<Message> Next() {
     for (;;) {
-      const size_t end = buffer_.find("\r\n\r\n", start_);
+      if (passing_ > 0) {
+        // The body of a message too large to take, dropped as it comes.
+        const size_t dropped = std::min(passing_, buffer_.size() - start_);
+        start_ += dropped;
+        passing_ -= dropped;
+        if (passing_ > 0) return std::nullopt;
+        return Message{{}, true};
+      }
+      const size_t end = buffer_.find("\r\n\r\n", std::max(start_, searched_));
       if (end == std::string::npos) {
+        // The four bytes may yet be completed by the next read.
+        searched_ = std::max(start_, buffer_.size() >= 3 ? buffer_.size() - 3 : 0);
         if (buffer_.size() - start_ <= kLongestHeader) return std::nullopt;
-        Log("a message header that does not end; skipped");
-        SkipToNextHeader();
+        Skip("a message header that does not end; skipped");
         continue;
       }
       const std::optional<size_t> length =
           ContentLength(std::string_view(buffer_).substr(start_, end - start_));
-      if (!length || *length > kLargestBody) {
-        Log("a message header without a usable Content-Length; skipped");
-        SkipToNextHeader();
+      if (!length) {
+        Skip("a message header without a usable Content-Length; skipped");
         continue;
       }
-      if (buffer_.size() - (end + 4) < *length) {
-        buffer_.reserve(end + 4 + *length);
-        return std::nullopt;
+      skipping_ = false;
+      if (*length > kLargestBody) {
+        Log("a message of " + std::to_string(*length) + " bytes, over 64 MB; passed over");
+        start_ = end + 4;
+        searched_ = start_;
+        passing_ = *length;
+        continue;
       }
-      std::string body = buffer_.substr(end + 4, *length);
+      if (buffer_.size() - (end + 4) < *length) return std::nullopt;
+      Message message{buffer_.substr(end + 4, *length)};
       start_ = end + 4 + *length;
-      return body;
+      searched_ = start_;
+      return message;
     }
   }
 
@@ -127,19 +150,25 @@ class MessageReader {
   }
 
   // Past the start of a bad header to the next "Content-Length:", which
-  // may stand in the same block (bytes before a good header).
-  void SkipToNextHeader() {
+  // may stand in the same block (bytes before a good header); logged once
+  // for a run of bad ones.
+  void Skip(const char* why) {
+    if (!skipping_) Log(why);
+    skipping_ = true;
     const size_t next = buffer_.find("Content-Length:", start_ + 1);
     start_ = next == std::string::npos ? buffer_.size() : next;
   }
 
   int fd_;
   std::string buffer_;
-  size_t start_ = 0;  // where the unread part of buffer_ begins
+  size_t start_ = 0;     // where the unread part of buffer_ begins
+  size_t searched_ = 0;  // no header ends before this
+  size_t passing_ = 0;   // bytes of a body too large, still to drop
+  bool skipping_ = false;
 };
 
 struct Document {
-  std::string text;
+  DocumentText text;
   json version;
   std::optional<std::filesystem::path> path;
   std::optional<Clock::time_point> diagnoseAt;  // when its diagnostics are due
@@ -156,7 +185,13 @@ class Server {
 
   // Handles one message; false once the client asks the server to exit.
   bool Handle(const std::string& body) {
-    const json message = json::parse(body, nullptr, false);
+    json message;
+    try {
+      message = json::parse(body, nullptr, false);
+    } catch (const std::bad_alloc&) {
+      ReplyError(nullptr, kInternalError, "not enough memory to read the message");
+      return true;
+    }
     if (message.is_discarded()) {
       ReplyError(nullptr, kParseError, "the message is not JSON");
       return true;
@@ -190,6 +225,9 @@ class Server {
     } catch (const json::exception& bad) {
       if (isRequest) ReplyError(id, kInvalidParams, bad.what());
       Log(method + ": " + bad.what());
+    } catch (const std::bad_alloc&) {
+      if (isRequest) ReplyError(id, kInternalError, "not enough memory");
+      Log(method + ": not enough memory");
     }
     return true;
   }
@@ -212,6 +250,9 @@ class Server {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
   }
+
+  // A message that could not be read at all.
+  void Unreadable(const std::string& why) { ReplyError(nullptr, kParseError, why); }
 
   int ExitStatus() const { return state_ == State::ShutDown ? 0 : 1; }
   bool Broken() const { return broken_; }
@@ -259,30 +300,26 @@ class Server {
       const json& item = params.at("textDocument");
       const std::string uri = item.at("uri");
       Document opened;
-      opened.text = item.at("text");
-      opened.version = item.value("version", json());
+      opened.text.Assign(item.at("text").get_ref<const std::string&>());
+      opened.version = VersionOf(item.value("version", json()));
       opened.path = PathOfUri(uri);
       opened.diagnoseAt = Clock::now();
       documents_[uri] = std::move(opened);
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
       Document& document = Find(uri);
+      const json version = VersionOf(params["textDocument"].value("version", json()));
       for (const json& change : params.at("contentChanges")) {
-        const std::string text = change.at("text");
+        const std::string& text = change.at("text").get_ref<const std::string&>();
         if (change.contains("range")) {
-          // Whole documents were asked for; a client that sends a part
-          // anyway is still followed.
-          const size_t from =
-              OffsetOf(document.text, PositionOf(change["range"].at("start")), encoding_);
-          const size_t to =
-              OffsetOf(document.text, PositionOf(change["range"].at("end")), encoding_);
-          if (to < from) throw BadParams{"a change whose range ends before it starts"};
-          document.text.replace(from, to - from, text);
+          if (!document.text.Replace(PositionOf(change["range"].at("start")),
+                                     PositionOf(change["range"].at("end")), text, encoding_))
+            throw BadParams{"a change whose range ends before it starts"};
         } else {
-          document.text = text;
+          document.text.Assign(text);
         }
       }
-      document.version = params["textDocument"].value("version", json());
+      document.version = version;
       document.diagnoseAt = Clock::now() + kQuietTime;
     } else if (method == "textDocument/didClose") {
       const std::string uri = params.at("textDocument").at("uri");
@@ -302,7 +339,7 @@ class Server {
       encoding_ = PositionEncoding::Utf8;
     return {{"capabilities",
              {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
-              {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
               {"documentFormattingProvider", true},
               {"documentRangeFormattingProvider", true},
               // The last letters of the closers: a closer typed out
@@ -333,19 +370,19 @@ class Server {
       if (end.line < start.line) throw BadParams{"a range that ends before it starts"};
       // A range that ends at the start of a line leaves that line out. The
       // client counts a line at every CR; the formatter's lines are JASS's.
-      const LineIndex lines(document.text);
+      const LineIndex lines(document.text.Text());
       const size_t last = end.line > start.line && end.character == 0 ? end.line - 1 : end.line;
       job.lines = {{lines.JassLine(start.line), lines.JassLine(last)}};
     }
     FormatJob formatter(job, nullptr);
-    const Outcome outcome = formatter.Format(document.text);
+    const Outcome outcome = formatter.Format(document.text.Text());
     if (outcome.kind == Outcome::Failed) {
       Show(uri, outcome.error.message);
       return nullptr;
     }
     json edits = json::array();
     if (outcome.kind == Outcome::Unchanged) return edits;
-    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output)))
+    for (const TextEdit& edit : LineEdits(document.text.Text(), Joined(outcome.output)))
       edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
                        {"newText", edit.newText}});
     return edits;
@@ -354,18 +391,18 @@ class Server {
   // The blocks of a document, or none where it is not UTF-8 or not JASS.
   std::vector<ScriptBlock> BlocksOf(const Document& document) {
     const std::filesystem::path path = document.path.value_or("");
-    if (IsLuaName(path) || FindInvalidUtf8(document.text)) return {};
+    if (IsLuaName(path) || FindInvalidUtf8(document.text.Text())) return {};
     FileSettings settings;
     if (SettingsFor(args_, path, settings)) settings = args_.given;
     const Language language =
         settings.language.value_or(LanguageOfName(path).value_or(Language::Jass));
-    return ScriptBlocks(document.text, language);
+    return ScriptBlocks(document.text.Text(), language);
   }
 
   json Symbols(const json& params) {
     const Document& document = Find(params.at("textDocument").at("uri"));
     // The client counts a line at every CR; JASS does not in a comment.
-    const LineIndex lines(document.text);
+    const LineIndex lines(document.text.Text());
     struct Node {
       json symbol;
       size_t last;
@@ -408,7 +445,7 @@ class Server {
 
   json FoldingRanges(const json& params) {
     const Document& document = Find(params.at("textDocument").at("uri"));
-    const LineIndex lines(document.text);
+    const LineIndex lines(document.text.Text());
     json ranges = json::array();
     for (const ScriptBlock& block : BlocksOf(document)) {
       const size_t first = lines.EditorLine(block.firstLine);
@@ -430,7 +467,7 @@ class Server {
     const std::string uri = params.at("textDocument").at("uri");
     const Document& document = Find(uri);
     const Position position = PositionOf(params.at("position"));
-    const std::vector<std::string_view> lines = SplitByteLines(document.text);
+    const std::vector<std::string_view> lines = SplitByteLines(document.text.Text());
     if (position.line >= lines.size()) return json::array();
     const std::string_view line = WithoutLineEnd(lines[position.line]);
     const size_t first = std::min(line.find_first_not_of(" \t"), line.size());
@@ -443,13 +480,13 @@ class Server {
       return json::array();
     JobSettings job = JobSettingsOf(settings, args_);
     job.options.FormatSpaces = false;
-    const size_t jassLine = LineIndex(document.text).JassLine(position.line);
+    const size_t jassLine = LineIndex(document.text.Text()).JassLine(position.line);
     job.lines = {{jassLine, jassLine}};
     FormatJob formatter(job, nullptr);
-    const Outcome outcome = formatter.Format(document.text);
+    const Outcome outcome = formatter.Format(document.text.Text());
     if (outcome.kind != Outcome::Changed) return json::array();
     json edits = json::array();
-    for (const TextEdit& edit : LineEdits(document.text, Joined(outcome.output)))
+    for (const TextEdit& edit : LineEdits(document.text.Text(), Joined(outcome.output)))
       edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
                        {"newText", edit.newText}});
     return edits;
@@ -468,11 +505,11 @@ class Server {
     if (!settings.skip.value_or(false) && !IsLuaName(path)) {
       JobSettings job = JobSettingsOf(settings, args_);
       job.fast = true;  // only the findings are wanted
-      const Outcome outcome = FormatJob(job, nullptr).Format(document.text);
+      const Outcome outcome = FormatJob(job, nullptr).Format(document.text.Text());
       // The findings count lines as JASS does; the client counts every CR.
       std::vector<std::string_view> lines;
-      if (!outcome.findings.empty()) lines = SplitByteLines(document.text);
-      const LineIndex map(outcome.findings.empty() ? std::string_view() : document.text);
+      if (!outcome.findings.empty()) lines = SplitByteLines(document.text.Text());
+      const LineIndex map(outcome.findings.empty() ? std::string_view() : document.text.Text());
       for (const Finding& finding : outcome.findings) {
         const size_t line = map.EditorLine(finding.line);
         Position start{line, 0};
@@ -500,8 +537,25 @@ class Server {
     return found->second;
   }
 
+  // A whole number from 0 to 2^31 - 1, as the protocol's positions are; a
+  // fraction or a number past that is refused, not converted.
+  static size_t WholeNumber(const json& value, const char* what) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+        value.get<std::int64_t>() > INT32_MAX)
+      throw BadParams{std::string(what) + " is not a whole number from 0 to 2^31 - 1"};
+    return static_cast<size_t>(value.get<std::int64_t>());
+  }
   static Position PositionOf(const json& position) {
-    return {position.at("line").get<size_t>(), position.at("character").get<size_t>()};
+    return {WholeNumber(position.at("line"), "a position's line"),
+            WholeNumber(position.at("character"), "a position's character")};
+  }
+  // A document's version: a whole number that fits 32 bits, or none.
+  static json VersionOf(const json& version) {
+    if (version.is_null()) return version;
+    if (!version.is_number_integer() || version.get<std::int64_t>() < INT32_MIN ||
+        version.get<std::int64_t>() > INT32_MAX)
+      throw BadParams{"a version that is not a whole number of 32 bits"};
+    return version;
   }
   static json Json(const Position& position) {
     return {{"line", position.line}, {"character", position.character}};
@@ -559,8 +613,20 @@ int ServeLsp(const Arguments& args) {
   int wait = -1;
   for (;;) {
     if (!reader.Fill(wait)) return server.ExitStatus();
-    while (std::optional<std::string> body = reader.Next()) {
-      if (!server.Handle(*body)) return server.ExitStatus();
+    for (;;) {
+      std::optional<MessageReader::Message> message;
+      try {
+        message = reader.Next();
+      } catch (const std::bad_alloc&) {
+        Log("not enough memory to read a message");
+        return 1;
+      }
+      if (!message) break;
+      if (message->tooLarge) {
+        server.Unreadable("a message over 64 MB, not read");
+      } else if (!server.Handle(message->body)) {
+        return server.ExitStatus();
+      }
     }
     if (server.Broken()) return 1;
     wait = server.PublishDue();

@@ -52,6 +52,65 @@ size_t OffsetOf(std::string_view text, Position position, PositionEncoding encod
   return start + i;
 }
 
+void DocumentText::Assign(std::string_view text) {
+  lines_.clear();
+  for (const std::string_view line : SplitByteLines(text)) lines_.emplace_back(line);
+  joined_.assign(text);
+  stale_ = false;
+}
+
+bool DocumentText::Replace(Position from, Position to, std::string_view text,
+                           PositionEncoding encoding) {
+  // A position as a line of lines_ and a byte in it; a line past the last
+  // is the end of the text (the line after a final line end is empty).
+  auto place = [&](Position at) -> std::pair<size_t, size_t> {
+    if (at.line >= lines_.size()) return {lines_.size(), 0};
+    return {at.line, OffsetOf(lines_[at.line], {0, at.character}, encoding)};
+  };
+  const auto [fromLine, fromByte] = place(from);
+  const auto [toLine, toByte] = place(to);
+  if (toLine < fromLine || (toLine == fromLine && toByte < fromByte)) return false;
+  // The lines around the change go with it: a CR before it and an LF after
+  // it make one line end.
+  const size_t first = fromLine > 0 ? fromLine - 1 : 0;
+  const size_t end = std::min(toLine + 2, lines_.size());
+  std::string region;
+  size_t fromAt = 0;
+  size_t toAt = 0;
+  for (size_t k = first; k < end; ++k) {
+    if (k == fromLine) fromAt = region.size() + fromByte;
+    if (k == toLine) toAt = region.size() + toByte;
+    region += lines_[k];
+  }
+  if (fromLine == lines_.size()) fromAt = region.size();
+  if (toLine == lines_.size()) toAt = region.size();
+  region.replace(fromAt, toAt - fromAt, text);
+  std::vector<std::string> changed;
+  for (const std::string_view line : SplitByteLines(region)) changed.emplace_back(line);
+  const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(first);
+  const size_t common = std::min(changed.size(), end - first);
+  std::move(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(common), at);
+  if (changed.size() > end - first) {
+    lines_.insert(at + static_cast<std::ptrdiff_t>(common),
+                  std::make_move_iterator(changed.begin() + static_cast<std::ptrdiff_t>(common)),
+                  std::make_move_iterator(changed.end()));
+  } else {
+    lines_.erase(at + static_cast<std::ptrdiff_t>(common),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  stale_ = true;
+  return true;
+}
+
+const std::string& DocumentText::Text() const {
+  if (stale_) {
+    joined_.clear();
+    for (const std::string& line : lines_) joined_ += line;
+    stale_ = false;
+  }
+  return joined_;
+}
+
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after) {
   const std::vector<std::string_view> a = SplitByteLines(before);
   const std::vector<std::string_view> b = SplitByteLines(after);

@@ -36,6 +36,24 @@ size_t Units(std::string_view utf8, PositionEncoding encoding);
 // means the line's end, a line past the last the end of the text.
 size_t OffsetOf(std::string_view text, Position position, PositionEncoding encoding);
 
+// A document's text as the client's lines, each with its line end, so that
+// a change costs what the edit and the lines it touches cost, not what the
+// whole document does.
+class DocumentText {
+ public:
+  void Assign(std::string_view text);
+  // Replaces the text between two positions (read as OffsetOf reads them);
+  // false, and nothing changed, where the range ends before it starts.
+  bool Replace(Position from, Position to, std::string_view text, PositionEncoding encoding);
+  // The whole text, joined when it is asked for after a change.
+  const std::string& Text() const;
+
+ private:
+  std::vector<std::string> lines_;
+  mutable std::string joined_;
+  mutable bool stale_ = false;
+};
+
 // The edits that turn before into after, one for each run of lines that
 // differ, so that the client keeps its marks and cursor on the others.
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,7 +246,7 @@ TEST(LspTest, LifecycleFromInitializeToExit) {
   const json init = client.Initialize();
   const json& capabilities = init["result"]["capabilities"];
   EXPECT_EQ(capabilities["positionEncoding"], "utf-16");
-  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);
+  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 2);
   EXPECT_EQ(capabilities["documentFormattingProvider"], true);
   EXPECT_EQ(capabilities["documentRangeFormattingProvider"], true);
   EXPECT_EQ(init["result"]["serverInfo"]["name"], "kovrel-format");
@@ -500,6 +501,24 @@ TEST(LspTest, DiagnosticsFollowTheDocument) {
   EXPECT_EQ(published["params"]["diagnostics"], json::array());
 }
 
+// A range formatting request whose start line is written as given.
+std::string RangeRequest(const std::string& line) {
+  const std::string body =
+      R"({"jsonrpc":"2.0","id":"r","method":"textDocument/rangeFormatting","params":)"
+      R"({"textDocument":{"uri":"file:///tmp/kovrel-lsp-test/script.j"},)"
+      R"("range":{"start":{"line":)" +
+      line +
+      R"(,"character":0},"end":{"line":2,"character":0}},)"
+      R"("options":{"tabSize":4,"insertSpaces":true}}})";
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string JunkHeaderLines() {
+  std::string junk;
+  for (int k = 0; k < 100000; ++k) junk += "Content-Length: 5\r\n";
+  return junk;
+}
+
 TEST(LspTest, BadInputIsAnsweredOrLoggedAndTheServerGoesOn) {
   const struct {
     const char* name;
@@ -527,9 +546,25 @@ TEST(LspTest, BadInputIsAnsweredOrLoggedAndTheServerGoesOn) {
       {"a notification of the wrong shape",
        LspClient::Framed({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"}, {"params", 1}}),
        0},
+      {"a position that is a fraction", RangeRequest("1.5"), -32602},
+      {"a position past 2^64 - 1", RangeRequest("18446744073709551616"), -32602},
+      {"a position past 2^31 - 1", RangeRequest("4294967296"), -32602},
+      {"a version that is a fraction",
+       LspClient::Framed(
+           {{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params",
+             {{"textDocument", {{"uri", "file:///v.j"}, {"version", 1.5}, {"text", "x"}}}}}}),
+       0},
+      // Read as they come and dropped: nothing is reserved from the header.
+      {"a body over 64 MB", "Content-Length: 67108865\r\n\r\n" + std::string(67108865, ' '),
+       -32700},
+      // Searched once, however many lines never end the header.
+      {"header lines that never end", JunkHeaderLines(), 0},
   };
   LspClient client;
   client.Initialize();
+  client.Open(kUri, kThree);
   int n = 0;
   for (const auto& c : cases) {
     // A request after each: answered, whatever came before it.
@@ -543,6 +578,9 @@ TEST(LspTest, BadInputIsAnsweredOrLoggedAndTheServerGoesOn) {
     for (size_t k = 0; k + 1 < answers.size(); ++k) codes.push_back(answers[k]["error"]["code"]);
     EXPECT_EQ(codes, c.code == 0 ? std::vector<int>{} : std::vector<int>{c.code}) << c.name;
   }
+  // The same request with a whole number is answered.
+  client.SendRaw(RangeRequest("1"));
+  EXPECT_TRUE(client.ResponseTo("r").contains("result"));
   EXPECT_TRUE(client.Request("shutdown").contains("result"));
 }
 
@@ -561,9 +599,37 @@ TEST_F(ScriptTree, TheDocumentsPathChoosesItsEditorConfig) {
   EXPECT_TRUE(Contains(edits[0]["newText"], "\tcall g()")) << edits;
   client.Open("file://" + skipped.string(), script);
   EXPECT_EQ(Formatting(client, "file://" + skipped.string())["result"], json::array());
+  // Settings that never end (a FIFO) are refused, not waited for. (Made
+  // once the document's diagnostics are out, which read the settings too.)
+  for (;;) {
+    const json published = client.NextNotification("textDocument/publishDiagnostics");
+    ASSERT_FALSE(published.is_null());
+    if (published["params"]["uri"] == "file://" + skipped.string()) break;
+  }
+  ASSERT_EQ(::mkfifo((root / "maps" / "skip" / ".editorconfig").c_str(), 0644), 0);
+  EXPECT_TRUE(Formatting(client, "file://" + skipped.string())["result"].is_null());
   // A document with no file behind it: the command line's settings only.
   client.Open("untitled:1", script);
   EXPECT_TRUE(Contains(Formatting(client, "untitled:1")["result"][0]["newText"], "    call g()"));
+}
+
+// The client counts a line at a lone CR in a "//" comment, JASS does not:
+// a range is read through the same lines as the diagnostics.
+TEST(LspTest, RangesCountLinesAsTheClientDoes) {
+  LspClient client;
+  client.Initialize();
+  const std::string text = "function f\n// a\rb\ncall g(1,2)\ncall h(1,2)\nendfunction\n";
+  client.Open(kUri, text);
+  const json line3 = {{"line", 3}, {"character", 0}};
+  const json line4 = {{"line", 4}, {"character", 0}};
+  const json edits =
+      client.Request("textDocument/rangeFormatting",
+                     {{"textDocument", {{"uri", kUri}}},
+                      {"range", {{"start", line3}, {"end", line4}}},
+                      {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
+  EXPECT_EQ(Applied(text, edits, PositionEncoding::Utf16),
+            "function f\n// a\rb\n    call g(1, 2)\ncall h(1,2)\nendfunction\n")
+      << edits;
 }
 
 TEST(LspTextTest, PositionsPathsAndEdits) {
@@ -610,6 +676,48 @@ TEST(LspTextTest, PositionsPathsAndEdits) {
   const auto edits = cli::LineEdits("x\nsame\ny", "X\nsame\ny\nz\n");
   const std::vector<cli::TextEdit> expected = {{{0, 0}, {1, 0}, "X\n"}, {{2, 0}, {3, 0}, "y\nz\n"}};
   EXPECT_EQ(edits, expected);
+}
+
+// A change applied to the lines it touches gives the text that applying it
+// to the whole text gives, where a CR and an LF meet at its edges too.
+TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {
+  using cli::Position;
+  const struct {
+    std::string text;
+    Position from, to;
+    std::string with;
+  } cases[] = {
+      {"ab\ncd\nef\n", {1, 1}, {1, 1}, "X"},
+      {"ab\ncd\nef\n", {0, 1}, {2, 1}, "-"},
+      {"ab\ncd\nef", {1, 0}, {1, 2}, "1\n2\n3"},
+      {"ab\r", {1, 0}, {1, 0}, "\ncd"},     // the LF joins the CR before it
+      {"ab\ncd", {1, 0}, {1, 0}, "x\r"},    // a CR before an LF that follows
+      {"a\rb\r\nc", {1, 1}, {1, 1}, "\r"},  // the LF after it stays with it
+      {"ab\ncd\n", {2, 0}, {2, 0}, "end"},  // the empty line after the last
+      {"ab\ncd\n", {9, 0}, {9, 0}, "x"},    // past the last: the end
+      {"", {0, 0}, {0, 0}, "new\ntext"},
+      {"a\xC3\xA9b\n", {0, 2}, {0, 3}, "c"},  // UTF-16 units
+      {"ab\ncd\nef\n", {0, 0}, {3, 0}, ""},
+  };
+  for (const auto& c : cases) {
+    cli::DocumentText document;
+    document.Assign(c.text);
+    ASSERT_TRUE(document.Replace(c.from, c.to, c.with, PositionEncoding::Utf16)) << c.text;
+    std::string whole = c.text;
+    const size_t from = cli::OffsetOf(whole, c.from, PositionEncoding::Utf16);
+    const size_t to = cli::OffsetOf(whole, c.to, PositionEncoding::Utf16);
+    whole.replace(from, to - from, c.with);
+    EXPECT_EQ(document.Text(), whole) << c.text;
+    // And the next change reads the lines the last one left.
+    ASSERT_TRUE(document.Replace({0, 0}, {0, 1}, "#", PositionEncoding::Utf16));
+    const size_t end = cli::OffsetOf(whole, {0, 1}, PositionEncoding::Utf16);
+    whole.replace(0, end, "#");
+    EXPECT_EQ(document.Text(), whole) << c.text;
+  }
+  cli::DocumentText document;
+  document.Assign("ab\ncd");
+  EXPECT_FALSE(document.Replace({1, 1}, {0, 1}, "x", PositionEncoding::Utf16));
+  EXPECT_EQ(document.Text(), "ab\ncd");
 }
 
 }  // namespace
