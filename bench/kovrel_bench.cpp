@@ -68,6 +68,11 @@ int Measure(int runs, char** command) {
   return 0;
 }
 
+std::string Framed(const nlohmann::json& message) {
+  const std::string body = message.dump();
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // A language server on the other end of two pipes.
 class Server {
  public:
@@ -94,9 +99,8 @@ class Server {
     ::waitpid(pid_, nullptr, 0);
     ::close(from_);
   }
-  void Send(const nlohmann::json& message) {
-    const std::string body = message.dump();
-    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  void Send(const nlohmann::json& message) { SendRaw(Framed(message)); }
+  void SendRaw(const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t wrote = ::write(to_, bytes.data() + done, bytes.size() - done);
       if (wrote <= 0) std::exit(1);
@@ -138,7 +142,9 @@ class Server {
 // The language server on a file: prints the best time from sending a
 // formatting request to its whole answer, the best time from a change to
 // its diagnostics (the quiet time the server waits for more typing
-// included), and the number of edits.
+// included), the number of edits, and what one typed character costs near
+// the top and near the end of the file (incremental changes, in
+// microseconds).
 int MeasureLsp(int runs, const char* formatter, const char* path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream bytes;
@@ -185,10 +191,39 @@ int MeasureLsp(int runs, const char* formatter, const char* path) {
         std::min(diagnostics,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  // Characters typed one change at a time; a request after them tells when
+  // the server has taken them all.
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  int version = runs + 2;
+  auto typing = [&](size_t line) {
+    constexpr int kKeys = 2000;
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+      std::string framed;
+      for (int key = 0; key < kKeys; ++key) {
+        const json at = {{"line", line}, {"character", 0}};
+        const json change = {
+            {"textDocument", {{"uri", uri}, {"version", ++version}}},
+            {"contentChanges", json::array({json{{"range", {{"start", at}, {"end", at}}},
+                                                 {"text", key % 2 == 0 ? "x" : ""}}})}};
+        framed +=
+            Framed({{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"}, {"params", change}});
+      }
+      const auto start = std::chrono::steady_clock::now();
+      server.SendRaw(framed);
+      server.Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "no/such"}});
+      server.Next(id);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best / kKeys * 1e6;
+  };
+  const double top = typing(5);
+  const double end = typing(lines > 5 ? lines - 5 : 0);
   server.Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "shutdown"}});
   server.Next(id);
   server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
-  std::printf("%.4f %.4f %zu\n", format, diagnostics, edits);
+  std::printf("%.4f %.4f %zu %.1f %.1f\n", format, diagnostics, edits, top, end);
   return 0;
 }
 
