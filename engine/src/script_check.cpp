@@ -46,15 +46,18 @@ std::uint32_t Code(Unit unit) {
 }
 
 // Space, tab, LF, VT, FF and CR: every other control character is code.
+// (One bit for each, so that a letter costs one comparison.)
 template <class Unit>
 bool IsBlank(Unit unit) {
-  return Code(unit) == ' ' || (Code(unit) >= '\t' && Code(unit) <= '\r');
+  const std::uint32_t c = Code(unit);
+  return c <= ' ' && ((std::uint64_t{0x100003E00} >> c) & 1) != 0;
 }
 
 // What a line's end loses: VT and FF are the text of a comment they end.
 template <class Unit>
 bool IsLineEndBlank(Unit unit) {
-  return Code(unit) == ' ' || Code(unit) == '\t' || Code(unit) == '\n' || Code(unit) == '\r';
+  const std::uint32_t c = Code(unit);
+  return c <= ' ' && ((std::uint64_t{0x100002600} >> c) & 1) != 0;
 }
 
 template <class Unit>
@@ -122,16 +125,20 @@ size_t SkipBlanks(View<Unit> text, size_t at) {
 
 // Most calls stand on a token already; after a blank, sixteen bytes are
 // looked at once, as indentation makes long runs.
-template <>
-size_t SkipBlanks(View<char> text, size_t at) {
+[[gnu::noinline]] size_t SkipBlankRun(View<char> text, size_t at) {
   const size_t size = text.size();
-  if (at >= size || !IsBlank(text[at])) return at;
   for (++at; at + 16 <= size; at += 16) {
     const unsigned blank = simd::Blanks(text.data() + at);
     if (blank != 0xFFFF) return at + simd::FirstClear(blank);
   }
   while (at < size && IsBlank(text[at])) ++at;
   return at;
+}
+
+template <>
+inline size_t SkipBlanks(View<char> text, size_t at) {
+  if (at >= text.size() || !IsBlank(text[at])) return at;
+  return SkipBlankRun(text, at);
 }
 
 struct Token {

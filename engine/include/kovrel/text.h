@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,15 @@ inline char16_t UpperUnit(char16_t unit) {
 
 // The blanks of code: space, tab, LF, VT, FF and CR. Every other control
 // character is code, as JASS's checkers read it, and stays where it stands.
-inline bool IsBlankUnit(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+inline bool IsBlankUnit(char16_t unit) {
+  // One bit for each, so that a letter costs one comparison.
+  return unit <= u' ' && ((std::uint64_t{0x100003E00} >> unit) & 1) != 0;
+}
 
 // The blanks a line's end loses: space, tab, LF and CR. VT and FF stay, as
 // they may stand at the end of a comment, whose text they are.
 inline bool IsLineEndBlank(char16_t unit) {
-  return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+  return unit <= u' ' && ((std::uint64_t{0x100002600} >> unit) & 1) != 0;
 }
 
 inline TextView TrimLeftView(TextView text) {
