@@ -2,7 +2,7 @@
 // in both dialects, and aborts when an invariant breaks:
 // - the output ends with two empty lines and the signature block, unless a
 //   string, a block comment or a protected region runs on to the end;
-// - the characters above U+0020 of the output before that block are those of
+// - the characters but blanks of the output before that block are those of
 //   the input, in the same order (the formatter only moves, adds and removes
 //   white space), unless the input already held signature text;
 // - the check, which reads both with a lexer of its own, finds every string
@@ -43,10 +43,12 @@ using kovrel::TextView;
   std::abort();
 }
 
+// The text without its blanks: control characters other than blanks are
+// code, and stay.
 Text Visible(TextView text) {
   Text out;
   for (char16_t unit : text) {
-    if (unit > u' ') out.push_back(unit);
+    if (!kovrel::IsBlankUnit(unit)) out.push_back(unit);
   }
   return out;
 }
@@ -164,8 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       Text words;
       for (char16_t unit : line.text) {
-        if (unit > u' ' || (!words.empty() && words.back() != u' ')) {
-          words.push_back(unit <= u' ' ? u' ' : (unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
+        const bool blank = kovrel::IsBlankUnit(unit);
+        if (!blank || (!words.empty() && words.back() != u' ')) {
+          words.push_back(blank ? u' ' : (unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
         }
       }
       while (!words.empty() && words.back() == u' ') words.pop_back();

@@ -78,6 +78,12 @@ TEST(RunSettingsTest, RegionsComeOutAsTheyAreAndTheLevelsGoOn) {
        u"set x = 1\n//  kovrel-format   off\nset y=2\n\n\n"},
       {"a marker inside a block comment is no marker", u"/*\n// kovrel-format off\n*/\nset x=1",
        u"/*\n// kovrel-format off\n*/\nset x = 1\n" + kBlock},
+      // A form feed that ends the marker is a blank; another control
+      // character is text, and the line no marker.
+      {"a marker that ends in a form feed", u"// kovrel-format off\f\nset x=1\n",
+       u"// kovrel-format off\f\nset x=1\n"},
+      {"a marker that ends in another control character", u"// kovrel-format off\x01\nset x=1\n",
+       u"// kovrel-format off\x01\nset x = 1\n" + kBlock},
       {"Zinc: braces in a region are not cut but counted",
        u"//! zinc\nlibrary A {\n// kovrel-format off\nfunction f() { x=1;\n\n}\n"
        u"// kovrel-format on\nfunction g() {\ny=2;\n}\n}",
