@@ -159,8 +159,12 @@ TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
   }
   // Taking one out is a change of the code, which the check finds.
   EXPECT_TRUE(FindCodeChange("call f()\x01\n", "call f()\n", RunSettings{}));
-  EXPECT_TRUE(FindCodeChange("// a\f\n", "// a\n", RunSettings{}));
+  EXPECT_TRUE(FindCodeChange("// a\f\nx\n", "// a\nx\n", RunSettings{}));
   EXPECT_FALSE(FindCodeChange("\vcall f()\n", "call f()\n", RunSettings{}));
+  // A blank line at the end goes, VT and all, even inside a string left open.
+  const TextResult open = FormatText(u"set s = \"a\n\v", Lf());
+  EXPECT_FALSE(open.change);
+  EXPECT_EQ(ToUtf8(open.output), "set s = \"a\n");
 }
 
 }  // namespace

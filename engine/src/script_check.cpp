@@ -585,8 +585,10 @@ Comparison Compare(View<Unit> before, View<Unit> after, const Signature& signatu
     const View<Unit> block(Form<Unit>(signature.block, signature.blockUtf8));
     if (after.size() >= block.size() && after.substr(after.size() - block.size()) == block)
       after.remove_suffix(block.size());
-    before = TrimEnd(before);
-    after = TrimEnd(after);
+    // (VT and FF too: the formatter drops blank lines at the end, even
+    // inside a string left open.)
+    while (!before.empty() && IsBlank(before.back())) before.remove_suffix(1);
+    while (!after.empty() && IsBlank(after.back())) after.remove_suffix(1);
   }
   Side<Unit> left(before, lfBefore, signature);
   Side<Unit> right(after, lfAfter, signature);
