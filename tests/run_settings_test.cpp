@@ -78,10 +78,10 @@ TEST(RunSettingsTest, RegionsComeOutAsTheyAreAndTheLevelsGoOn) {
        u"set x = 1\n//  kovrel-format   off\nset y=2\n\n\n"},
       {"a marker inside a block comment is no marker", u"/*\n// kovrel-format off\n*/\nset x=1",
        u"/*\n// kovrel-format off\n*/\nset x = 1\n" + kBlock},
-      // A form feed that ends the marker is a blank; another control
-      // character is text, and the line no marker.
+      // A control character after the words is comment text, a form feed
+      // too: the line is no marker.
       {"a marker that ends in a form feed", u"// kovrel-format off\f\nset x=1\n",
-       u"// kovrel-format off\f\nset x=1\n"},
+       u"// kovrel-format off\f\nset x = 1\n" + kBlock},
       {"a marker that ends in another control character", u"// kovrel-format off\x01\nset x=1\n",
        u"// kovrel-format off\x01\nset x = 1\n" + kBlock},
       {"Zinc: braces in a region are not cut but counted",
@@ -129,8 +129,8 @@ TEST(RunSettingsTest, SomeLinesOnly) {
             ToUtf8(u"x = 1\n//Code indented using Morvane's Kovrel\ny=2"));
 }
 
-// A control character other than a blank is code: it stays where it stands,
-// in both styles, and so do VT and FF at the end of a comment.
+// A control character other than space, tab, LF and CR stays where it
+// stands, in both styles: most are code, and VT and FF may be comment text.
 TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
   const struct {
     Text in;
@@ -144,7 +144,10 @@ TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
        u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n",
        u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n"},
       {u"// note\v\f  \n", u"// note\v\f\n", u"// note\v\f\n"},
-      {u"\vcall f() // x\f\n", u"call f() // x\f\n", u"call f() // x\f\n"},
+      {u"\vcall f() // x\f\n", u"\vcall f() // x\f\n", u"\vcall f() // x\f\n"},
+      // Zinc cuts after a closing brace: what follows it is a line of its own.
+      {u"//! zinc\nlibrary L {\n}\v\n}\f\n", u"//! zinc\nlibrary L\n{\n}\n\v\n}\n\f\n",
+       u"//! zinc\nlibrary L {\n}\n\v\n}\n\f\n"},
   };
   for (const auto& c : cases) {
     for (const bool house : {false, true}) {
@@ -161,10 +164,10 @@ TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
   EXPECT_TRUE(FindCodeChange("call f()\x01\n", "call f()\n", RunSettings{}));
   EXPECT_TRUE(FindCodeChange("// a\f\nx\n", "// a\nx\n", RunSettings{}));
   EXPECT_FALSE(FindCodeChange("\vcall f()\n", "call f()\n", RunSettings{}));
-  // A blank line at the end goes, VT and all, even inside a string left open.
+  // A VT that ends the text, inside a string left open, stays.
   const TextResult open = FormatText(u"set s = \"a\n\v", Lf());
   EXPECT_FALSE(open.change);
-  EXPECT_EQ(ToUtf8(open.output), "set s = \"a\n");
+  EXPECT_EQ(ToUtf8(open.output), "set s = \"a\n\v\n");
 }
 
 }  // namespace

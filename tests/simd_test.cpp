@@ -20,8 +20,9 @@ TEST(SimdTest, EveryStepAgreesWithItsPlainTwin) {
   namespace plain = simd::scalar;
   std::mt19937 random(20261217);
   // Bytes and units near every border the steps look at.
-  const unsigned char kBytes[] = {0,    1,    8,   '\t', '\n', '\v', '\f', '\r', 14,   ' ' - 1, ' ',
-                                  '"',  '\'', '/', '<',  'a',  'z',  0x7F, 0x80, 0xC3, 0xFE,    0xFF};
+  const unsigned char kBytes[] = {0,   1,       8,    '\t', '\n', '\v', '\f', '\r',
+                                  14,  ' ' - 1, ' ',  '"',  '\'', '/',  '<',  'a',
+                                  'z', 0x7F,    0x80, 0xC3, 0xFE, 0xFF};
   const char16_t kUnits[] = {0,    1,     ' ',    'a',    0x7F,   0x80,  0xFE,
                              0xFF, 0x100, 0x7FFF, 0x8000, 0xD800, 0xFFFF};
   constexpr UnitRange kRanges[] = {{u'\t', u'\r'}, {u'"', u'"'}, {u'a', u'z'}, {0xFE, 0xFE}};

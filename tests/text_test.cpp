@@ -15,8 +15,8 @@ namespace {
 
 using test::ToUtf8;
 
-// Other control characters are code and stay; VT and FF go before a line's
-// text but stay at its end, where they may end a comment.
+// A trim takes space, tab, LF and CR only: other control characters are
+// code, and VT and FF may be comment text.
 TEST(TextTest, TrimRemovesBlanksAndKeepsOtherControls) {
   const struct {
     Text in, out;
@@ -24,7 +24,7 @@ TEST(TextTest, TrimRemovesBlanksAndKeepsOtherControls) {
       {u" \t\r\n  ", u""},
       {u"\u00A0x", u"\u00A0x"},
       {u"\x01 a b\x1f\x20", u"\x01 a b\x1f"},
-      {u"\v\f a \v\f ", u"a \v\f"},
+      {u"\v\f a \v\f ", u"\v\f a \v\f"},
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimView(c.in), c.out) << ToUtf8(c.in);

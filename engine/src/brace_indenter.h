@@ -281,7 +281,7 @@ void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
   const bool opener = code && reading.first == u'{' && reading.last == u'{' && reading.single;
   const bool closer = code && reading.first == u'}' && reading.last == u'}' && reading.single;
   if (holding_ && opener && heldJoinable_) {
-    while (!held_.empty() && IsLineEndBlank(held_.back())) held_.pop_back();
+    while (!held_.empty() && IsBlankUnit(held_.back())) held_.pop_back();
     held_.push_back(u' ');
     held_.append(t);
     doBlocks_.push_back(heldEndsWithDo_);
@@ -295,7 +295,7 @@ void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
     };
     const bool punctuation = t[0] == u')' || t[0] == u';' || t[0] == u',';
     if (punctuation || startsWord(u"else") || (heldClosedDo_ && startsWord(u"while"))) {
-      while (!held_.empty() && IsLineEndBlank(held_.back())) held_.pop_back();
+      while (!held_.empty() && IsBlankUnit(held_.back())) held_.pop_back();
       if (!punctuation) held_.push_back(u' ');
       held_.append(t);
       heldCloses_ = false;

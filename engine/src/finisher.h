@@ -85,7 +85,7 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t l
   // Only the last line is trimmed at its end, its break too where that is
   // a string's: one that ends in no blank and a usual break reads the same
   // either way and goes out at once.
-  holding_ = IsLineEndBlank(line.back()) || brk != LineBreak::Usual;
+  holding_ = IsBlankUnit(line.back()) || brk != LineBreak::Usual;
   if (holding_) {
     held_.assign(line);
     heldBreak_ = brk;

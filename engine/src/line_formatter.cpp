@@ -22,9 +22,7 @@ Marker RegionMarker(TextView line) {
   // Most lines are code: the end is trimmed only for a comment line.
   TextView t = TrimLeftView(line);
   if (t.size() < 2 || t[0] != u'/' || t[1] != u'/') return Marker::None;
-  // Blanks of any kind around the words, VT and FF at the end too.
-  t = TrimLeftView(t.substr(2));
-  while (!t.empty() && IsBlankUnit(t.back())) t.remove_suffix(1);
+  t = TrimView(t.substr(2));
   constexpr TextView kWord = u"kovrel-format";
   if (t.size() <= kWord.size() || !EqualsIgnoreCase(t.substr(0, kWord.size()), kWord) ||
       !IsBlankUnit(t[kWord.size()]))

@@ -45,7 +45,8 @@ std::uint32_t Code(Unit unit) {
   return static_cast<std::make_unsigned_t<Unit>>(unit);
 }
 
-// Space, tab, LF, VT, FF and CR: every other control character is code.
+// Space, tab, LF, VT, FF and CR: every other control character is code. (The
+// formatter moves and removes none but space, tab, LF and CR.)
 // (One bit for each, so that a letter costs one comparison.)
 template <class Unit>
 bool IsBlank(Unit unit) {

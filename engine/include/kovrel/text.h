@@ -23,16 +23,11 @@ inline char16_t UpperUnit(char16_t unit) {
   return UpperNonAscii(unit);
 }
 
-// The blanks of code: space, tab, LF, VT, FF and CR. Every other control
-// character is code, as JASS's checkers read it, and stays where it stands.
+// The blanks the formatter moves and removes: space, tab, LF and CR. Every
+// other control character, VT and FF too, stays where it stands: JASS's
+// checkers take most of them for code, and VT and FF may be comment text.
 inline bool IsBlankUnit(char16_t unit) {
   // One bit for each, so that a letter costs one comparison.
-  return unit <= u' ' && ((std::uint64_t{0x100003E00} >> unit) & 1) != 0;
-}
-
-// The blanks a line's end loses: space, tab, LF and CR. VT and FF stay, as
-// they may stand at the end of a comment, whose text they are.
-inline bool IsLineEndBlank(char16_t unit) {
   return unit <= u' ' && ((std::uint64_t{0x100002600} >> unit) & 1) != 0;
 }
 
@@ -44,7 +39,7 @@ inline TextView TrimLeftView(TextView text) {
 
 inline TextView TrimRightView(TextView text) {
   size_t end = text.size();
-  while (end > 0 && IsLineEndBlank(text[end - 1])) --end;
+  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
   return text.substr(0, end);
 }
 
