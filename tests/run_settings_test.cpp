@@ -145,6 +145,10 @@ TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
        u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n"},
       {u"// note\v\f  \n", u"// note\v\f\n", u"// note\v\f\n"},
       {u"\vcall f() // x\f\n", u"\vcall f() // x\f\n", u"\vcall f() // x\f\n"},
+      // "//!" and a form feed before "novjass" make no directive: the text
+      // after it is code, formatted.
+      {u"//!\fnovjass\ncall f(1,2)\n", u"//!\fnovjass\ncall f(1, 2)\n",
+       u"//!\fnovjass\ncall f(1, 2)\n"},
       // Zinc cuts after a closing brace: what follows it is a line of its own.
       {u"//! zinc\nlibrary L {\n}\v\n}\f\n", u"//! zinc\nlibrary L\n{\n}\n\v\n}\n\f\n",
        u"//! zinc\nlibrary L {\n}\n\v\n}\n\f\n"},

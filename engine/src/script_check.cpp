@@ -54,9 +54,11 @@ bool IsBlank(Unit unit) {
   return c <= ' ' && ((std::uint64_t{0x100003E00} >> c) & 1) != 0;
 }
 
-// What a line's end loses: VT and FF are the text of a comment they end.
+// The blanks the formatter moves and removes (VT and FF stay, as other
+// control characters do): what a comment's line ends lose, and the blanks
+// around a directive as the formatter reads them.
 template <class Unit>
-bool IsLineEndBlank(Unit unit) {
+bool IsFormatterBlank(Unit unit) {
   const std::uint32_t c = Code(unit);
   return c <= ' ' && ((std::uint64_t{0x100002600} >> c) & 1) != 0;
 }
@@ -79,7 +81,7 @@ bool IsTwoUnitOperator(Unit a, Unit b) {
 
 template <class Unit>
 View<Unit> TrimEnd(View<Unit> text) {
-  while (!text.empty() && IsLineEndBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsFormatterBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -245,13 +247,13 @@ class Tokenizer {
   // first on its line.
   View<Unit> DirectiveWord(size_t begin) const {
     for (size_t at = begin; at > 0 && !IsLineBreak(text_[at - 1]); --at) {
-      if (!IsBlank(text_[at - 1])) return {};
+      if (!IsFormatterBlank(text_[at - 1])) return {};
     }
     size_t i = begin + 2;
     if (i >= text_.size() || text_[i] != '!') return {};
     ++i;
     // Blanks as the formatter's reading of directives takes them.
-    while (i < text_.size() && IsBlank(text_[i]) && !IsLineBreak(text_[i])) ++i;
+    while (i < text_.size() && IsFormatterBlank(text_[i]) && !IsLineBreak(text_[i])) ++i;
     size_t end = i;
     while (end < text_.size() &&
            (((Code(text_[end]) | 0x20) >= 'a' && (Code(text_[end]) | 0x20) <= 'z') ||
@@ -275,7 +277,7 @@ class Tokenizer {
     for (size_t at = begin; at < size; ++at) {
       if (!IsLineBreak(text_[at])) continue;
       size_t line = at + 1;
-      while (line < size && IsBlank(text_[line]) && !IsLineBreak(text_[line])) ++line;
+      while (line < size && IsFormatterBlank(text_[line]) && !IsLineBreak(text_[line])) ++line;
       if (line + 1 < size && text_[line] == '/' && text_[line + 1] == '/' &&
           SameWord(DirectiveWord(line), endWord)) {
         return std::min(text_.find_first_of(kLineBreaks<Unit>, line), size);
@@ -320,7 +322,7 @@ bool IsSignatureLine(View<Unit> text, size_t begin, size_t end, const Signature&
   for (size_t at = begin; at > 0; --at) {
     const Unit unit = text[at - 1];
     if (unit == '\r' || unit == '\n') break;
-    if (!IsBlank(unit)) return false;
+    if (!IsFormatterBlank(unit)) return false;
   }
   const View<Unit> comment = TrimEnd(text.substr(begin, end - begin));
   return EqualLetterCaseAside(comment,
