@@ -98,8 +98,7 @@ TEST(FindingsTest, LinesAreCountedAsJassReadsThem) {
             (std::vector<Finding>{{3, "if without endif"}}));
 }
 
-// Both readings of a text's lines, from the same bytes, and the run's index
-// equal to one made from the bytes alone.
+// Both readings of a text's lines, from the same bytes.
 TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
   const struct {
     std::string text;
@@ -129,14 +128,6 @@ TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
       EXPECT_EQ(index.JassLine(k), index.LineAt(c.editor[k])) << c.text;
     }
     EXPECT_EQ(index.EditorStart(c.editor.size()), c.text.size()) << c.text;
-    if (FindInvalidUtf8(c.text)) continue;
-    RunSettings settings;
-    settings.check = false;
-    const LineIndex run = Format(c.text, settings).lines;
-    for (size_t offset = 0; offset <= c.text.size(); ++offset) {
-      EXPECT_EQ(run.LineAt(offset), index.LineAt(offset)) << c.text << " at " << offset;
-      EXPECT_EQ(run.EditorLineAt(offset), index.EditorLineAt(offset)) << c.text << " at " << offset;
-    }
   }
 }
 

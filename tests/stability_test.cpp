@@ -78,8 +78,6 @@ TEST_P(StabilityTest, EveryWayInGivesTheSameOutput) {
     EXPECT_GT(parts.output.size(), 1U);
     EXPECT_EQ(test::Joined(parts), test::Joined(single)) << GetParam();
     EXPECT_EQ(parts.findings, single.findings) << GetParam();
-    for (size_t offset = 0; offset < large.size(); offset += 997)
-      ASSERT_EQ(parts.lines.LineAt(offset), single.lines.LineAt(offset)) << offset;
   }
 }
 

@@ -132,22 +132,19 @@ FormatResult Format(std::string_view bytes, const RunSettings& settings, const F
   LineFormatter formatter(settings, settings.language == Language::Zinc, sink);
   formatter.Reserve(bytes.size());
   Progress progress(hooks.progress, bytes.size());
-  std::vector<size_t> starts;
   ScriptLines lines(NeedsLexedLines(bytes));
   lines.Split(bytes, [&](TextView line, LineBreak brk) {
-    starts.push_back(lines.start());
     formatter.Add(line, brk);
     progress.Passed(TakenBytes(lines.start(), lines.end(), brk));
   });
   formatter.End();
   progress.End();
   result.findings = FindingsOf({&formatter});
-  result.lines = LineIndex(bytes, std::move(starts));
   if (hooks.afterFormat) hooks.afterFormat(output);
   if (!settings.check) return result;
   if (const auto difference =
           FindDifference(bytes, std::string_view(output), SignatureOf(settings))) {
-    result.change = CodeChange{difference->kind, result.lines.LineAt(difference->at)};
+    result.change = CodeChange{difference->kind, LineIndex(bytes).LineAt(difference->at)};
     result.output.clear();
   }
   return result;

@@ -42,11 +42,6 @@ LineIndex::LineIndex(std::string_view bytes) : size_(bytes.size()) {
   FindEditorStarts(bytes);
 }
 
-LineIndex::LineIndex(std::string_view bytes, std::vector<size_t> starts)
-    : size_(bytes.size()), starts_(std::move(starts)) {
-  FindEditorStarts(bytes);
-}
-
 void LineIndex::FindEditorStarts(std::string_view bytes) {
   if (!NeedsLexedLines(bytes)) return;
   // A lone CR inside a JASS line begins an editor line.

@@ -134,12 +134,10 @@ std::vector<std::pair<size_t, bool>> ZincMarkers(std::string_view utf8, bool end
 // its own (the first part straight into the output).
 struct Part {
   std::string_view input;
-  size_t from;  // where it begins in the script
   std::string* output;
   std::string ownOutput;
   std::optional<Utf8Sink> sink;
   std::optional<LineFormatter> formatter;
-  std::vector<size_t> starts;  // of its lines, in the script
   LineCarry carry;
   LoneCrReader split;  // what the split of its lines left
   PartComparison check{std::nullopt, true};
@@ -185,12 +183,10 @@ void OnThreads(size_t count, size_t threads, Job&& job) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Feeds the lines of bytes, which begin at from in the script, to a
-// formatter, noting where each begins.
-void FeedLines(ScriptLines& lines, std::string_view bytes, size_t from, LineFormatter& formatter,
-               std::vector<size_t>& starts, Progress& progress) {
+// Feeds the lines of bytes to a formatter.
+void FeedLines(ScriptLines& lines, std::string_view bytes, LineFormatter& formatter,
+               Progress& progress) {
   lines.Split(bytes, [&](TextView line, LineBreak brk) {
-    starts.push_back(from + lines.start());
     formatter.Add(line, brk);
     progress.Passed(TakenBytes(lines.start(), lines.end(), brk));
   });
@@ -244,7 +240,6 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
   pieces.reserve(parts.size());  // the first piece stays where the first part writes
   for (size_t k = 0; k < parts.size(); ++k) {
     Part& part = parts[k];
-    part.from = cuts[k];
     part.input = text.substr(cuts[k], cuts[k + 1] - cuts[k]);
     part.output = &pieces.front();
     if (k > 0) {
@@ -264,7 +259,7 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
     }
     part.formatter->Reserve(part.input.size());
     ScriptLines lines(lexed);
-    FeedLines(lines, part.input, part.from, *part.formatter, part.starts, progress);
+    FeedLines(lines, part.input, *part.formatter, progress);
     part.split = lines.reader();
     const bool last = k + 1 == parts.size();
     if (last) {
@@ -291,15 +286,11 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
     Part& before = parts[k - 1];
     ScriptLines lines(lexed, before.split);
     Progress quiet(nullptr, 0);
-    FeedLines(lines, text.substr(cuts[k]), cuts[k], *before.formatter, before.starts, quiet);
+    FeedLines(lines, text.substr(cuts[k]), *before.formatter, quiet);
     before.formatter->End();
     used = k;
     break;
   }
-  std::vector<size_t> starts;
-  for (size_t k = 0; k < used; ++k)
-    starts.insert(starts.end(), parts[k].starts.begin(), parts[k].starts.end());
-  result.lines = LineIndex(text, std::move(starts));
   for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
   std::vector<const LineFormatter*> formatters;
   for (size_t k = 0; k < used; ++k) formatters.push_back(&*parts[k].formatter);
@@ -333,7 +324,7 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
     }
   }
   if (difference) {
-    result.change = CodeChange{difference->kind, result.lines.LineAt(difference->at)};
+    result.change = CodeChange{difference->kind, LineIndex(text).LineAt(difference->at)};
     result.output.clear();
   }
   return result;

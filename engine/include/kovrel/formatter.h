@@ -37,8 +37,9 @@ struct FormatResult {
   // parts, and joining them would copy most of it); empty when change is set.
   std::vector<std::string> output;
   std::optional<CodeChange> change;  // what the check found
-  std::vector<Finding> findings;     // sorted by line
-  LineIndex lines;                   // of the input
+  // Sorted by line. Lines are counted as LineIndex counts them: the same
+  // splitter reads them.
+  std::vector<Finding> findings;
 };
 
 // Formats a script and checks the result. bytes: UTF-8 without a NUL or a

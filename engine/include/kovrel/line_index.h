@@ -21,8 +21,6 @@ class LineIndex {
  public:
   LineIndex() = default;
   explicit LineIndex(std::string_view bytes);
-  // From the starts of the JASS lines, as a formatter found them.
-  LineIndex(std::string_view bytes, std::vector<size_t> starts);
 
   // JASS lines; a final line break makes no empty last line, and an empty
   // text has none.
