@@ -696,7 +696,7 @@ TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {
       {"ab\ncd\n", {2, 0}, {2, 0}, "end"},  // the empty line after the last
       {"ab\ncd\n", {9, 0}, {9, 0}, "x"},    // past the last: the end
       {"", {0, 0}, {0, 0}, "new\ntext"},
-      {"a\xC3\xA9b\n", {0, 2}, {0, 3}, "c"},  // UTF-16 units
+      {"a\303\251b\n", {0, 2}, {0, 3}, "c"},  // UTF-16 units
       {"ab\ncd\nef\n", {0, 0}, {3, 0}, ""},
   };
   for (const auto& c : cases) {

@@ -138,7 +138,7 @@ TEST(RunSettingsTest, ControlCharactersStayWhereTheyStand) {
     Text kovrel;
   } cases[] = {
       {u"call f()\x01\n", u"call f()\x01\n", u"call f()\x01\n"},
-      {u"\x02call f()\n", u"\x02call f()\n", u"\x02call f()\n"},
+      {u"\002call f()\n", u"\002call f()\n", u"\002call f()\n"},
       {u"function f takes nothing returns nothing\n\x1bset x=1 \n"
        u"endfunction\n",
        u"function f takes nothing returns nothing\n    \x1bset x = 1\nendfunction\n",
