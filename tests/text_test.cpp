@@ -1,6 +1,7 @@
 #include "kovrel/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <random>
 
@@ -92,6 +93,16 @@ TEST(TextTest, UnitBitsFindWhatTheUnitsHold) {
             << size << " " << from << " " << to;
       }
     }
+  }
+}
+
+// The engine's table is ICU's simple upper case of every unit, where that
+// stays within U+FFFF; a lone surrogate maps to itself.
+TEST(TextTest, UpperCaseIsIcusForEveryUnit) {
+  for (UChar32 unit = 0; unit <= 0xFFFF; ++unit) {
+    UChar32 upper = u_toupper(unit);
+    if (upper > 0xFFFF) upper = unit;
+    ASSERT_EQ(static_cast<UChar32>(UpperUnit(static_cast<char16_t>(unit))), upper) << unit;
   }
 }
 

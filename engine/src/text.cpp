@@ -1,17 +1,22 @@
 #include "kovrel/text.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 #include "unit_ranges.h"
 
 namespace kovrel {
 
+namespace {
+
+#include "upper_table.inc"
+
+}  // namespace
+
 char16_t UpperNonAscii(char16_t unit) {
-  // A lone surrogate is its own code point here and maps to itself.
-  const UChar32 upper = u_toupper(static_cast<UChar32>(unit));
-  return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+  // The table holds ICU's simple upper case: a unit whose upper case lies
+  // past U+FFFF, and a lone surrogate, map to themselves.
+  const unsigned block = kUpperBlock[unit >> 8];
+  return static_cast<char16_t>(unit + kUpperDelta[block][unit & 0xFF]);
 }
 
 bool IsBlank(TextView text) {
