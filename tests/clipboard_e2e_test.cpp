@@ -11,6 +11,7 @@
 
 #include "form1.h"
 #include "qt_platform.h"
+#include "qt_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class ClipboardEndToEnd : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().toUtf8(), script, 20000);
 
     QTest::mouseClick(Form1.findChild<QPushButton*>(QStringLiteral("runButton")), Qt::LeftButton);
-    QCOMPARE(Form1.StatusText(), Form1.ShownTexts().done);
+    QCOMPARE(Form1.StatusText(), kovrel::ToQString(Form1.ShownTexts().done));
 
     const QByteArray expected =
         RunAndRead(QStringLiteral(KOVREL_FORMAT), {"--style=classic", "--eol=crlf"}, script);

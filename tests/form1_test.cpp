@@ -334,10 +334,14 @@ class Form1Test : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(QString, hint1);
     MakeWindow(kovrel::FromQString(language));
-    const QStringList shown{ui.run->text(),           Form1->ShownTexts().working,
-                            Form1->ShownTexts().done, Form1->ShownTexts().restored,
-                            ui.spaces->text(),        ui.brackets->text(),
-                            ui.comma->text(),         ui.recover->text()};
+    const QStringList shown{ui.run->text(),
+                            ToQString(Form1->ShownTexts().working),
+                            ToQString(Form1->ShownTexts().done),
+                            ToQString(Form1->ShownTexts().restored),
+                            ui.spaces->text(),
+                            ui.brackets->text(),
+                            ui.comma->text(),
+                            ui.recover->text()};
     QCOMPARE(shown, texts);
     QCOMPARE(ToQString(Form1->ShownTexts().spacesHint), hint1);
     QCOMPARE(Form1->StatusText(), QStringLiteral("Coded by Morvane"));

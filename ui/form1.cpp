@@ -32,60 +32,6 @@ class ProgressBarSink : public ProgressSink {
   QProgressBar* bar_;
 };
 
-struct WindowTexts {
-  const char16_t* runCaption;
-  const char16_t* working;
-  const char16_t* done;
-  const char16_t* restored;
-  const char16_t* readFailed;
-  const char16_t* writeFailed;
-  const char16_t* refused;
-  const char16_t* nothing;
-  const char16_t* spacesCaption;
-  const char16_t* spacesHint;
-  const char16_t* bracketsCaption;
-  const char16_t* bracketsHint;
-  const char16_t* commaCaption;
-  const char16_t* commaHint;
-  const char16_t* recoverCaption;
-};
-
-const WindowTexts kGerman = {
-    u"Einfügen + Einrücken + Kopieren",
-    u"Arbeite...",
-    u"Fertig!",
-    u"Alter Code ist in der Zwischenablage!",
-    u"Zwischenablage nicht lesbar, bitte erneut versuchen",
-    u"Zwischenablage nicht beschreibbar, bitte erneut versuchen",
-    u"Nicht kopiert: Code in Zeile %1 würde sich ändern",
-    u"Nichts zu formatieren",
-    u"Leerzeichen formatieren",
-    u"Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)",
-    u"Inklusive Klammern",
-    u"Diese Option ändert\rset a = b * (c + (d / e))\rin\rset a = b * ( c + ( d / e ) )",
-    u"Inklusive Kommata",
-    u"Diese Option ändert\rcall abc( a,b,c,d,e )\rin\rcall abc( a, b, c, d, e )",
-    u"Original Code wieder- herstellen",
-};
-
-const WindowTexts kEnglish = {
-    u"Paste + Align + Copy",
-    u"Working...",
-    u"Done!",
-    u"Recovered old code to clipboard",
-    u"Could not read the clipboard, please try again",
-    u"Could not write the clipboard, please try again",
-    u"Not copied: the code at line %1 would change",
-    u"Nothing to format",
-    u"Format Spaces",
-    u"This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)",
-    u"Include Brackets",
-    u"This option changes\rset a = b * (c + (d / e))\rto\rset a = b * ( c + ( d / e ) )",
-    u"Include Comma",
-    u"This option changes\rcall abc( a,b,c,d,e )\rto\rcall abc( a, b, c, d, e )",
-    u"Recover Original Code",
-};
-
 // The tooltips are kept as four lines separated by CR: a sentence, an
 // example, a word, an example. The examples show spacing, so they are set
 // in the platform's fixed-width font, their blanks kept.
@@ -217,7 +163,8 @@ bool TooltipKeeper::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform) {
+TForm1::TForm1(Platform& platform, QWidget* parent)
+    : QWidget(parent), platform_(platform), model_(platform) {
   CreateControls();
   FormCreate();
 }
@@ -303,40 +250,24 @@ void TForm1::FormCreate() {
   statusLabel_ = new QLabel(statusBar_);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
   statusBar_->addWidget(statusLabel_, 1);
-  SetStatus(creditText_);
+  SetStatus(ToQString(model_.Status()));
 
-  const bool german = platform_.SystemLanguageName() == u"German";
-  const WindowTexts& texts = german ? kGerman : kEnglish;
+  const WindowTexts& texts = model_.Texts();
   runButton_->setText(ToQString(texts.runCaption));
-  texts_.working = ToQString(texts.working);
-  texts_.done = ToQString(texts.done);
-  texts_.restored = ToQString(texts.restored);
-  texts_.readFailed = ToQString(texts.readFailed);
-  texts_.writeFailed = ToQString(texts.writeFailed);
-  texts_.refused = ToQString(texts.refused);
-  texts_.nothing = ToQString(texts.nothing);
   spacesBox_->setText(ToQString(texts.spacesCaption));
   bracketsBox_->setText(ToQString(texts.bracketsCaption));
   commaBox_->setText(ToQString(texts.commaCaption));
   recoverButton_->setText(ToQString(texts.recoverCaption));
-  texts_.spacesHint = texts.spacesHint;
-  texts_.bracketsHint = texts.bracketsHint;
-  texts_.commaHint = texts.commaHint;
-  spacesBox_->setToolTip(TooltipOf(texts_.spacesHint));
-  bracketsBox_->setToolTip(TooltipOf(texts_.bracketsHint));
-  commaBox_->setToolTip(TooltipOf(texts_.commaHint));
+  spacesBox_->setToolTip(TooltipOf(texts.spacesHint));
+  bracketsBox_->setToolTip(TooltipOf(texts.bracketsHint));
+  commaBox_->setToolTip(TooltipOf(texts.commaHint));
   FitTexts();
 }
 
 QStringList TForm1::StatusTexts() const {
-  return {creditText_,
-          texts_.working,
-          texts_.done,
-          texts_.restored,
-          texts_.readFailed,
-          texts_.writeFailed,
-          texts_.refused.arg(QStringLiteral("999999")),
-          texts_.nothing};
+  QStringList texts;
+  for (const Text& text : model_.StatusTexts()) texts.push_back(ToQString(text));
+  return texts;
 }
 
 void TForm1::FitTexts() {
@@ -397,7 +328,7 @@ void TForm1::FitTexts() {
   statusBar_->setGeometry(0, height - statusHeight_, width, statusHeight_);
 }
 
-void TForm1::FormDestroy() { lastInput_.reset(); }
+void TForm1::FormDestroy() {}
 
 FormatOptions TForm1::CurrentOptions() const {
   return {spacesBox_->isChecked(), bracketsBox_->isChecked(), commaBox_->isChecked()};
@@ -409,84 +340,31 @@ void TForm1::StartStatusTimer() {
 
 void TForm1::Run() {
   runButton_->setEnabled(false);
-  SetStatus(texts_.working);
+  SetStatus(ToQString(model_.Texts().working));
   runButton_->repaint();
 
-  const std::optional<Text> input = platform_.ReadClipboard();
-  if (!input) {
-    runButton_->setEnabled(true);
-    SetStatus(texts_.readFailed);
-    return;
-  }
-  // An image or files on the clipboard are the user's: they stay.
-  if (input->empty() && platform_.ClipboardHoldsOnlyOtherData()) {
-    runButton_->setEnabled(true);
-    SetStatus(texts_.nothing);
-    return;
-  }
-  // The text up to a NUL, as UTF-8 once; an unpaired surrogate keeps its
-  // three bytes and comes back as it was.
-  std::string bytes;
-  AppendWtf8(TextView(*input).substr(0, input->find(u'\0')), bytes);
-  RunSettings settings;
-  settings.options = CurrentOptions();
-  settings.apostrophe = FromQString(apostropheLabel_->text());
   ProgressBarSink sink(progressBar_);
-  const FormatResult result = Format(bytes, settings, {&sink, afterFormat_});
+  const WindowModel::After after =
+      model_.Run(CurrentOptions(), FromQString(apostropheLabel_->text()), &sink);
 
   runButton_->setEnabled(true);
   runButton_->repaint();
-
-  // The check compares the output with the input; when it finds a change,
-  // the clipboard keeps the user's text, and the recover text stays.
-  if (result.change) {
-    // Nothing went out: the bar does not stand full for it.
-    progressBar_->setValue(0);
-    SetStatus(texts_.refused.arg(result.change->line));
-    return;
+  Show(after);
+  if (after.formatted) {
+    setWindowTitle(QStringLiteral("Kovrel"));
+    recoverButton_->setEnabled(true);
   }
-  Text output;
-  size_t size = 0;
-  for (const std::string& piece : result.output) size += piece.size();
-  output.reserve(size);
-  for (const std::string& piece : result.output) AppendValidUtf8(piece, output);
-  if (!platform_.WriteClipboard(output)) {
-    SetStatus(texts_.writeFailed);
-    return;
-  }
-  lastInput_ = std::move(bytes);
-
-  SetStatus(texts_.done);
-  StartStatusTimer();
-  setWindowTitle(QStringLiteral("Kovrel"));
-  recoverButton_->setEnabled(true);
 }
 
-void TForm1::Recover() {
-  Text text;
-  if (lastInput_) AppendValidUtf8(RejoinedLines(*lastInput_), text);
-  if (!platform_.WriteClipboard(text)) {
-    SetStatus(texts_.writeFailed);
-    return;
-  }
-  SetStatus(texts_.restored);
-  StartStatusTimer();
+void TForm1::Recover() { Show(model_.Recover()); }
+
+void TForm1::Show(const WindowModel::After& after) {
+  if (after.progressToZero) progressBar_->setValue(0);
+  SetStatus(ToQString(model_.Status()));
+  if (after.startTimer) StartStatusTimer();
 }
 
-Text TForm1::InfoText() const {
-  const Text lines[] = {u"Kovrel  v" + FromQString(versionText_),
-                        u"by Morvane",
-                        u"",
-                        u"Supports:",
-                        u"   vJass Syntax",
-                        u"   Zinc Syntax",
-                        u"",
-                        u"",
-                        u"Found bugs? Contact me at " + Text(SiteAddress)};
-  Text text = lines[0];
-  for (size_t i = 1; i < std::size(lines); ++i) text += u"\r\n" + lines[i];
-  return text;
-}
+Text TForm1::InfoText() const { return WindowModel::InfoText(FromQString(versionText_)); }
 
 void TForm1::ShowInfo() { platform_.ShowInfo(this, u"Kovrel", InfoText()); }
 
@@ -497,7 +375,8 @@ void TForm1::SpacesClicked() {
 }
 
 void TForm1::StatusTimeout() {
-  if (StatusText() == texts_.done || StatusText() == texts_.restored) SetStatus(creditText_);
+  model_.TimerFired();
+  SetStatus(ToQString(model_.Status()));
   statusTimer_->stop();
 }
 

@@ -30,8 +30,7 @@ class WrappingButton : public QPushButton {
 };
 
 // The main window: the clipboard run, recover, info, the three options and
-// the status line. All formatting is the engine's; the window keeps the last
-// input it formatted, for Recover.
+// the status line, drawn with Qt. What they do is the WindowModel's.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -42,23 +41,7 @@ class TForm1 : public QWidget {
   // How long a tooltip stays up, in milliseconds.
   static constexpr int TooltipHidePause = 100000;
 
-  // The texts of the window's language.
-  struct Texts {
-    QString working;
-    QString done;
-    QString restored;
-    QString readFailed;
-    QString writeFailed;
-    // Shown when the check finds that the output would change the code; %1
-    // is the line.
-    QString refused;
-    QString nothing;
-    // The tooltips as the window keeps them: four lines separated by CR.
-    Text spacesHint;
-    Text bracketsHint;
-    Text commaHint;
-  };
-  const Texts& ShownTexts() const { return texts_; }
+  const WindowTexts& ShownTexts() const { return model_.Texts(); }
   QString StatusText() const { return statusLabel_->text(); }
   // Every text the status line can show (a refusal with a six-digit line).
   QStringList StatusTexts() const;
@@ -66,7 +49,7 @@ class TForm1 : public QWidget {
   Text InfoText() const;
   // A test seam: called with the formatted UTF-8 before the check.
   void SetAfterFormat(std::function<void(std::string&)> afterFormat) {
-    afterFormat_ = std::move(afterFormat);
+    model_.afterFormat = std::move(afterFormat);
   }
 
  public slots:
@@ -96,8 +79,9 @@ class TForm1 : public QWidget {
   // restarted.
   void StartStatusTimer();
   FormatOptions CurrentOptions() const;
+  // Shows what the model did: the status, the bar, the timer.
+  void Show(const WindowModel::After& after);
 
-  const QString creditText_ = QStringLiteral("Coded by Morvane");
   const QString versionText_ = QStringLiteral(KOVREL_VERSION);
 
   // The controls; their object names are these without the underscore.
@@ -116,11 +100,8 @@ class TForm1 : public QWidget {
   WrappingButton* recoverButton_;
   QTimer* statusTimer_;
 
-  Texts texts_;
   Platform& platform_;
-  // The bytes (WTF-8) of the last input that went out formatted.
-  std::optional<std::string> lastInput_;
-  std::function<void(std::string&)> afterFormat_;
+  WindowModel model_;  // what the window does; the view draws and forwards
   int statusHeight_ = 21;
 };
 
