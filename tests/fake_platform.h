@@ -3,11 +3,14 @@
 #include <optional>
 
 #include "platform.h"
+#include "window_model.h"
 
 namespace kovrel::test {
 
-// A clipboard, locale and message box the window tests control.
-class FakePlatform : public Platform {
+// A clipboard and locale the window tests control, for the model alone
+// (FakeSystemOf<WindowSystem>) or for the Qt window (FakePlatform).
+template <class Base>
+class FakeSystemOf : public Base {
  public:
   std::optional<Text> ReadClipboard() override {
     if (readFails) return std::nullopt;
@@ -21,11 +24,6 @@ class FakePlatform : public Platform {
     return true;
   }
   Text SystemLanguageName() override { return language; }
-  void ShowInfo(QWidget*, const Text& caption, const Text& text) override {
-    infoCaption = caption;
-    infoText = text;
-    ++infoShown;
-  }
 
   Text clipboard;
   bool otherData = false;  // an image beside the (empty) text
@@ -33,6 +31,17 @@ class FakePlatform : public Platform {
   bool writeFails = false;
   int writes = 0;
   Text language = u"English";
+};
+
+// With a message box that records what it was asked to show.
+class FakePlatform : public FakeSystemOf<Platform> {
+ public:
+  void ShowInfo(QWidget*, const Text& caption, const Text& text) override {
+    infoCaption = caption;
+    infoText = text;
+    ++infoShown;
+  }
+
   Text infoCaption;
   Text infoText;
   int infoShown = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_platform.h"
 #include "test_support.h"
 
 namespace kovrel {
@@ -11,26 +12,7 @@ namespace {
 
 using test::ToUtf8;
 
-class FakeSystem : public WindowSystem {
- public:
-  std::optional<Text> ReadClipboard() override {
-    if (readFails) return std::nullopt;
-    return clipboard;
-  }
-  bool ClipboardHoldsOnlyOtherData() override { return otherData && clipboard.empty(); }
-  bool WriteClipboard(const Text& text) override {
-    if (writeFails) return false;
-    clipboard = text;
-    return true;
-  }
-  Text SystemLanguageName() override { return language; }
-
-  Text clipboard;
-  bool otherData = false;
-  bool readFails = false;
-  bool writeFails = false;
-  Text language = u"English";
-};
+using FakeSystem = test::FakeSystemOf<WindowSystem>;
 
 const Text kBlock =
     u"\r\n\r\n//Code indented using Morvane's Kovrel\r\n" + DownloadLine() + u"\r\n";
