@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "kovrel/formatter.h"
-#include "kovrel/utf8.h"
 #include "test_support.h"
 
 namespace kovrel {
@@ -22,11 +21,7 @@ Text WindowRun(TextView input, const FormatOptions& options, TextView apostrophe
   RunSettings settings;
   settings.options = options;
   settings.apostrophe = apostrophe;
-  std::string bytes;
-  AppendWtf8(input, bytes);
-  Text output;
-  AppendValidUtf8(test::Joined(Format(bytes, settings, {progress, {}})), output);
-  return output;
+  return test::FormatText(input, settings, {progress, {}}).output;
 }
 
 const Text kSignature = u"//Code indented using Morvane's Kovrel";

@@ -53,10 +53,10 @@ std::string Show(const std::vector<Text>& lines) {
   return out;
 }
 
-TextResult FormatText(TextView input, const RunSettings& settings) {
+TextResult FormatText(TextView input, const RunSettings& settings, const FormatHooks& hooks) {
   std::string bytes;
   AppendWtf8(input, bytes);
-  const FormatResult result = Format(bytes, settings);
+  const FormatResult result = Format(bytes, settings, hooks);
   TextResult text{{}, result.change};
   AppendValidUtf8(Joined(result), text.output);
   return text;

@@ -17,7 +17,7 @@ struct TextResult {
   Text output;  // empty when change is set
   std::optional<CodeChange> change;
 };
-TextResult FormatText(TextView input, const RunSettings& settings);
+TextResult FormatText(TextView input, const RunSettings& settings, const FormatHooks& hooks = {});
 // A result's output pieces in one.
 std::string Joined(const FormatResult& result);
 

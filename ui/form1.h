@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "kovrel/formatter.h"

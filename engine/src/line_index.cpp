@@ -31,7 +31,8 @@ LineIndex::LineIndex(std::string_view bytes) : size_(bytes.size()) {
   // Lines that begin before the first byte that is not UTF-8 are read as
   // JASS reads them; the rest, which no formatter reads, the editor's way.
   const std::string_view prefix = bytes.substr(0, valid);
-  ScriptLines lines(NeedsLexedLines(bytes));
+  const bool lexed = NeedsLexedLines(bytes);
+  ScriptLines lines(lexed);
   lines.Split(prefix, [&](TextView, LineBreak) { starts_.push_back(lines.start()); });
   if (valid < bytes.size()) {
     if (starts_.empty() || prefix.back() == '\n' || prefix.back() == '\r') {
@@ -39,11 +40,7 @@ LineIndex::LineIndex(std::string_view bytes) : size_(bytes.size()) {
     }
     AddEditorStarts(bytes, valid, starts_);
   }
-  FindEditorStarts(bytes);
-}
-
-void LineIndex::FindEditorStarts(std::string_view bytes) {
-  if (!NeedsLexedLines(bytes)) return;
+  if (!lexed) return;
   // A lone CR inside a JASS line begins an editor line.
   size_t next = 0;  // the first JASS line that begins after the CR
   for (size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {

@@ -59,8 +59,7 @@ bool IsBlank(Unit unit) {
 // around a directive as the formatter reads them.
 template <class Unit>
 bool IsFormatterBlank(Unit unit) {
-  const std::uint32_t c = Code(unit);
-  return c <= ' ' && ((std::uint64_t{0x100002600} >> c) & 1) != 0;
+  return IsBlankUnit(static_cast<char16_t>(Code(unit)));
 }
 
 template <class Unit>

@@ -41,8 +41,6 @@ class LineIndex {
   size_t EditorLine(size_t jassLine) const { return EditorLineAt(Start(jassLine)); }
 
  private:
-  void FindEditorStarts(std::string_view bytes);
-
   size_t size_ = 0;
   std::vector<size_t> starts_;
   // Where editor lines begin that no JASS line begins at: after a lone CR
