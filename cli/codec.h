@@ -8,11 +8,14 @@
 
 #include "error.h"
 
+#if !defined(_WIN32)
 struct UConverter;
+#endif
 
 namespace kovrel::cli {
 
-// Reads and writes an encoding other than UTF-8 through ICU's converters,
+// Reads and writes an encoding other than UTF-8 through ICU's converters
+// (on Windows: the system's code pages, and UTF-16 and UTF-32 of our own),
 // converting to and from the UTF-8 the engine formats. Two kinds are taken:
 // - encodings that keep the bytes of ASCII (windows-1252, gbk, big5,
 //   shift_jis, euc-kr, cp949, ...): a 0x5C byte that stands for a character
@@ -46,6 +49,17 @@ class Codec {
   bool FromUtf8(std::vector<std::string>& pieces, std::string& bytes);
 
  private:
+#if defined(_WIN32)
+  Codec(std::string name, unsigned codePage);
+  // UTF-16 or UTF-32 bytes (after any byte-order mark, which took offset
+  // bytes) to UTF-8 in the byte order little_ tells.
+  std::optional<Error> DecodeWide(std::string_view bytes, size_t offset, std::string& utf8);
+
+  std::string name_;
+  unsigned codePage_;  // 0 for UTF-16 and UTF-32
+  unsigned maxCharSize_ = 1;
+  bool little_ = false;  // UTF-16 or UTF-32: the file's byte order
+#else
   Codec(std::string name, UConverter* converter);
   // Encodes UTF-8 text, handing the bytes to sink(std::string_view) a
   // slice at a time.
@@ -54,6 +68,7 @@ class Codec {
 
   std::string name_;
   UConverter* converter_;  // for UTF-16 and UTF-32: in the file's byte order
+#endif
   bool wide_;              // UTF-16 or UTF-32
   bool utf32_;
   bool eitherOrder_;  // named without a byte order: the file's mark tells

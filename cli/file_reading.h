@@ -2,12 +2,15 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "error.h"
 
@@ -19,7 +22,7 @@ namespace kovrel::cli {
 class InputBytes {
  public:
   InputBytes() = default;
-  ~InputBytes() { std::free(data_); }
+  ~InputBytes();
   InputBytes(const InputBytes&) = delete;
   InputBytes& operator=(const InputBytes&) = delete;
 
@@ -39,6 +42,15 @@ class InputBytes {
 };
 
 // What tells that a file is still the one that was read.
+#if defined(_WIN32)
+struct FileIdentity {
+  std::uint64_t volume = 0;  // the volume's serial number
+  std::uint64_t index = 0;   // the file's index on it
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;  // the last write, in 100 ns steps
+  bool operator==(const FileIdentity& other) const = default;
+};
+#else
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
@@ -46,6 +58,12 @@ struct FileIdentity {
   timespec modified{};
   bool operator==(const FileIdentity& other) const;
 };
+#endif
+
+// What tells two names of one file apart from two files: the device and
+// inode (volume and file index on Windows); nothing when the name cannot be
+// looked at.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(const std::filesystem::path& path);
 
 // Inputs larger than this are refused rather than read: formatting takes a
 // few times the input's size in memory.

@@ -1,9 +1,16 @@
 #include "file_settings.h"
 
 #include <editorconfig/editorconfig.h>
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -62,10 +71,45 @@ void Skim(std::string_view text, ConfigFile& file) {
 
 // Looks at the .editorconfig in folder without ever blocking: a FIFO, a
 // device or a file that never ends is refused before it is opened.
+#if defined(_WIN32)
+ConfigFile LookAt(const fs::path& folder) {
+  constexpr std::uintmax_t kLargest = 1 << 20;
+  const fs::path path = folder / ".editorconfig";
+  const std::string shown = Utf8Of(path);
+  ConfigFile file;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return file;
+  if (ec) {
+    file.error = Error{shown + ": cannot be looked at: " + ec.message()};
+    return file;
+  }
+  if (status.type() != fs::file_type::regular) {
+    file.error = Error{shown + ": " +
+                       (status.type() == fs::file_type::directory ? "a folder" : "a device") +
+                       ", not a settings file"};
+    return file;
+  }
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec && size > kLargest) {
+    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
+    return file;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (!in || !(bytes << in.rdbuf())) {
+    if (size == 0 && in) return file;
+    file.error = Error{shown + ": cannot be read"};
+    return file;
+  }
+  Skim(bytes.str(), file);
+  return file;
+}
+#else
 ConfigFile LookAt(const fs::path& folder) {
   constexpr off_t kLargest = 1 << 20;
   const fs::path path = folder / ".editorconfig";
-  const std::string shown = path.string();
+  const std::string shown = Utf8Of(path);
   ConfigFile file;
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) {
@@ -115,6 +159,7 @@ ConfigFile LookAt(const fs::path& folder) {
   Skim(text, file);
   return file;
 }
+#endif
 
 // The folders' .editorconfig files, each looked at once in a run.
 class ConfigFiles {
@@ -130,7 +175,7 @@ class ConfigFiles {
       if (config.error) return config.error;
       properties += config.properties;
       if (properties > kMostProperties) {
-        return Error{(folder / ".editorconfig").string() + ": more than " +
+        return Error{Utf8Of(folder / ".editorconfig") + ": more than " +
                      std::to_string(kMostProperties) +
                      " settings with the files below it, so not read as settings"};
       }
@@ -144,7 +189,7 @@ class ConfigFiles {
       const ConfigFile config = Of(folder);
       for (auto it = config.settings.rbegin(); it != config.settings.rend(); ++it) {
         if (it->second == setting)
-          return (folder / ".editorconfig").string() + ":" + std::to_string(it->first);
+          return Utf8Of(folder / ".editorconfig") + ":" + std::to_string(it->first);
       }
       if (config.root || folder == folder.root_path() || folder.empty()) return ".editorconfig";
     }
@@ -164,6 +209,26 @@ class ConfigFiles {
   }
 
   // The file as the system describes it, and what it points to.
+#if defined(_WIN32)
+  struct Stamp {
+    int error = 0;
+    fs::file_type type = fs::file_type::none;
+    std::uintmax_t size = 0;
+    fs::file_time_type changed{};
+    bool operator==(const Stamp& other) const = default;
+  };
+  static Stamp StampOf(const fs::path& path) {
+    Stamp stamp;
+    std::error_code ec;
+    stamp.type = fs::status(path, ec).type();
+    stamp.error = ec.value();
+    if (stamp.type == fs::file_type::regular) {
+      stamp.size = fs::file_size(path, ec);
+      stamp.changed = fs::last_write_time(path, ec);
+    }
+    return stamp;
+  }
+#else
   struct Stamp {
     int linkError = 0;
     int error = 0;
@@ -192,6 +257,7 @@ class ConfigFiles {
     stamp.changed = info.st_ctim;  // a change of mode too
     return stamp;
   }
+#endif
   struct Seen {
     Stamp stamp;
     ConfigFile file;
@@ -238,11 +304,11 @@ std::optional<Language> LanguageOf(const std::string& name) {
 }
 
 std::optional<Language> LanguageOfName(const fs::path& file) {
-  if (Lower(file.extension().string()) == ".zn") return Language::Zinc;
+  if (Lower(Utf8Of(file.extension())) == ".zn") return Language::Zinc;
   return std::nullopt;
 }
 
-bool IsLuaName(const fs::path& file) { return Lower(file.extension().string()) == ".lua"; }
+bool IsLuaName(const fs::path& file) { return Lower(Utf8Of(file.extension())) == ".lua"; }
 
 std::optional<std::u16string> IndentUnitOf(const std::string& indent) {
   if (Lower(indent) == "tab") return u"\t";
@@ -253,6 +319,43 @@ std::optional<std::u16string> IndentUnitOf(const std::string& indent) {
   if (width < 1 || width > 16) return std::nullopt;
   return std::u16string(static_cast<size_t>(width), u' ');
 }
+
+namespace {
+
+// The name the EditorConfig library opens the files by: it takes a char
+// string, which Windows reads in the ANSI code page. A folder whose name has
+// no form there is given by its short (8.3) name; the file's own name stays
+// whole, as the library matches it against the sections.
+std::string LibraryName(const fs::path& full) {
+#if defined(_WIN32)
+  auto ansi = [](const std::wstring& name, std::string& out) {
+    BOOL lossy = FALSE;
+    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr,
+                                           0, nullptr, &lossy);
+    if (size <= 0 || lossy) return false;
+    out.resize(static_cast<size_t>(size));
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, out.data(), size,
+                          nullptr, &lossy);
+    out.pop_back();  // the NUL
+    return !lossy;
+  };
+  std::string out;
+  if (ansi(full.native(), out)) return out;
+  const std::wstring folder = full.parent_path().native();
+  std::wstring shortFolder(folder.size() + 1, L'\0');
+  const DWORD length = ::GetShortPathNameW(folder.c_str(), shortFolder.data(),
+                                           static_cast<DWORD>(shortFolder.size()));
+  if (length > 0 && length < shortFolder.size()) {
+    shortFolder.resize(length);
+    if (ansi((fs::path(shortFolder) / full.filename()).native(), out)) return out;
+  }
+  return Utf8Of(full);
+#else
+  return full.string();
+#endif
+}
+
+}  // namespace
 
 std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settings) {
   std::error_code ec;
@@ -265,7 +368,8 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
   if (auto problem = configs.ProblemFor(full)) return problem;
   const std::unique_ptr<void, int (*)(editorconfig_handle)> handle(editorconfig_handle_init(),
                                                                    editorconfig_handle_destroy);
-  const int status = editorconfig_parse(full.c_str(), handle.get());
+  const std::string name = LibraryName(full);
+  const int status = editorconfig_parse(name.c_str(), handle.get());
   if (status > 0) {
     return Error{std::string(editorconfig_handle_get_err_file(handle.get())) + ":" +
                  std::to_string(status) + ": cannot be read as an .editorconfig file"};

@@ -1,16 +1,26 @@
 #include "git_lines.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <thread>
+
+#include "windows_system.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
-extern char** environ;
+#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -24,6 +34,80 @@ struct GitRun {
   std::string err;
 };
 
+#if defined(_WIN32)
+// One argument as CommandLineToArgvW and the C runtime read it back.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out.push_back(c);
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+// Drains one pipe into a string.
+void Drain(HANDLE pipe, std::string& sink) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+// Runs git with args and collects what it writes. The arguments are quoted
+// for the C runtime's reading, so names reach git as they are.
+GitRun RunGit(const std::vector<std::string>& args) {
+  GitRun run;
+  std::wstring line = L"git";
+  for (const std::string& arg : args) line += L" " + Quoted(WideOf(arg));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  HANDLE errRead = nullptr;
+  HANDLE errWrite = nullptr;
+  if (!::CreatePipe(&outRead, &outWrite, &inherit, 0)) return run;
+  if (!::CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    ::CloseHandle(outRead);
+    ::CloseHandle(outWrite);
+    return run;
+  }
+  // Only the writing ends go to git.
+  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(outWrite);
+  ::CloseHandle(errWrite);
+  if (started) {
+    // Both pipes are read as they fill, so that neither blocks git.
+    std::thread errors([&] { Drain(errRead, run.err); });
+    Drain(outRead, run.out);
+    errors.join();
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    if (::GetExitCodeProcess(process.hProcess, &status)) run.status = static_cast<int>(status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  ::CloseHandle(outRead);
+  ::CloseHandle(errRead);
+  return run;
+}
+#else
 // Runs git with args (no shell: names reach it as they are) and collects
 // what it writes.
 GitRun RunGit(const std::vector<std::string>& args) {
@@ -81,6 +165,7 @@ GitRun RunGit(const std::vector<std::string>& args) {
   ::close(err[0]);
   return run;
 }
+#endif
 
 std::string FirstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
@@ -114,9 +199,9 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, const GitChanges& chan
                                     ChangedLines& changed) {
   changed = {};
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  const std::string name = file.filename().string();
+  const std::string name = Utf8Of(file.filename());
   // A file git does not track has no lines in a diff.
-  const GitRun tracked = RunGit({"-C", folder.string(), "ls-files", "--error-unmatch", "--", name});
+  const GitRun tracked = RunGit({"-C", Utf8Of(folder), "ls-files", "--error-unmatch", "--", name});
   if (tracked.status < 0) return Error{"cannot run git: is it installed?"};
   if (tracked.status != 0) {
     if (tracked.err.find("did not match") == std::string::npos)
@@ -124,7 +209,7 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, const GitChanges& chan
     changed.all = !changes.staged;
     return std::nullopt;
   }
-  std::vector<std::string> args = {"-C",  folder.string(), "diff",
+  std::vector<std::string> args = {"-C",  Utf8Of(folder), "diff",
                                    "-U0", "--no-color",    "--no-ext-diff"};
   if (changes.staged) {
     args.push_back("--cached");

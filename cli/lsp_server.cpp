@@ -1,8 +1,14 @@
 #include "lsp_server.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <io.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +30,7 @@
 #include "lsp_text.h"
 #include "runner.h"
 #include "unified_diff.h"
+#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -60,10 +67,7 @@ class MessageReader {
   // Waits up to timeout (forever when negative) for input and reads what
   // there is; false at the end of the input or on an error.
   bool Fill(int timeoutMs) {
-    pollfd wait{fd_, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, timeoutMs);
-    if (ready < 0) return errno == EINTR;
-    if (ready == 0) return true;
+    if (!Ready(timeoutMs)) return true;
     if (start_ > 0 && start_ >= buffer_.size() / 2) {
       buffer_.erase(0, start_);
       searched_ -= std::min(searched_, start_);
@@ -71,10 +75,36 @@ class MessageReader {
     }
     const size_t had = buffer_.size();
     buffer_.resize(had + (1 << 20));
+#if defined(_WIN32)
+    const long long got = ::_read(fd_, buffer_.data() + had, static_cast<unsigned>(buffer_.size() - had));
+#else
     const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
-    buffer_.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+#endif
+    buffer_.resize(had + static_cast<size_t>(std::max<long long>(got, 0)));
     if (got < 0) return errno == EINTR || errno == EAGAIN;
     return got > 0;
+  }
+
+  // Whether input is there within timeout (forever when negative); also
+  // true on an error, which the read then reports.
+  bool Ready(int timeoutMs) const {
+#if defined(_WIN32)
+    // A pipe tells what waits in it; anything else blocks in the read.
+    const HANDLE in = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    if (timeoutMs < 0 || ::GetFileType(in) != FILE_TYPE_PIPE) return true;
+    const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    for (;;) {
+      DWORD waiting = 0;
+      if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0) return true;
+      if (::GetTickCount64() >= until) return false;
+      ::Sleep(5);
+    }
+#else
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, timeoutMs);
+    if (ready < 0) return errno != EINTR;
+    return ready > 0;
+#endif
   }
 
   struct Message {
@@ -564,7 +594,7 @@ class Server {
   // A message the user sees: why a document was not formatted.
   void Show(const std::string& uri, const std::string& message) {
     const auto path = PathOfUri(uri);
-    const std::string name = path ? path->filename().string() : uri;
+    const std::string name = path ? Utf8Of(path->filename()) : uri;
     Log(name + ": " + message);
     Notify("window/showMessage", {{"type", 2}, {"message", "Kovrel: " + name + ": " + message}});
   }
@@ -584,7 +614,11 @@ class Server {
     const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
     const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (size_t done = 0; done < bytes.size();) {
+#if defined(_WIN32)
+      const int wrote = ::_write(out_, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+#else
       const ssize_t wrote = ::write(out_, bytes.data() + done, bytes.size() - done);
+#endif
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         Log(std::string("cannot write to the client: ") + std::strerror(errno));
@@ -606,10 +640,15 @@ class Server {
 }  // namespace
 
 int ServeLsp(const Arguments& args) {
+#if defined(_WIN32)
+  MessageReader reader(0);
+  Server server(args, 1);
+#else
   // A client that goes away shows as a failed write, not a killed server.
   ::signal(SIGPIPE, SIG_IGN);
   MessageReader reader(STDIN_FILENO);
   Server server(args, STDOUT_FILENO);
+#endif
   int wait = -1;
   for (;;) {
     if (!reader.Fill(wait)) return server.ExitStatus();

@@ -1,9 +1,8 @@
 // kovrel-format: the engine's command-line face, for editors, batch runs and
 // CI checks.
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +13,14 @@
 #include <vector>
 
 #include "arguments.h"
+#include "file_reading.h"
 #include "lsp_server.h"
 #include "runner.h"
 #include "script_files.h"
+#if defined(_WIN32)
+#include "windows_system.h"
+#endif
+#include "paths.h"
 
 namespace {
 
@@ -35,6 +39,16 @@ bool StandardOutputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The arguments as UTF-8, as everything inside takes them.
+  UseBinaryStreams();
+  std::vector<std::string> utf8 = Utf8Arguments();
+  std::vector<char*> pointers;
+  for (std::string& argument : utf8) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(utf8.size());
+  argv = pointers.data();
+#endif
   Arguments args;
   // --help and --version print and exit here.
   if (const int status = ParseArguments(argc, argv, args); status >= 0)
@@ -63,15 +77,15 @@ int main(int argc, char** argv) {
       if (args.git)
         return UsageError("--changed and --staged read files that git knows, not standard input");
       const std::string name = args.stdinPath.empty() ? "<stdin>" : args.stdinPath;
-      inputs.push_back({name, {}, args.stdinPath.empty() ? fs::path() : fs::path(args.stdinPath)});
+      inputs.push_back({name, {}, args.stdinPath.empty() ? fs::path() : PathOf(args.stdinPath)});
       continue;
     }
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(PathOf(path), ec)) {
       walked = true;
       std::vector<FolderProblem> problems;
-      const std::vector<fs::path> files = ScriptFilesIn(path, args.excludes, problems);
-      for (const fs::path& file : files) inputs.push_back({file.string(), file, file});
+      const std::vector<fs::path> files = ScriptFilesIn(PathOf(path), args.excludes, problems);
+      for (const fs::path& file : files) inputs.push_back({Utf8Of(file), file, file});
       // A folder named for formatting that holds nothing to format is most
       // often the wrong folder.
       if (files.empty() && problems.empty()) {
@@ -79,22 +93,22 @@ int main(int argc, char** argv) {
         badPath = true;
       }
       for (const FolderProblem& problem : problems) {
-        std::cerr << "kovrel-format: " << ShownName(problem.folder.string()) << ": "
+        std::cerr << "kovrel-format: " << ShownName(Utf8Of(problem.folder)) << ": "
                   << problem.error.message << "\n";
         badPath = true;
       }
     } else {
-      inputs.push_back({path, path, path});
+      inputs.push_back({path, PathOf(path), PathOf(path)});
     }
   }
   // A file reached through two names (hard links, a folder named twice) is
   // formatted once: rewriting it through one name would make the other
   // look changed since it was read.
-  std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   std::erase_if(inputs, [&](const Input& input) {
-    struct stat info {};
-    if (input.path.empty() || ::stat(input.path.c_str(), &info) != 0) return false;
-    return !seen.insert({info.st_dev, info.st_ino}).second;
+    if (input.path.empty()) return false;
+    const auto key = FileKeyOf(input.path);
+    return key && !seen.insert(*key).second;
   });
   if (args.mode == Mode::Print && (inputs.size() > 1 || args.paths.size() > 1))
     return UsageError("several inputs need -i, --check or --diff");

@@ -1,8 +1,16 @@
 #include "runner.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +29,7 @@
 #include "script_files.h"
 #include "signals.h"
 #include "unified_diff.h"
+#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -52,7 +61,7 @@ std::string LeftOverAdvice(const std::filesystem::path& file, const std::string&
     return "left alone: " + shown +
            " holds its content from before a rewrite that was cut short, and the file may be "
            "half written; restore it with: cp -- " +
-           ForShell(copy) + " " + ForShell(file.string()) + " && rm -- " + ForShell(copy) +
+           ForShell(copy) + " " + ForShell(Utf8Of(file)) + " && rm -- " + ForShell(copy) +
            " (or remove the copy if the file is whole)";
   }
   return "left alone: " + shown +
@@ -68,12 +77,18 @@ namespace {
 // text on standard output (an editor's filter that runs "cmd 2>&1"), where a
 // warning would become part of the script. A terminal shows both apart.
 bool ErrorsJoinTheOutput() {
+#if defined(_WIN32)
+  // Windows gives a pipe no identity to compare; a filter there that
+  // joins the two has to say --quiet.
+  return false;
+#else
   struct stat out {};
   struct stat err {};
   if (::isatty(STDOUT_FILENO) || ::fstat(STDOUT_FILENO, &out) != 0 ||
       ::fstat(STDERR_FILENO, &err) != 0)
     return false;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+#endif
 }
 
 }  // namespace
@@ -87,7 +102,7 @@ Worker::Worker(const Arguments& args) : args_(args) {
     // At once, not in the file's turn: should the write be cut short, this
     // line tells where the old content is.
     replacer_.onBackup = [](const std::filesystem::path& file, const std::string& copy) {
-      std::cerr << "kovrel-format: " + ShownName(file.string()) +
+      std::cerr << "kovrel-format: " + ShownName(Utf8Of(file)) +
                        ": is rewritten through itself, as a new file could not keep its "
                        "hard links, owner or attributes; its old content is kept in " +
                        ShownName(copy) + " until that is done\n"

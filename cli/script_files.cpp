@@ -1,9 +1,13 @@
 #include "script_files.h"
 
+#if !defined(_WIN32)
 #include <fnmatch.h>
+#endif
 
 #include <algorithm>
 #include <set>
+
+#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -12,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsScriptName(const fs::path& path) {
-  std::string ext = path.extension().string();
+  std::string ext = Utf8Of(path.extension());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return ext == ".j" || ext == ".ai" || ext == ".zn" || ext == ".vj" || ext == ".jass";
@@ -23,14 +27,89 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return rootEnd == root.end();
 }
 
+#if defined(_WIN32)
+// fnmatch's reading of a glob, which Windows has no call for: * and ? (not
+// across a / where pathname is set), [set], [!set] and ranges, and \ that
+// makes the next character plain.
+bool GlobMatches(std::string_view glob, std::string_view name, bool pathname) {
+  size_t g = 0;
+  size_t n = 0;
+  size_t starG = std::string_view::npos;
+  size_t starN = 0;
+  while (n < name.size()) {
+    bool matched = false;
+    if (g < glob.size()) {
+      const char c = glob[g];
+      if (c == '*') {
+        starG = g++;
+        starN = n;
+        continue;
+      }
+      if (c == '?' && !(pathname && name[n] == '/')) {
+        ++g;
+        ++n;
+        continue;
+      }
+      if (c == '[') {
+        size_t at = g + 1;
+        const bool negated = at < glob.size() && (glob[at] == '!' || glob[at] == '^');
+        if (negated) ++at;
+        bool inside = false;
+        bool first = true;
+        while (at < glob.size() && (first || glob[at] != ']')) {
+          first = false;
+          const char low = glob[at];
+          char high = low;
+          if (at + 2 < glob.size() && glob[at + 1] == '-' && glob[at + 2] != ']') {
+            high = glob[at + 2];
+            at += 2;
+          }
+          if (name[n] >= low && name[n] <= high) inside = true;
+          ++at;
+        }
+        if (at < glob.size() && inside != negated && !(pathname && name[n] == '/')) {
+          g = at + 1;
+          ++n;
+          continue;
+        }
+        if (at >= glob.size() && name[n] == '[') matched = true;  // no closing ]: a plain [
+      } else {
+        const char plain = c == '\\' && g + 1 < glob.size() ? glob[g + 1] : c;
+        if (plain == name[n]) {
+          g += c == '\\' && g + 1 < glob.size() ? 2 : 1;
+          ++n;
+          continue;
+        }
+      }
+      if (matched) {
+        ++g;
+        ++n;
+        continue;
+      }
+    }
+    // Back to the last star, which takes one more character.
+    if (starG == std::string_view::npos || (pathname && name[starN] == '/')) return false;
+    g = starG + 1;
+    n = ++starN;
+  }
+  while (g < glob.size() && glob[g] == '*') ++g;
+  return g == glob.size();
+}
+#endif
+
 bool Excluded(const fs::path& path, const fs::path& folder,
               const std::vector<std::string>& excludes) {
-  const std::string name = path.filename().string();
-  const std::string below = path.lexically_relative(folder).generic_string();
+  const std::string name = Utf8Of(path.filename());
+  const std::string below = GenericUtf8Of(path.lexically_relative(folder));
   return std::any_of(excludes.begin(), excludes.end(), [&](const std::string& glob) {
+#if defined(_WIN32)
+    return glob.find('/') == std::string::npos ? GlobMatches(glob, name, false)
+                                               : GlobMatches(glob, below, true);
+#else
     return glob.find('/') == std::string::npos
                ? ::fnmatch(glob.c_str(), name.c_str(), 0) == 0
                : ::fnmatch(glob.c_str(), below.c_str(), FNM_PATHNAME) == 0;
+#endif
   });
 }
 
@@ -57,7 +136,7 @@ std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
       std::error_code entryError;
       if (Excluded(entry.path(), folder, excludes)) continue;
       if (entry.is_directory(entryError) && !entry.is_symlink(entryError)) {
-        if (!entry.path().filename().string().starts_with(".")) pending.push_back(entry.path());
+        if (!Utf8Of(entry.path().filename()).starts_with(".")) pending.push_back(entry.path());
         continue;
       }
       if (!IsScriptName(entry.path()) || !entry.is_regular_file(entryError)) continue;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace kovrel {
 
 // Where the system offers them, backs the whole 2 MiB pages of a large
@@ -28,6 +32,22 @@ struct HugePageAllocator;
 template <class T>
 using LargeArray = std::vector<T, HugePageAllocator<T>>;
 
+// The C library's aligned allocation; Windows's keeps it apart from free.
+inline void* AlignedAllocate(size_t alignment, size_t bytes) {
+#if defined(_WIN32)
+  return _aligned_malloc(bytes, alignment);
+#else
+  return std::aligned_alloc(alignment, bytes);
+#endif
+}
+inline void AlignedFree(void* data) {
+#if defined(_WIN32)
+  _aligned_free(data);
+#else
+  std::free(data);
+#endif
+}
+
 template <class T>
 struct HugePageAllocator {
   using value_type = T;
@@ -42,12 +62,12 @@ struct HugePageAllocator {
     size_t bytes = count * sizeof(T);
     const size_t alignment = bytes >= kHuge ? kHuge : alignof(std::max_align_t);
     bytes = (bytes + alignment - 1) / alignment * alignment;
-    void* data = std::aligned_alloc(alignment, bytes);
+    void* data = AlignedAllocate(alignment, bytes);
     if (data == nullptr) throw std::bad_alloc();
     AdviseHugePages(data, bytes);
     return static_cast<T*>(data);
   }
-  void deallocate(T* data, size_t) { std::free(data); }
+  void deallocate(T* data, size_t) { AlignedFree(data); }
   template <class U>
   bool operator==(const HugePageAllocator<U>&) const {
     return true;

@@ -41,9 +41,9 @@ size_t Find(std::string_view bytes, std::string_view word, size_t from, size_t l
     }
   }
   if (from >= end) return std::string_view::npos;
-  const void* at = ::memmem(bytes.data() + from, end - from, word.data(), word.size());
-  return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data())
-            : std::string_view::npos;
+  // The tail, shorter than a block (or all of a one-byte word's search).
+  const size_t found = bytes.substr(0, end).find(word, from);
+  return found;
 }
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t'; }

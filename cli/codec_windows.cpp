@@ -1,0 +1,335 @@
+// Encodings on Windows: the system's code pages for the encodings that keep
+// the bytes of ASCII, and UTF-16 and UTF-32 read and written here. What is
+// taken and what is refused is what the ICU build on Linux takes and refuses.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <utility>
+
+#include "codec.h"
+#include "kovrel/utf8.h"
+
+namespace kovrel::cli {
+
+namespace {
+
+std::string Lower(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The code page of an encoding's name: "windows-1252", "cp1252", "ibm437",
+// a number, or one of the common names of the East Asian encodings and the
+// ISO 8859 family. 0 for a name Windows has no code page for.
+unsigned CodePageOf(const std::string& given) {
+  const std::string name = Lower(given);
+  static const std::pair<const char*, unsigned> kNames[] = {
+      {"gbk", 936},          {"gb2312", 936},      {"cp936", 936},        {"gb18030", 54936},
+      {"big5", 950},         {"shift_jis", 932},   {"sjis", 932},         {"shift-jis", 932},
+      {"ms_kanji", 932},     {"windows-31j", 932}, {"euc-kr", 51949},     {"ks_c_5601-1987", 949},
+      {"uhc", 949},          {"euc-jp", 20932},    {"koi8-r", 20866},     {"koi8-u", 21866},
+      {"us-ascii", 20127},   {"ascii", 20127},     {"latin1", 28591},     {"iso-8859-1", 28591},
+      {"iso-8859-2", 28592}, {"iso-8859-5", 28595}, {"iso-8859-7", 28597}, {"iso-8859-9", 28599},
+      {"iso-8859-15", 28605}, {"macintosh", 10000}, {"utf-7", 65000},     {"utf7", 65000},
+  };
+  for (const auto& [known, page] : kNames) {
+    if (name == known) return page;
+  }
+  std::string_view digits = name;
+  for (const std::string_view prefix : {"windows-", "cp", "ibm", "ms"}) {
+    if (digits.starts_with(prefix)) {
+      digits.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return static_cast<unsigned>(std::stoul(std::string(digits)));
+}
+
+// One character's bytes to UTF-16 and back, refusing what does not convert.
+std::wstring Widen(unsigned page, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring out(static_cast<size_t>(units), L'\0');
+  ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), units);
+  return out;
+}
+
+// The bytes of UTF-16 text in a code page; false when a character has no
+// form there (no best fit: a lookalike would change the script).
+bool Narrow(unsigned page, std::wstring_view text, std::string& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  BOOL lossy = FALSE;
+  // Some code pages (UTF-7, the ISO-2022 ones) take neither flag.
+  const bool plain = page == 65000 || (page >= 50220 && page <= 50229);
+  const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int bytes =
+      ::WideCharToMultiByte(page, flags, text.data(), size, nullptr, 0, nullptr, plain ? nullptr : &lossy);
+  if (bytes <= 0 || lossy) return false;
+  out.resize(static_cast<size_t>(bytes));
+  ::WideCharToMultiByte(page, flags, text.data(), size, out.data(), bytes, nullptr,
+                        plain ? nullptr : &lossy);
+  return !lossy;
+}
+
+// Whether tab, line breaks and every printable byte below 0x80 read and
+// write as their ASCII characters.
+bool ReadsAsciiAsAscii(unsigned page) {
+  for (int byte = 0; byte < 0x7F; ++byte) {
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') continue;
+    const char in = static_cast<char>(byte);
+    const std::wstring unit = Widen(page, std::string_view(&in, 1));
+    if (unit.size() != 1 || unit[0] != static_cast<wchar_t>(byte)) return false;
+    std::string out;
+    if (!Narrow(page, unit, out) || out.size() != 1 || out[0] != in) return false;
+  }
+  // UTF-7 keeps ASCII's letters but gives '+' a meaning of its own.
+  return page != 65000;
+}
+
+enum class Width { Narrow, Utf16, Utf32 };
+enum class Order { Either, Little, Big };
+
+struct WideName {
+  Width width;
+  Order order;
+};
+
+std::optional<WideName> WideNameOf(const std::string& given) {
+  std::string name = Lower(given);
+  std::erase(name, '-');
+  std::erase(name, '_');
+  if (name == "utf16") return WideName{Width::Utf16, Order::Either};
+  if (name == "utf16le") return WideName{Width::Utf16, Order::Little};
+  if (name == "utf16be") return WideName{Width::Utf16, Order::Big};
+  if (name == "utf32") return WideName{Width::Utf32, Order::Either};
+  if (name == "utf32le") return WideName{Width::Utf32, Order::Little};
+  if (name == "utf32be") return WideName{Width::Utf32, Order::Big};
+  if (name == "ucs2") return WideName{Width::Utf16, Order::Either};
+  return std::nullopt;
+}
+
+const char* NameOf(Width width, bool little) {
+  if (width == Width::Utf32) return little ? "UTF-32LE" : "UTF-32BE";
+  return little ? "UTF-16LE" : "UTF-16BE";
+}
+
+// Whether UTF-16 or UTF-32 bytes without a byte-order mark look little-
+// endian: the byte order whose NUL bytes stand where the bytes have theirs
+// (JASS is ASCII, whose characters put NUL bytes in the high places).
+// Nothing for bytes with no NUL byte, which are neither.
+std::optional<bool> LooksLittle(std::string_view bytes, size_t width) {
+  size_t low = 0;
+  size_t high = 0;
+  for (size_t at = 0; at + width <= bytes.size(); at += width) {
+    if (bytes[at] == '\0') ++high;
+    if (bytes[at + width - 1] == '\0') ++low;
+  }
+  if (low == 0 && high == 0) return std::nullopt;
+  return low >= high;
+}
+
+uint32_t UnitAt(std::string_view bytes, size_t at, size_t width, bool little) {
+  uint32_t value = 0;
+  for (size_t k = 0; k < width; ++k) {
+    const auto byte = static_cast<unsigned char>(bytes[at + (little ? width - 1 - k : k)]);
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
+void PutUnit(uint32_t value, size_t width, bool little, std::string& out) {
+  for (size_t k = 0; k < width; ++k) {
+    const size_t shift = 8 * (little ? k : width - 1 - k);
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  }
+}
+
+}  // namespace
+
+bool IsUtf8Name(std::string name) {
+  name = Lower(std::move(name));
+  return name.empty() || name == "utf-8" || name == "utf8";
+}
+
+std::unique_ptr<Codec> Codec::Open(const std::string& name, Error& error) {
+  if (const auto wide = WideNameOf(name)) {
+    auto codec = std::unique_ptr<Codec>(new Codec(name, 0));
+    codec->wide_ = true;
+    codec->utf32_ = wide->width == Width::Utf32;
+    codec->eitherOrder_ = wide->order == Order::Either;
+    codec->little_ = wide->order == Order::Little;
+    return codec;
+  }
+  const unsigned page = CodePageOf(name);
+  CPINFO info{};
+  if (page == 0 || page == CP_UTF8 || !::IsValidCodePage(page) || !::GetCPInfo(page, &info)) {
+    error = {"unknown encoding '" + name + "'"};
+    return nullptr;
+  }
+  if (!ReadsAsciiAsAscii(page)) {
+    error = {"encoding '" + name +
+             "' is not supported: JASS reads the bytes of ASCII as ASCII, and this encoding "
+             "gives them other meanings (UTF-16 and UTF-32 are supported)"};
+    return nullptr;
+  }
+  auto codec = std::unique_ptr<Codec>(new Codec(name, page));
+  codec->maxCharSize_ = std::max<unsigned>(1, info.MaxCharSize);
+  return codec;
+}
+
+Codec::Codec(std::string name, unsigned codePage)
+    : name_(std::move(name)), codePage_(codePage), wide_(false), utf32_(false), eitherOrder_(false) {}
+
+Codec::~Codec() = default;
+
+std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, std::string& mark) {
+  utf8.clear();
+  mark.clear();
+  if (wide_) {
+    // The byte-order mark says what the file is, whatever it was named; a
+    // file without one is taken as big-endian where the name gives no order.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+      return Error{"the file begins with the byte-order mark of UTF-8, not of " + name_};
+    const size_t width = utf32_ ? 4 : 2;
+    const bool namedLittle = !eitherOrder_ && little_;
+    bool little = namedLittle;
+    if (utf32_ && bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+      little = true;
+    } else if (utf32_ && bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+      little = false;
+    } else if (!utf32_ && bytes.starts_with("\xFF\xFE")) {
+      little = true;
+    } else if (!utf32_ && bytes.starts_with("\xFE\xFF")) {
+      little = false;
+    } else {
+      if (!bytes.empty()) {
+        const auto looks = LooksLittle(bytes, width);
+        const std::string named = NameOf(utf32_ ? Width::Utf32 : Width::Utf16, namedLittle);
+        if (!looks)
+          return Error{"the file holds no NUL byte, so it is not " + named +
+                       ": it looks like ASCII or UTF-8"};
+        if (*looks != namedLittle)
+          return Error{std::string("the file looks like ") +
+                       NameOf(utf32_ ? Width::Utf32 : Width::Utf16, *looks) +
+                       " (no byte-order mark), not " + named};
+      }
+      little_ = little;
+      return DecodeWide(bytes, 0, utf8);
+    }
+    mark.assign(bytes.substr(0, width));
+    little_ = little;
+    return DecodeWide(bytes.substr(width), width, utf8);
+  }
+
+  if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    return Error{"NUL character", nul};
+  const std::wstring units = Widen(codePage_, bytes);
+  if (units.empty() && !bytes.empty()) {
+    // Where the first bad byte is: the longest start that converts.
+    size_t good = 0;
+    size_t bad = bytes.size();
+    while (bad - good > 1) {
+      const size_t middle = good + (bad - good) / 2;
+      if (!Widen(codePage_, bytes.substr(0, middle)).empty()) {
+        good = middle;
+      } else {
+        bad = middle;
+      }
+    }
+    return Error{"invalid " + name_, good};
+  }
+  AppendUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()),
+             utf8);
+  // Lines the engine leaves alone must come back byte for byte.
+  std::string back;
+  if (!Narrow(codePage_, units, back) || back != bytes) {
+    const auto at = std::mismatch(back.begin(), back.end(), bytes.begin(), bytes.end());
+    return Error{"cannot be written back byte for byte in " + name_,
+                 static_cast<size_t>(at.second - bytes.begin())};
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> Codec::DecodeWide(std::string_view bytes, size_t offset, std::string& utf8) {
+  const size_t width = utf32_ ? 4 : 2;
+  if (bytes.size() % width != 0)
+    return Error{"invalid " + name_ + ": the file ends inside a character",
+                 offset + bytes.size() / width * width};
+  std::u16string units;
+  units.reserve(bytes.size() / width);
+  for (size_t at = 0; at < bytes.size(); at += width) {
+    const uint32_t value = UnitAt(bytes, at, width, little_);
+    if (value == 0) return Error{"NUL character", offset + at};
+    if (utf32_) {
+      if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return Error{"invalid " + name_, offset + at};
+      if (value >= 0x10000) {
+        units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+      } else {
+        units.push_back(static_cast<char16_t>(value));
+      }
+      continue;
+    }
+    // A surrogate must come in a pair.
+    if (value >= 0xD800 && value <= 0xDBFF) {
+      const bool paired = at + 2 * width <= bytes.size() &&
+                          UnitAt(bytes, at + width, width, little_) >= 0xDC00 &&
+                          UnitAt(bytes, at + width, width, little_) <= 0xDFFF;
+      if (!paired) return Error{"invalid " + name_, offset + at};
+      units.push_back(static_cast<char16_t>(value));
+      units.push_back(static_cast<char16_t>(UnitAt(bytes, at + width, width, little_)));
+      at += width;
+      continue;
+    }
+    if (value >= 0xDC00 && value <= 0xDFFF) return Error{"invalid " + name_, offset + at};
+    units.push_back(static_cast<char16_t>(value));
+  }
+  utf8.reserve(units.size() + units.size() / 4);
+  AppendUtf8(units, utf8);
+  return std::nullopt;
+}
+
+bool Codec::FromUtf8(std::vector<std::string>& pieces, std::string& bytes) {
+  bytes.clear();
+  size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  bytes.reserve(wide_ ? size * (utf32_ ? 4 : 2) : size * std::min<size_t>(maxCharSize_, 4));
+  std::u16string units;
+  std::string narrow;
+  for (std::string& piece : pieces) {
+    units.clear();
+    AppendValidUtf8(piece, units);
+    std::string().swap(piece);
+    if (!wide_) {
+      if (!Narrow(codePage_,
+                  std::wstring_view(reinterpret_cast<const wchar_t*>(units.data()), units.size()),
+                  narrow))
+        return false;
+      bytes += narrow;
+      continue;
+    }
+    const size_t width = utf32_ ? 4 : 2;
+    for (size_t i = 0; i < units.size(); ++i) {
+      uint32_t value = units[i];
+      if (utf32_ && value >= 0xD800 && value <= 0xDBFF && i + 1 < units.size()) {
+        value = 0x10000 + ((value - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+        ++i;
+      }
+      PutUnit(value, width, little_, bytes);
+    }
+  }
+  return true;
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,160 @@
+// Reading files and standard input on Windows, through the wide (UTF-16)
+// calls so that every name reaches the file, long ones included.
+
+#include <windows.h>
+
+#include <io.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "file_reading.h"
+#include "windows_system.h"
+
+namespace kovrel::cli {
+
+namespace {
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                      (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                          info.ftLastWriteTime.dwLowDateTime};
+}
+
+}  // namespace
+
+bool IdentityOfHandle(void* handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  identity = IdentityOf(info);
+  return true;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(const std::filesystem::path& path) {
+  // Opened for its information only, sharing everything: no other program
+  // is kept from the file.
+  const HANDLE file = ::CreateFileW(LongPath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(file, &info);
+  ::CloseHandle(file);
+  if (!ok) return std::nullopt;
+  const FileIdentity identity = IdentityOf(info);
+  return std::pair<std::uint64_t, std::uint64_t>(identity.volume, identity.index);
+}
+
+bool InputBytes::Reserve(size_t capacity) {
+  if (capacity <= capacity_) return true;
+  constexpr size_t kAlignment = 64;
+  if (capacity > SIZE_MAX - kAlignment) return false;
+  capacity = (capacity + kAlignment - 1) / kAlignment * kAlignment;
+  char* grown = static_cast<char*>(::_aligned_malloc(capacity, kAlignment));
+  if (grown == nullptr) return false;
+  if (size_ > 0) std::memcpy(grown, data_, size_);
+  ::_aligned_free(data_);
+  data_ = grown;
+  capacity_ = capacity;
+  return true;
+}
+
+InputBytes::~InputBytes() { ::_aligned_free(data_); }
+
+bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileIdentity& identity,
+                     Error& error, const std::function<void()>& afterOpen) {
+  bytes.Clear();
+  // Others may read and write while it is read, as with any editor's file:
+  // a change shows as a new identity and the file is left alone.
+  const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = {"cannot read: " + LastErrorText()};
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+  const DWORD type = ok ? ::GetFileType(file) : FILE_TYPE_UNKNOWN;
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (!ok) {
+    error = {"cannot read: " + LastErrorText()};
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = {"cannot read: a folder, not a regular file"};
+    ok = false;
+  } else if (type != FILE_TYPE_DISK) {
+    error = {type == FILE_TYPE_PIPE ? "cannot read: a pipe, not a regular file"
+                                    : "cannot read: a device, not a regular file"};
+    ok = false;
+  } else if (size > kLargestInput) {
+    error = {"cannot read: larger than 1 GiB"};
+    ok = false;
+  }
+  if (ok && afterOpen) afterOpen();
+  // One more byte than the size tells a file that grew.
+  if (ok && !bytes.Reserve(static_cast<size_t>(size) + 1)) throw std::bad_alloc();
+  while (ok && bytes.Room() > 0) {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.Room(), 1 << 30));
+    if (!::ReadFile(file, bytes.End(), ask, &got, nullptr)) {
+      error = {"cannot read: " + LastErrorText()};
+      ok = false;
+    } else if (got == 0) {
+      break;
+    } else {
+      bytes.Grow(got);
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION after{};
+  if (ok && (bytes.View().size() != size || !::GetFileInformationByHandle(file, &after) ||
+             !(IdentityOf(after) == IdentityOf(info)))) {
+    error = {"changed while it was read; left as it is"};
+    ok = false;
+  }
+  ::CloseHandle(file);
+  if (!ok) {
+    bytes.Clear();
+    return false;
+  }
+  identity = IdentityOf(info);
+  return true;
+}
+
+bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error) {
+  bytes.Clear();
+  constexpr size_t kBlock = size_t{1} << 20;
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  LARGE_INTEGER size{};
+  if (in != nullptr && in != INVALID_HANDLE_VALUE && ::GetFileType(in) == FILE_TYPE_DISK &&
+      ::GetFileSizeEx(in, &size) && size.QuadPart > 0 &&
+      static_cast<std::uint64_t>(size.QuadPart) <= kLargestInput &&
+      !bytes.Reserve(static_cast<size_t>(size.QuadPart) + kBlock))
+    throw std::bad_alloc();
+  for (;;) {
+    const size_t done = bytes.View().size();
+    if (done > kLargestInput) {
+      error = {"cannot read: larger than 1 GiB"};
+      bytes.Clear();
+      return false;
+    }
+    if (bytes.Room() < kBlock && !bytes.Reserve(2 * done + kBlock)) throw std::bad_alloc();
+    // Through the C library, in binary mode (set at the start): a console
+    // and a pipe end their input alike there.
+    const int got = ::_read(0, bytes.End(), static_cast<unsigned>(std::min<size_t>(bytes.Room(), 1 << 30)));
+    if (got < 0) {
+      error = {std::string("cannot read: ") + std::strerror(errno)};
+      bytes.Clear();
+      return false;
+    }
+    if (got == 0) return true;
+    const char* fresh = bytes.End();
+    bytes.Grow(static_cast<size_t>(got));
+    if (stopAtNul && std::memchr(fresh, '\0', static_cast<size_t>(got)) != nullptr) return true;
+  }
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,80 @@
+#include "windows_system.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace kovrel::cli {
+
+std::wstring WideOf(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring out(static_cast<size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), units);
+  return out;
+}
+
+std::string Utf8OfWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+std::vector<std::string> Utf8Arguments() {
+  int count = 0;
+  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(Utf8OfWide(arguments[i]));
+  ::LocalFree(arguments);
+  return out;
+}
+
+void UseBinaryStreams() {
+  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+  ::SetConsoleOutputCP(CP_UTF8);
+  // --color's escapes, where the console takes them (Windows 10 and later).
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleMode(out, &mode))
+    ::SetConsoleMode(out, mode | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
+}
+
+std::wstring LongPath(const std::filesystem::path& path) {
+  const std::wstring& name = path.native();
+  if (name.size() < MAX_PATH - 12 || name.starts_with(L"\\\\?\\") || !path.is_absolute()) return name;
+  std::wstring full = path.lexically_normal().make_preferred().native();
+  // \\server\share\... becomes \\?\UNC\server\share\...
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string ErrorText(unsigned long code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text),
+      0, nullptr);
+  std::string out = length > 0 ? Utf8OfWide(std::wstring_view(text, length))
+                               : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  // One line, without the closing full stop and line break.
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' ||
+                          out.back() == ' '))
+    out.pop_back();
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+std::string LastErrorText() { return ErrorText(::GetLastError()); }
+
+}  // namespace kovrel::cli
