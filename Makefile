@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-run configure build run test test-sanitize test-scalar clean screenshot bench fuzz \
-	install package
+	install package windows test-windows screenshot-windows
 
 all: build
 
@@ -34,6 +34,13 @@ test: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@# The Windows programs' tests too, where their toolchain and Wine are here.
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v makensis >/dev/null && \
+	    { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then \
+	  $(MAKE) --no-print-directory test-windows; \
+	else \
+	  echo "MinGW-w64, NSIS or Wine missing: the Windows programs are not tested (make test-windows installs them)"; \
+	fi
 
 # Installs the programs, desktop entry, icon, metadata, manual pages and
 # shell completion under PREFIX (and DESTDIR); through sudo when the place
@@ -57,6 +64,29 @@ package:
 
 clean:
 	rm -rf $(BUILD)
+
+# The Windows programs, cross-built with MinGW-w64 on Debian, packed as a zip
+# and an installer (in WINDOWS_BUILD and the repository root). What Debian
+# has no MinGW build of is built from its sources into WINDOWS_BUILD/deps.
+WINDOWS_BUILD ?= $(BUILD)-windows
+windows:
+	@scripts/install-deps.sh windows
+	scripts/windows-deps.sh $(WINDOWS_BUILD)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DKOVREL_WINDOWS_PREFIX=$(CURDIR)/$(WINDOWS_BUILD)/deps/prefix -DCMAKE_BUILD_TYPE=Release \
+	  -DKOVREL_BUILD_TESTS=ON -DKOVREL_LINUX_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	scripts/windows-package.sh $(WINDOWS_BUILD)
+
+# Their tests under Wine; the command line's table and the corpus
+# comparison also need the Linux build's tests (make test builds them).
+test-windows: windows
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# The README's pictures of the Windows window, in English and German, at
+# 100% and 200%.
+screenshot-windows: windows build
+	scripts/windows-screenshot.sh $(WINDOWS_BUILD) $(BUILD) docs
 
 screenshot: deps build
 	scripts/screenshot.sh $(BUILD) docs

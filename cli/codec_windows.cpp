@@ -39,7 +39,7 @@ unsigned CodePageOf(const std::string& given) {
     if (name == known) return page;
   }
   std::string_view digits = name;
-  for (const std::string_view prefix : {"windows-", "cp", "ibm", "ms"}) {
+  for (const std::string_view prefix : {"windows-", "ibm-", "cp", "ibm", "ms"}) {
     if (digits.starts_with(prefix)) {
       digits.remove_prefix(prefix.size());
       break;

@@ -69,12 +69,16 @@ HANDLE CreateTemporary(const fs::path& target, std::string_view kind, fs::path& 
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // Named with the separator the file was named with, as messages show it.
+  const std::string name = Utf8Of(target);
+  const char separator =
+      name.find('/') != std::string::npos && name.find('\\') == std::string::npos ? '/' : '\\';
+  const std::string folder = target.has_parent_path() ? Utf8Of(target.parent_path()) : ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string tail;
     for (int i = 0; i < 6; ++i) tail.push_back(kLetters[random() % (sizeof kLetters - 1)]);
-    made = folder / PathOf("." + Utf8Of(target.filename()) + std::string(kLeftOverMark) +
-                           std::string(kind) + "-" + tail);
+    made = PathOf(folder + separator + "." + Utf8Of(target.filename()) +
+                  std::string(kLeftOverMark) + std::string(kind) + "-" + tail);
     const HANDLE file = ::CreateFileW(LongPath(made).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;

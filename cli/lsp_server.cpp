@@ -4,6 +4,11 @@
 #include <windows.h>
 
 #include <io.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #else
 #include <poll.h>
 #include <signal.h>
@@ -57,12 +62,77 @@ constexpr size_t kLargestBody = 64 << 20;
 // Editors keep a server's standard error as its log.
 void Log(const std::string& message) { std::cerr << "kovrel-format: " << message << std::endl; }
 
+#if defined(_WIN32)
+// Windows has no wait with a timeout that works for every kind of standard
+// input (a console, a pipe, a file; under Wine a pipe may not say it is
+// one): a thread reads, and the server waits for what it hands over.
+class InputThread {
+ public:
+  static std::shared_ptr<InputThread> Start(int fd) {
+    auto input = std::make_shared<InputThread>();
+    // Detached: a read of standard input cannot be called off, and the
+    // program may end while it waits. It keeps the state alive itself.
+    std::thread([input, fd] { input->ReadAll(fd); }).detach();
+    return input;
+  }
+
+  // Whether input or its end came within timeout (forever when negative).
+  bool Wait(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    auto ready = [&] { return !pending_.empty() || ended_; };
+    if (timeoutMs < 0) {
+      changed_.wait(lock, ready);
+      return true;
+    }
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  }
+
+  // Up to room bytes of what came; 0 at the end.
+  long long Take(char* to, size_t room) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_.empty() || ended_; });
+    const size_t taken = std::min(room, pending_.size());
+    std::memcpy(to, pending_.data(), taken);
+    pending_.erase(0, taken);
+    changed_.notify_all();
+    return static_cast<long long>(taken);
+  }
+
+ private:
+  void ReadAll(int fd) {
+    std::string block(1 << 16, '\0');
+    for (;;) {
+      const int got = ::_read(fd, block.data(), static_cast<unsigned>(block.size()));
+      std::unique_lock lock(mutex_);
+      if (got <= 0) {
+        ended_ = true;
+        changed_.notify_all();
+        return;
+      }
+      // Held back while the server has much to take, as a pipe would.
+      changed_.wait(lock, [&] { return pending_.size() < (8 << 20); });
+      pending_.append(block.data(), static_cast<size_t>(got));
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  bool ended_ = false;
+};
+#endif
+
 // Reads messages framed by their Content-Length header. A body is taken as
 // its bytes come, never reserved from the header alone, and the header is
 // searched once: the cost is linear in the input, junk included.
 class MessageReader {
  public:
-  explicit MessageReader(int fd) : fd_(fd) {}
+  explicit MessageReader(int fd) : fd_(fd) {
+#if defined(_WIN32)
+    input_ = InputThread::Start(fd);
+#endif
+  }
 
   // Waits up to timeout (forever when negative) for input and reads what
   // there is; false at the end of the input or on an error.
@@ -76,7 +146,7 @@ class MessageReader {
     const size_t had = buffer_.size();
     buffer_.resize(had + (1 << 20));
 #if defined(_WIN32)
-    const long long got = ::_read(fd_, buffer_.data() + had, static_cast<unsigned>(buffer_.size() - had));
+    const long long got = input_->Take(buffer_.data() + had, buffer_.size() - had);
 #else
     const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
 #endif
@@ -86,19 +156,10 @@ class MessageReader {
   }
 
   // Whether input is there within timeout (forever when negative); also
-  // true on an error, which the read then reports.
-  bool Ready(int timeoutMs) const {
+  // true at the end or on an error, which the read then reports.
+  bool Ready(int timeoutMs) {
 #if defined(_WIN32)
-    // A pipe tells what waits in it; anything else blocks in the read.
-    const HANDLE in = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-    if (timeoutMs < 0 || ::GetFileType(in) != FILE_TYPE_PIPE) return true;
-    const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-    for (;;) {
-      DWORD waiting = 0;
-      if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0) return true;
-      if (::GetTickCount64() >= until) return false;
-      ::Sleep(5);
-    }
+    return input_->Wait(timeoutMs);
 #else
     pollfd wait{fd_, POLLIN, 0};
     const int ready = ::poll(&wait, 1, timeoutMs);
@@ -190,6 +251,9 @@ class MessageReader {
   }
 
   int fd_;
+#if defined(_WIN32)
+  std::shared_ptr<InputThread> input_;
+#endif
   std::string buffer_;
   size_t start_ = 0;     // where the unread part of buffer_ begins
   size_t searched_ = 0;  // no header ends before this

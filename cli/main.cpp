@@ -36,6 +36,18 @@ bool StandardOutputWritten() {
   return false;
 }
 
+// A file found in a folder, named as the folder was: on Windows with / where
+// the folder was given with / only (as Git's shell and many editors write).
+std::string NameInFolder(const std::string& folder, const fs::path& file) {
+#if defined(_WIN32)
+  if (folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos)
+    return GenericUtf8Of(file);
+#else
+  (void)folder;
+#endif
+  return Utf8Of(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +97,7 @@ int main(int argc, char** argv) {
       walked = true;
       std::vector<FolderProblem> problems;
       const std::vector<fs::path> files = ScriptFilesIn(PathOf(path), args.excludes, problems);
-      for (const fs::path& file : files) inputs.push_back({Utf8Of(file), file, file});
+      for (const fs::path& file : files) inputs.push_back({NameInFolder(path, file), file, file});
       // A folder named for formatting that holds nothing to format is most
       // often the wrong folder.
       if (files.empty() && problems.empty()) {

@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include <io.h>
 #define isatty _isatty
 #define STDIN_FILENO 0
@@ -78,9 +80,25 @@ namespace {
 // warning would become part of the script. A terminal shows both apart.
 bool ErrorsJoinTheOutput() {
 #if defined(_WIN32)
-  // Windows gives a pipe no identity to compare; a filter there that
-  // joins the two has to say --quiet.
-  return false;
+  // Two handles of one pipe or file (Windows 10 and later can tell).
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  const auto compare = reinterpret_cast<Compare>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (::isatty(STDOUT_FILENO) || out == nullptr || err == nullptr || out == INVALID_HANDLE_VALUE ||
+      err == INVALID_HANDLE_VALUE)
+    return false;
+  if (out == err || (compare != nullptr && compare(out, err))) return true;
+  // Two handles of one file, opened apart (a console's "2>&1" on some
+  // systems): the same file on the same volume.
+  BY_HANDLE_FILE_INFORMATION outFile{};
+  BY_HANDLE_FILE_INFORMATION errFile{};
+  return ::GetFileType(out) == FILE_TYPE_DISK && ::GetFileInformationByHandle(out, &outFile) &&
+         ::GetFileInformationByHandle(err, &errFile) &&
+         outFile.dwVolumeSerialNumber == errFile.dwVolumeSerialNumber &&
+         outFile.nFileIndexHigh == errFile.nFileIndexHigh &&
+         outFile.nFileIndexLow == errFile.nFileIndexLow;
 #else
   struct stat out {};
   struct stat err {};

@@ -48,12 +48,17 @@ void UseBinaryStreams() {
 }
 
 std::wstring LongPath(const std::filesystem::path& path) {
-  const std::wstring& name = path.native();
-  if (name.size() < MAX_PATH - 12 || name.starts_with(L"\\\\?\\") || !path.is_absolute()) return name;
-  std::wstring full = path.lexically_normal().make_preferred().native();
+  if (path.native().starts_with(L"\\\\?\\")) return path.native();
+  // A full name with \ only: some calls (ReplaceFileW among them) take no
+  // other form, and the prefix below takes none either.
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return path.native();
+  std::wstring name = full.lexically_normal().make_preferred().native();
+  if (name.size() < MAX_PATH - 12) return name;
   // \\server\share\... becomes \\?\UNC\server\share\...
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  if (name.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + name.substr(2);
+  return L"\\\\?\\" + name;
 }
 
 std::string ErrorText(unsigned long code) {

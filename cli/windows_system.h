@@ -21,8 +21,8 @@ std::vector<std::string> Utf8Arguments();
 // LF, no Ctrl-Z taken for the end. A console shows UTF-8.
 void UseBinaryStreams();
 
-// A full name with the \\?\ prefix, which lifts the 260-character limit;
-// other names as they are.
+// The full name, with the \\?\ prefix where it is long: the prefix lifts
+// the 260-character limit.
 std::wstring LongPath(const std::filesystem::path& path);
 
 // The text of GetLastError()'s error, in UTF-8, on one line.

@@ -5,6 +5,8 @@
 #   test     the above and every test (make test)
 #   bench    the above and the benchmarks (make bench)
 #   package  the above, without the tests, and a Debian package (make package)
+#   windows  the Windows programs, their packages and their tests under Wine
+#            (make windows, make test-windows)
 # On other systems it says what to install.
 set -euo pipefail
 
@@ -22,6 +24,12 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       git
       # diffs applied as users apply them
       patch)
+# MinGW-w64 with POSIX threads, Wine to run what it builds, NSIS for the
+# installer; Debian's sources of what it has no MinGW build of (EditorConfig,
+# PCRE2: apt-get source; GoogleTest: its source package); xdotool presses
+# the window's buttons in the end-to-end test.
+windows=(g++-mingw-w64-x86-64-posix wine64 nsis googletest nlohmann-json3-dev cmake make
+         xvfb xauth xclip xdotool patch git)
 case $what in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
@@ -29,7 +37,8 @@ case $what in
   bench) packages=("${run[@]}" "${test[@]}" libbenchmark-dev valgrind) ;;
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file first
   package) packages=("${run[@]}" dpkg-dev file lintian) ;;
-  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
+  windows) packages=("${windows[@]}") ;;
+  *) echo "usage: $0 run|test|bench|package|windows" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -51,9 +60,15 @@ MSG
   exit 0
 fi
 
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+# apt-get source needs the sources' index as well as the packages'.
+needs_sources=false
+if [[ $what == windows ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  needs_sources=true
+fi
 
-echo "kovrel: installing missing packages: ${missing[*]}"
+[[ ${#missing[@]} -eq 0 && $needs_sources == false ]] && exit 0
+
+[[ ${#missing[@]} -eq 0 ]] || echo "kovrel: installing missing packages: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   if command -v sudo >/dev/null 2>&1; then
@@ -64,5 +79,17 @@ if [[ $(id -u) -ne 0 ]]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [[ $needs_sources == true ]]; then
+  # The same archive and suites as the packages, for their sources.
+  echo "kovrel: adding Debian's source index (deb-src) for apt-get source"
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  "${sudo[@]}" tee /etc/apt/sources.list.d/kovrel-sources.sources >/dev/null <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $release $release-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+fi
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[[ ${#missing[@]} -eq 0 ]] || "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -20,12 +20,19 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string ProgramUnderTest() {
+  // The Windows build's tests run this table against kovrel-format.exe,
+  // through a script that starts it under Wine.
+  const char* other = std::getenv("KOVREL_FORMAT_UNDER_TEST");
+  return other != nullptr && *other != '\0' ? other : KOVREL_FORMAT;
+}
+
 Result RunFormatAs(const std::string& setprivArgs, const std::string& args,
                    const std::string& input, const std::string& stdinFrom) {
   const fs::path dir = fs::temp_directory_path() / ("kovrel-cli-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   WriteFile(dir / "in", input);
-  std::string program = KOVREL_FORMAT;
+  std::string program = ProgramUnderTest();
   if (!setprivArgs.empty()) {
     // The build folder may be closed to other users; run a copy.
     fs::permissions(dir, fs::perms(0755));

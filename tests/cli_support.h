@@ -18,6 +18,10 @@ struct Result {
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 
+// The kovrel-format the table runs: this build's, or the one
+// KOVREL_FORMAT_UNDER_TEST names.
+std::string ProgramUnderTest();
+
 // Runs kovrel-format with args, feeding input on standard input; through
 // setpriv with setprivArgs when they are given. stdinFrom, when given, is
 // the shell redirection of standard input instead ("<&-", "< /dev/zero").

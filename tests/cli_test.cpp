@@ -374,7 +374,9 @@ TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
   EXPECT_TRUE(Contains(r.err, ":1: warning: endif without if\n")) << r.err;
 
   // A filter whose errors join its output (an editor running "cmd 2>&1")
-  // gets the script alone: a warning there would become part of it.
+  // gets the script alone: a warning there would become part of it. (Under
+  // Wine the Windows build cannot see that the two are one.)
+  if (ProgramUnderTest() != KOVREL_FORMAT) return;
   const fs::path out = root / "joined.out";
   const std::string command =
       std::string("'") + KOVREL_FORMAT + "' < " + Quote(open) + " > " + Quote(out) + " 2>&1";

@@ -36,14 +36,15 @@ class LspClient {
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
+    std::string program = ProgramUnderTest();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv{const_cast<char*>(KOVREL_FORMAT), const_cast<char*>("--lsp")};
+      std::vector<char*> argv{program.data(), const_cast<char*>("--lsp")};
       for (std::string& arg : extraArgs) argv.push_back(arg.data());
       argv.push_back(nullptr);
-      ::execv(KOVREL_FORMAT, argv.data());
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(in[0]);

@@ -1,7 +1,9 @@
 #include "kovrel/text.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unicode/uchar.h>
+#endif
 
 #include <random>
 
@@ -97,7 +99,9 @@ TEST(TextTest, UnitBitsFindWhatTheUnitsHold) {
 }
 
 // The engine's table is ICU's simple upper case of every unit, where that
-// stays within U+FFFF; a lone surrogate maps to itself.
+// stays within U+FFFF; a lone surrogate maps to itself. (The Windows build
+// has no ICU to hold it to; the table is the same one.)
+#if !defined(_WIN32)
 TEST(TextTest, UpperCaseIsIcusForEveryUnit) {
   for (UChar32 unit = 0; unit <= 0xFFFF; ++unit) {
     UChar32 upper = u_toupper(unit);
@@ -105,6 +109,7 @@ TEST(TextTest, UpperCaseIsIcusForEveryUnit) {
     ASSERT_EQ(static_cast<UChar32>(UpperUnit(static_cast<char16_t>(unit))), upper) << unit;
   }
 }
+#endif
 
 TEST(TextTest, AsciiLowerKeepsOtherLetters) {
   EXPECT_EQ(AsciiLower(u"IF \u00C4 Endif"), u"if \u00C4 endif");

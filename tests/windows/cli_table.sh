@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The command line's end-to-end table of the Linux build (kovrel_cli_tests)
+# against kovrel-format.exe under Wine. Left out, each for its reason:
+# - running as another user (setpriv), permissions, FIFOs (a settings file
+#   that never ends among them), devices, hard
+#   links made by ln, a closed standard input, a terminal, /dev/full: POSIX
+#   only, and Windows has its own table (cli_windows_test.sh);
+# - a file's Unix owner, mode and extended attributes after -i: Wine's
+#   ReplaceFileW makes a new Unix file (on Windows it keeps the ACL,
+#   attributes and streams, which cli_windows_test.sh checks);
+# - a file name with a line break, which Windows does not allow;
+# - git: Wine's Windows has no git.exe;
+# - ICU's names of encodings (ibm-943): Windows names its code pages;
+# - messages that quote the system's error text or the .editorconfig path
+#   as the library writes it (Z:\...).
+set -euo pipefail
+linux_build=${1:?usage: $0 LINUX_BUILD KOVREL_FORMAT_EXE}
+exe=${2:?usage: $0 LINUX_BUILD KOVREL_FORMAT_EXE}
+tests=$linux_build/tests/kovrel_cli_tests
+if [[ ! -x $tests ]]; then
+  echo "no Linux build with tests in $linux_build (make test builds it): skipped"
+  exit 77
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+export KOVREL_FORMAT_UNDER_TEST=$here/wine-format.sh KOVREL_WINDOWS_FORMAT=$exe
+export KOVREL_WINE=${KOVREL_WINE:-wine64}
+# No display: a console program needs none.
+unset DISPLAY
+excluded=(
+  CliTest.InputThatCannotBeReadIsAnErrorAndNothingIsWritten
+  CliTest.EncodingsKeepEveryByteJassReads
+  CliTest.AnOutputThatCannotBeWrittenIsAnError
+  CliTest.ReadingATerminalSaysSoAndCtrlCEndsItAtOnce
+  ScriptTree.DiffsApplyWithPatch
+  ScriptTree.OneFileGoesToStandardOutputAndKeepsPermissions
+  ScriptTree.InPlaceKeepsWhatTheFileIsBesidesItsBytes
+  ScriptTree.BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted
+  ScriptTree.OnlyRegularFilesAreRewritten
+  ScriptTree.FoldersThatCannotBeReadOrWrittenAreNamedAndTheRestGoesOn
+  ScriptTree.SettingsThatCannotBeTrustedLeaveTheFilesAlone
+  ScriptTree.AWriteThroughCutShortLeavesTheOldTextNamed
+  ScriptTree.OutsideARepositoryGitSaysWhy
+  ScriptTree.StandardKeysReadAsEditorConfigReadsThem
+  ScriptTree.TheDocumentsPathChoosesItsEditorConfig
+  'GitTree.*'
+)
+filter=-$(IFS=:; echo "${excluded[*]}")
+exec "$tests" --gtest_brief=1 "--gtest_filter=$filter"
