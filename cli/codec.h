@@ -69,7 +69,7 @@ class Codec {
   std::string name_;
   UConverter* converter_;  // for UTF-16 and UTF-32: in the file's byte order
 #endif
-  bool wide_;              // UTF-16 or UTF-32
+  bool wide_;  // UTF-16 or UTF-32
   bool utf32_;
   bool eitherOrder_;  // named without a byte order: the file's mark tells
 };

@@ -27,13 +27,13 @@ std::string Lower(std::string name) {
 unsigned CodePageOf(const std::string& given) {
   const std::string name = Lower(given);
   static const std::pair<const char*, unsigned> kNames[] = {
-      {"gbk", 936},          {"gb2312", 936},      {"cp936", 936},        {"gb18030", 54936},
-      {"big5", 950},         {"shift_jis", 932},   {"sjis", 932},         {"shift-jis", 932},
-      {"ms_kanji", 932},     {"windows-31j", 932}, {"euc-kr", 51949},     {"ks_c_5601-1987", 949},
-      {"uhc", 949},          {"euc-jp", 20932},    {"koi8-r", 20866},     {"koi8-u", 21866},
-      {"us-ascii", 20127},   {"ascii", 20127},     {"latin1", 28591},     {"iso-8859-1", 28591},
-      {"iso-8859-2", 28592}, {"iso-8859-5", 28595}, {"iso-8859-7", 28597}, {"iso-8859-9", 28599},
-      {"iso-8859-15", 28605}, {"macintosh", 10000}, {"utf-7", 65000},     {"utf7", 65000},
+      {"gbk", 936},           {"gb2312", 936},       {"cp936", 936},        {"gb18030", 54936},
+      {"big5", 950},          {"shift_jis", 932},    {"sjis", 932},         {"shift-jis", 932},
+      {"ms_kanji", 932},      {"windows-31j", 932},  {"euc-kr", 51949},     {"ks_c_5601-1987", 949},
+      {"uhc", 949},           {"euc-jp", 20932},     {"koi8-r", 20866},     {"koi8-u", 21866},
+      {"us-ascii", 20127},    {"ascii", 20127},      {"latin1", 28591},     {"iso-8859-1", 28591},
+      {"iso-8859-2", 28592},  {"iso-8859-5", 28595}, {"iso-8859-7", 28597}, {"iso-8859-9", 28599},
+      {"iso-8859-15", 28605}, {"macintosh", 10000},  {"utf-7", 65000},      {"utf7", 65000},
   };
   for (const auto& [known, page] : kNames) {
     if (name == known) return page;
@@ -55,7 +55,8 @@ unsigned CodePageOf(const std::string& given) {
 std::wstring Widen(unsigned page, std::string_view bytes) {
   if (bytes.empty()) return {};
   const int size = static_cast<int>(bytes.size());
-  const int units = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  const int units =
+      ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (units <= 0) return {};
   std::wstring out(static_cast<size_t>(units), L'\0');
   ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), units);
@@ -72,8 +73,8 @@ bool Narrow(unsigned page, std::wstring_view text, std::string& out) {
   // Some code pages (UTF-7, the ISO-2022 ones) take neither flag.
   const bool plain = page == 65000 || (page >= 50220 && page <= 50229);
   const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int bytes =
-      ::WideCharToMultiByte(page, flags, text.data(), size, nullptr, 0, nullptr, plain ? nullptr : &lossy);
+  const int bytes = ::WideCharToMultiByte(page, flags, text.data(), size, nullptr, 0, nullptr,
+                                          plain ? nullptr : &lossy);
   if (bytes <= 0 || lossy) return false;
   out.resize(static_cast<size_t>(bytes));
   ::WideCharToMultiByte(page, flags, text.data(), size, out.data(), bytes, nullptr,
@@ -188,7 +189,11 @@ std::unique_ptr<Codec> Codec::Open(const std::string& name, Error& error) {
 }
 
 Codec::Codec(std::string name, unsigned codePage)
-    : name_(std::move(name)), codePage_(codePage), wide_(false), utf32_(false), eitherOrder_(false) {}
+    : name_(std::move(name)),
+      codePage_(codePage),
+      wide_(false),
+      utf32_(false),
+      eitherOrder_(false) {}
 
 Codec::~Codec() = default;
 

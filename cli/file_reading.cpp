@@ -38,7 +38,8 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(const std::filesystem::path& path) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(
+    const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return std::pair<std::uint64_t, std::uint64_t>(info.st_dev, info.st_ino);

@@ -1,10 +1,9 @@
 // Reading files and standard input on Windows, through the wide (UTF-16)
 // calls so that every name reaches the file, long ones included.
 
-#include <windows.h>
-
 #include <io.h>
 #include <malloc.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +33,8 @@ bool IdentityOfHandle(void* handle, FileIdentity& identity) {
   return true;
 }
 
-std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(const std::filesystem::path& path) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(
+    const std::filesystem::path& path) {
   // Opened for its information only, sharing everything: no other program
   // is kept from the file.
   const HANDLE file = ::CreateFileW(LongPath(path).c_str(), 0,
@@ -144,7 +144,8 @@ bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error) {
     if (bytes.Room() < kBlock && !bytes.Reserve(2 * done + kBlock)) throw std::bad_alloc();
     // Through the C library, in binary mode (set at the start): a console
     // and a pipe end their input alike there.
-    const int got = ::_read(0, bytes.End(), static_cast<unsigned>(std::min<size_t>(bytes.Room(), 1 << 30)));
+    const int got =
+        ::_read(0, bytes.End(), static_cast<unsigned>(std::min<size_t>(bytes.Room(), 1 << 30)));
     if (got < 0) {
       error = {std::string("cannot read: ") + std::strerror(errno)};
       bytes.Clear();

@@ -42,8 +42,8 @@ class Handle {
 
 HANDLE OpenShared(const fs::path& path, DWORD access, DWORD disposition, DWORD flags = 0) {
   return ::CreateFileW(LongPath(path).c_str(), access,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, flags, nullptr);
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       flags, nullptr);
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -66,7 +66,8 @@ bool WritePieces(HANDLE file, const std::vector<std::string>& pieces) {
 // A new hidden file beside target: ".NAME.kovrel-new-XXXXXX" for new
 // content, ".NAME.kovrel-old-XXXXXX" for a copy of the old.
 HANDLE CreateTemporary(const fs::path& target, std::string_view kind, fs::path& made) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   // Named with the separator the file was named with, as messages show it.
@@ -186,8 +187,9 @@ bool ReplaceThroughTheFile(const fs::path& target, const FileIdentity& identity,
   error = {"cannot write: " + LastErrorText()};
   // Put the old content back; should that fail too, say where it is.
   LARGE_INTEGER start{};
-  if (::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) && WriteAll(file.Get(), original) &&
-      ::SetEndOfFile(file.Get()) && ::FlushFileBuffers(file.Get())) {
+  if (::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) &&
+      WriteAll(file.Get(), original) && ::SetEndOfFile(file.Get()) &&
+      ::FlushFileBuffers(file.Get())) {
     ::DeleteFileW(LongPath(backup).c_str());
   } else {
     error.message += "; the file's old content is in " + Utf8Of(backup);
@@ -227,14 +229,15 @@ bool FileReplacer::Replace(const fs::path& path, const FileIdentity& identity,
     return false;
   }
   const TemporaryFileGuard guard;
-  Outcome outcome = info.nNumberOfLinks > 1
-                        ? Outcome::ThroughTheFile
-                        : ReplaceByNewFile(target, identity, info.dwFileAttributes, pieces,
-                                           beforeReplace, error);
+  Outcome outcome =
+      info.nNumberOfLinks > 1
+          ? Outcome::ThroughTheFile
+          : ReplaceByNewFile(target, identity, info.dwFileAttributes, pieces, beforeReplace, error);
   if (outcome == Outcome::ThroughTheFile)
-    outcome = ReplaceThroughTheFile(target, identity, original, pieces, beforeReplace, onBackup, error)
-                  ? Outcome::Done
-                  : Outcome::Failed;
+    outcome =
+        ReplaceThroughTheFile(target, identity, original, pieces, beforeReplace, onBackup, error)
+            ? Outcome::Done
+            : Outcome::Failed;
   return outcome == Outcome::Done;
 }
 

@@ -85,9 +85,9 @@ ConfigFile LookAt(const fs::path& folder) {
     return file;
   }
   if (status.type() != fs::file_type::regular) {
-    file.error = Error{shown + ": " +
-                       (status.type() == fs::file_type::directory ? "a folder" : "a device") +
-                       ", not a settings file"};
+    file.error =
+        Error{shown + ": " + (status.type() == fs::file_type::directory ? "a folder" : "a device") +
+              ", not a settings file"};
     return file;
   }
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -334,8 +334,8 @@ std::string LibraryName(const fs::path& full) {
                                            0, nullptr, &lossy);
     if (size <= 0 || lossy) return false;
     out.resize(static_cast<size_t>(size));
-    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, out.data(), size,
-                          nullptr, &lossy);
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, out.data(), size, nullptr,
+                          &lossy);
     out.pop_back();  // the NUL
     return !lossy;
   };

@@ -58,7 +58,8 @@ std::wstring Quoted(const std::wstring& arg) {
 void Drain(HANDLE pipe, std::string& sink) {
   char buffer[65536];
   DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    sink.append(buffer, got);
 }
 
 // Runs git with args and collects what it writes. The arguments are quoted
@@ -210,7 +211,7 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, const GitChanges& chan
     return std::nullopt;
   }
   std::vector<std::string> args = {"-C",  Utf8Of(folder), "diff",
-                                   "-U0", "--no-color",    "--no-ext-diff"};
+                                   "-U0", "--no-color",   "--no-ext-diff"};
   if (changes.staged) {
     args.push_back("--cached");
   } else {

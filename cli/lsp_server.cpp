@@ -1,9 +1,8 @@
 #include "lsp_server.h"
 
 #if defined(_WIN32)
-#include <windows.h>
-
 #include <io.h>
+#include <windows.h>
 
 #include <condition_variable>
 #include <memory>
@@ -33,9 +32,9 @@
 #include "kovrel/outline.h"
 #include "kovrel/utf8.h"
 #include "lsp_text.h"
+#include "paths.h"
 #include "runner.h"
 #include "unified_diff.h"
-#include "paths.h"
 
 namespace kovrel::cli {
 
@@ -679,7 +678,8 @@ class Server {
     const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (size_t done = 0; done < bytes.size();) {
 #if defined(_WIN32)
-      const int wrote = ::_write(out_, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+      const int wrote =
+          ::_write(out_, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
 #else
       const ssize_t wrote = ::write(out_, bytes.data() + done, bytes.size() - done);
 #endif

@@ -1,9 +1,8 @@
 #include "runner.h"
 
 #if defined(_WIN32)
-#include <windows.h>
-
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define STDIN_FILENO 0
 #define STDOUT_FILENO 1
@@ -28,10 +27,10 @@
 #include <thread>
 
 #include "file_reading.h"
+#include "paths.h"
 #include "script_files.h"
 #include "signals.h"
 #include "unified_diff.h"
-#include "paths.h"
 
 namespace kovrel::cli {
 

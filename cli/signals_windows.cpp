@@ -30,9 +30,7 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-void EndOnSignalsButWhileTemporaryFilesExist() {
-  ::SetConsoleCtrlHandler(OnControl, TRUE);
-}
+void EndOnSignalsButWhileTemporaryFilesExist() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
 
 TemporaryFileGuard::TemporaryFileGuard() {
   unsigned now = guards.load();

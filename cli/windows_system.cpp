@@ -1,10 +1,12 @@
 #include "windows_system.h"
 
+// windows.h first: shellapi.h builds on it.
+// clang-format off
 #include <windows.h>
-
+#include <shellapi.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
@@ -22,7 +24,8 @@ std::wstring WideOf(std::string_view utf8) {
 std::string Utf8OfWide(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
   return out;
@@ -67,12 +70,12 @@ std::string ErrorText(unsigned long code) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&text),
       0, nullptr);
-  std::string out = length > 0 ? Utf8OfWide(std::wstring_view(text, length))
-                               : "error " + std::to_string(code);
+  std::string out =
+      length > 0 ? Utf8OfWide(std::wstring_view(text, length)) : "error " + std::to_string(code);
   if (text != nullptr) ::LocalFree(text);
   // One line, without the closing full stop and line break.
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' ||
-                          out.back() == ' '))
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
     out.pop_back();
   for (char& c : out) {
     if (c == '\r' || c == '\n') c = ' ';

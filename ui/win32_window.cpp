@@ -49,8 +49,8 @@ struct Box {
 // scale for the whole session.
 UINT DpiOf(HWND window) {
   using GetDpi = UINT(WINAPI*)(HWND);
-  static const auto getDpi = reinterpret_cast<GetDpi>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto getDpi = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (getDpi != nullptr && window != nullptr) {
     if (const UINT dpi = getDpi(window); dpi > 0) return dpi;
   }
@@ -113,7 +113,8 @@ int WrappedHeight(HWND control, HFONT font, const std::wstring& text, int width,
 
 std::wstring WindowText(HWND control) {
   std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -272,8 +273,8 @@ void MainWindow::CreateControls() {
                    BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kSpacesBox);
   bracketsBox_ = Add(optionsPanel_, WC_BUTTONW, Wide(texts.bracketsCaption),
                      BS_AUTOCHECKBOX | WS_TABSTOP, kBracketsBox);
-  commaBox_ =
-      Add(optionsPanel_, WC_BUTTONW, Wide(texts.commaCaption), BS_AUTOCHECKBOX | WS_TABSTOP, kCommaBox);
+  commaBox_ = Add(optionsPanel_, WC_BUTTONW, Wide(texts.commaCaption), BS_AUTOCHECKBOX | WS_TABSTOP,
+                  kCommaBox);
   ::SendMessageW(spacesBox_, BM_SETCHECK, BST_CHECKED, 0);
   ::SendMessageW(commaBox_, BM_SETCHECK, BST_CHECKED, 0);
 
@@ -285,8 +286,9 @@ void MainWindow::CreateControls() {
       Add(runPanel_, WC_BUTTONW, Wide(texts.runCaption), BS_DEFPUSHBUTTON | WS_TABSTOP, kRunButton);
 
   recoverPanel_ = Add(window_, kPanelClass, L"", panelStyle, 0, WS_EX_CONTROLPARENT);
-  recoverButton_ = Add(recoverPanel_, WC_BUTTONW, Wide(texts.recoverCaption),
-                       BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP, kRecoverButton);
+  recoverButton_ =
+      Add(recoverPanel_, WC_BUTTONW, Wide(texts.recoverCaption),
+          BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_TOP | WS_TABSTOP, kRecoverButton);
   ::EnableWindow(recoverButton_, FALSE);
 
   // The option panel first, then the run panel, then the recover panel.
@@ -300,8 +302,9 @@ void MainWindow::CreateControls() {
                                nullptr, instance_, nullptr);
   ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 1000);
   ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kTooltipPause, 0));
-  const std::pair<HWND, const Text*> hinted[] = {
-      {spacesBox_, &texts.spacesHint}, {bracketsBox_, &texts.bracketsHint}, {commaBox_, &texts.commaHint}};
+  const std::pair<HWND, const Text*> hinted[] = {{spacesBox_, &texts.spacesHint},
+                                                 {bracketsBox_, &texts.bracketsHint},
+                                                 {commaBox_, &texts.commaHint}};
   hints_.reserve(std::size(hinted));
   for (const auto& [box, hint] : hinted) {
     // Its lines are split at CR; a tooltip breaks its lines at CR LF.
@@ -336,8 +339,8 @@ void MainWindow::Layout() {
   DeleteFonts();
   // Tahoma at 8 points; Windows finds its nearest where it is missing.
   font_ = MakeFont(L"Tahoma", -::MulDiv(8, static_cast<int>(dpi_), 72));
-  for (HWND control : {apostropheLabel_, statusBar_, spacesBox_, bracketsBox_, commaBox_, runButton_,
-                       recoverButton_, tooltip_})
+  for (HWND control : {apostropheLabel_, statusBar_, spacesBox_, bracketsBox_, commaBox_,
+                       runButton_, recoverButton_, tooltip_})
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Sizes in design pixels, measured with the scaled font and scaled back.
@@ -355,7 +358,8 @@ void MainWindow::Layout() {
   Box recover{16, 16, 81, 57};
   // A check box's caption begins after its box and a gap.
   const int boxRoom = design(::GetSystemMetrics(SM_CXMENUCHECK)) + 6;
-  for (auto [control, box] : {std::pair{spacesBox_, &spaces}, {bracketsBox_, &brackets}, {commaBox_, &comma}})
+  for (auto [control, box] :
+       {std::pair{spacesBox_, &spaces}, {bracketsBox_, &brackets}, {commaBox_, &comma}})
     box->width = std::max(box->width, boxRoom + textWidth(control) + 2);
   run.width = std::max(run.width, textWidth(runButton_) + 16);
 
@@ -368,13 +372,15 @@ void MainWindow::Layout() {
   }
   ::SendMessageW(infoButton_, WM_SETFONT, reinterpret_cast<WPARAM>(infoFont_), FALSE);
 
-  // The wrapped caption: wider until every word fits, then taller.
+  // The wrapped caption: wider until every word fits, then taller. The
+  // button keeps a border and its focus frame inside: room for them too.
+  // (The lines begin at the top: Wine centres them lower than they fit.)
   const std::wstring recoverText = WindowText(recoverButton_);
   for (int grown = 0; grown < 200; ++grown) {
     int widest = 0;
-    const int room = Scaled(recover.width - 8);
+    const int room = Scaled(recover.width) - Scaled(16);
     const int height = WrappedHeight(recoverButton_, font_, recoverText, room, &widest);
-    if (widest <= room && height <= Scaled(recover.height - 4)) break;
+    if (widest <= room && height <= Scaled(recover.height) - Scaled(8)) break;
     if (widest > room || grown % 2 == 0) {
       ++recover.width;
     } else {
@@ -389,8 +395,10 @@ void MainWindow::Layout() {
   brackets.y = spaces.Bottom() + 6;
   comma.y = brackets.Bottom() + 6;
   const Box options{8, runPanel.Bottom() + 17,
-                    std::max({spaces.Right(), brackets.Right(), comma.Right()}) + 8, comma.Bottom() + 13};
-  const Box recoverPanel{options.Right() + 18, options.y, recover.Right() + 16, recover.Bottom() + 16};
+                    std::max({spaces.Right(), brackets.Right(), comma.Right()}) + 8,
+                    comma.Bottom() + 13};
+  const Box recoverPanel{options.Right() + 18, options.y, recover.Right() + 16,
+                         recover.Bottom() + 16};
 
   Place(spacesBox_, spaces);
   Place(bracketsBox_, brackets);
@@ -529,7 +537,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The status line keeps to the bottom edge, across the full width.
       const int width = LOWORD(lParam);
       const int height = HIWORD(lParam);
-      ::MoveWindow(statusBar_, 0, height - Scaled(statusHeight_), width, Scaled(statusHeight_), TRUE);
+      ::MoveWindow(statusBar_, 0, height - Scaled(statusHeight_), width, Scaled(statusHeight_),
+                   TRUE);
       return 0;
     }
     case 0x02E0: {  // WM_DPICHANGED: moved to a screen of another scale
@@ -565,7 +574,8 @@ std::optional<Text> Win32System::ReadClipboard() {
   std::optional<Text> text = Text();
   if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
     const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-    const auto* units = data != nullptr ? static_cast<const char16_t*>(::GlobalLock(data)) : nullptr;
+    const auto* units =
+        data != nullptr ? static_cast<const char16_t*>(::GlobalLock(data)) : nullptr;
     if (units == nullptr) {
       text.reset();
     } else {
@@ -613,7 +623,8 @@ Text Win32System::SystemLanguageName() {
 }
 
 int RunWin32Window(HINSTANCE instance, int show) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);
   Win32System system;
   MainWindow window(instance, system);

@@ -48,6 +48,3 @@ kovrel_wine_test(windows_window_end_to_end
 kovrel_wine_test(windows_installer
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer_test.sh
           ${PROJECT_BINARY_DIR}/kovrel-${PROJECT_VERSION}-windows-x64-setup.exe)
-# The installer and the window test share the user's settings in Wine's
-# prefix; one at a time.
-set_tests_properties(windows_installer windows_window_end_to_end PROPERTIES RESOURCE_LOCK wine_user)

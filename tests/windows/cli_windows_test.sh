@@ -123,6 +123,29 @@ expect_status 2 "-i on a read-only file"
 grep -q "read-only; left as it is" "$work/err" || fail "read-only: $(cat "$work/err")"
 printf "$script" "x" | cmp -s - "$work/locked.j" || fail "the read-only file changed"
 
+# Ctrl-C (Wine passes SIGINT on as the console's Ctrl-C) while a folder is
+# rewritten: no temporary file is left, and every file is whole, old or new.
+mkdir -p "$work/many"
+{
+  for i in $(seq 1 4000); do printf "$script" "$i"; done
+} >"$work/big.j"
+run "$work/big.j"
+cp "$work/out" "$work/big-formatted.j"
+for i in $(seq 1 300); do cp "$work/big.j" "$work/many/$i.j"; done
+"$wine" "$exe" -q -i "$work/many" 2>"$work/err" &
+pid=$!
+one_done() { ! cmp -s "$work/many/1.j" "$work/big.j"; }
+deadline=$((SECONDS + 30))
+until one_done || ((SECONDS > deadline)); do sleep 0.05; done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[[ $status == 58 ]] || fail "Ctrl-C: status $status, not 58 (0xC000013A, STATUS_CONTROL_C_EXIT): $(cat "$work/err")"
+[[ -z $(find "$work/many" -name '.*kovrel-*') ]] || fail "Ctrl-C left temporary files"
+for file in "$work"/many/*.j; do
+  cmp -s "$file" "$work/big.j" || cmp -s "$file" "$work/big-formatted.j" || fail "Ctrl-C left $file half written"
+done
+
 run "$work/no such file.j"
 expect_status 2 "a file that is not there"
 grep -q "no such file.j: cannot read: ." "$work/err" ||

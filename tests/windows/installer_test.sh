@@ -8,6 +8,11 @@ setup=${1:?usage: $0 SETUP_EXE}
 wine=${KOVREL_WINE:-wine64}
 [[ -f $setup ]] || { echo "no installer at $setup (make windows makes it): skipped"; exit 77; }
 unset DISPLAY
+# A Wine of its own: the installer changes the user's PATH and settings,
+# which the programs the other tests start there would read.
+if [[ -n ${WINEPREFIX:-} ]]; then
+  export WINEPREFIX=$WINEPREFIX-install
+fi
 failures=0
 fail() {
   echo "FAILED: $*"

@@ -25,8 +25,8 @@ std::wstring TextOf(HWND control) {
   // WM_GETTEXT is carried between processes; a time limit for a window
   // that is busy formatting.
   DWORD_PTR length = 0;
-  ::SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
-                        5000, &length);
+  ::SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
+                        &length);
   return text;
 }
 
@@ -34,14 +34,29 @@ BOOL CALLBACK Print(HWND control, LPARAM) {
   const int id = ::GetDlgCtrlID(control);
   const char* name = nullptr;
   switch (id) {
-    case 101: name = "run"; break;
-    case 102: name = "info"; break;
-    case 103: name = "recover"; break;
-    case 104: name = "spaces"; break;
-    case 105: name = "brackets"; break;
-    case 106: name = "comma"; break;
-    case 108: name = "status"; break;
-    default: return TRUE;
+    case 101:
+      name = "run";
+      break;
+    case 102:
+      name = "info";
+      break;
+    case 103:
+      name = "recover";
+      break;
+    case 104:
+      name = "spaces";
+      break;
+    case 105:
+      name = "brackets";
+      break;
+    case 106:
+      name = "comma";
+      break;
+    case 108:
+      name = "status";
+      break;
+    default:
+      return TRUE;
   }
   RECT box;
   ::GetWindowRect(control, &box);
