@@ -124,38 +124,4 @@ bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileI
   return true;
 }
 
-bool ReadStandardInput(InputBytes& bytes, bool stopAtNul, Error& error) {
-  bytes.Clear();
-  constexpr size_t kBlock = size_t{1} << 20;
-  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
-  LARGE_INTEGER size{};
-  if (in != nullptr && in != INVALID_HANDLE_VALUE && ::GetFileType(in) == FILE_TYPE_DISK &&
-      ::GetFileSizeEx(in, &size) && size.QuadPart > 0 &&
-      static_cast<std::uint64_t>(size.QuadPart) <= kLargestInput &&
-      !bytes.Reserve(static_cast<size_t>(size.QuadPart) + kBlock))
-    throw std::bad_alloc();
-  for (;;) {
-    const size_t done = bytes.View().size();
-    if (done > kLargestInput) {
-      error = {"cannot read: larger than 1 GiB"};
-      bytes.Clear();
-      return false;
-    }
-    if (bytes.Room() < kBlock && !bytes.Reserve(2 * done + kBlock)) throw std::bad_alloc();
-    // Through the C library, in binary mode (set at the start): a console
-    // and a pipe end their input alike there.
-    const int got =
-        ::_read(0, bytes.End(), static_cast<unsigned>(std::min<size_t>(bytes.Room(), 1 << 30)));
-    if (got < 0) {
-      error = {std::string("cannot read: ") + std::strerror(errno)};
-      bytes.Clear();
-      return false;
-    }
-    if (got == 0) return true;
-    const char* fresh = bytes.End();
-    bytes.Grow(static_cast<size_t>(got));
-    if (stopAtNul && std::memchr(fresh, '\0', static_cast<size_t>(got)) != nullptr) return true;
-  }
-}
-
 }  // namespace kovrel::cli

@@ -1,16 +1,11 @@
 #include "runner.h"
 
+#include <unistd.h>
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
-#define isatty _isatty
-#define STDIN_FILENO 0
-#define STDOUT_FILENO 1
-#define STDERR_FILENO 2
 #else
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -40,6 +35,7 @@ std::string Line(const std::string& name, const std::string& problem) {
   return "kovrel-format: " + ShownName(name) + ": " + problem + "\n";
 }
 
+#if !defined(_WIN32)
 // A name as a shell command takes it.
 std::string ForShell(const std::string& name) {
   const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -53,6 +49,17 @@ std::string ForShell(const std::string& name) {
   for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+#endif
+
+// The command that copies a file's old content back through it (keeping
+// its other links) and removes the copy, in the system's own shell.
+std::string RestoreCommand(const std::string& copy, const std::string& file) {
+#if defined(_WIN32)
+  return "copy /b /y \"" + copy + "\" \"" + file + "\" && del \"" + copy + "\"";
+#else
+  return "cp -- " + ForShell(copy) + " " + ForShell(file) + " && rm -- " + ForShell(copy);
+#endif
+}
 
 // What to do with a temporary file of ours that a cut-short run left.
 std::string LeftOverAdvice(const std::filesystem::path& file, const std::string& copy) {
@@ -61,9 +68,8 @@ std::string LeftOverAdvice(const std::filesystem::path& file, const std::string&
     // Copied back through the file, which keeps its other hard links.
     return "left alone: " + shown +
            " holds its content from before a rewrite that was cut short, and the file may be "
-           "half written; restore it with: cp -- " +
-           ForShell(copy) + " " + ForShell(Utf8Of(file)) + " && rm -- " + ForShell(copy) +
-           " (or remove the copy if the file is whole)";
+           "half written; restore it with: " +
+           RestoreCommand(copy, Utf8Of(file)) + " (or remove the copy if the file is whole)";
   }
   return "left alone: " + shown +
          " is new content that a cut-short run left beside it; the file itself is whole: "

@@ -167,7 +167,9 @@ struct Candidate {
   std::uint8_t op;
 };
 
-struct Scratch {
+}  // namespace
+
+struct LineNormaliser::Scratch {
   std::vector<std::uint8_t> marks;
   // Where each literal or comment begins and ends; lines are far shorter
   // than 4 GiB, and a line of nothing but literals holds many.
@@ -180,11 +182,14 @@ struct Scratch {
   UnitBits letterP;  // where "operator" may stand
 };
 
-thread_local Scratch scratch;
-
-}  // namespace
+LineNormaliser::LineNormaliser(const FormatOptions& options, const Style& style)
+    : options_(options), house_(style, options), scratch_(std::make_unique<Scratch>()) {}
+LineNormaliser::~LineNormaliser() = default;
+LineNormaliser::LineNormaliser(LineNormaliser&&) noexcept = default;
+LineNormaliser& LineNormaliser::operator=(LineNormaliser&&) noexcept = default;
 
 TextView LineNormaliser::Classic(TextView aline) {
+  Scratch& scratch = *scratch_;
   const size_t n = aline.size();
   // One look at the line, lexing it as ScanLine does: where its literals and
   // comments stand (both come back as they were written), whether the word

@@ -13,8 +13,10 @@ namespace kovrel {
 // follows. String literals, rawcodes and comments come back as written.
 class LineNormaliser {
  public:
-  explicit LineNormaliser(const FormatOptions& options, const Style& style = ClassicStyle())
-      : options_(options), house_(style, options) {}
+  explicit LineNormaliser(const FormatOptions& options, const Style& style = ClassicStyle());
+  ~LineNormaliser();
+  LineNormaliser(LineNormaliser&&) noexcept;
+  LineNormaliser& operator=(LineNormaliser&&) noexcept;
 
   // aline is a trimmed code line that begins outside every literal and
   // comment. The result is aline itself when FormatSpaces is off, else it
@@ -33,10 +35,16 @@ class LineNormaliser {
  private:
   TextView Classic(TextView aline);
 
+  // Room the window's rules reuse from line to line. Each normaliser has
+  // its own, not each thread: MinGW frees a thread's thread_local storage
+  // before it runs the destructors of what stands there.
+  struct Scratch;
+
   FormatOptions options_;
   HouseSpacing house_;
   std::unique_ptr<char16_t[]> buffer_;
   size_t capacity_ = 0;
+  std::unique_ptr<Scratch> scratch_;
 };
 
 }  // namespace kovrel

@@ -4,17 +4,13 @@
 # characters, a file replaced through ReplaceFileW keeping its attributes,
 # a read-only file left alone, and Windows's own errors named.
 set -uo pipefail
+. "$(dirname "$0")/common.sh"
 exe=${1:?usage: $0 KOVREL_FORMAT_EXE}
 wine=${KOVREL_WINE:-wine64}
 unset DISPLAY
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 
 # run ARGS...: kovrel-format.exe, its output in $work/out and $work/err.
 run() {
@@ -135,8 +131,7 @@ for i in $(seq 1 300); do cp "$work/big.j" "$work/many/$i.j"; done
 "$wine" "$exe" -q -i "$work/many" 2>"$work/err" &
 pid=$!
 one_done() { ! cmp -s "$work/many/1.j" "$work/big.j"; }
-deadline=$((SECONDS + 30))
-until one_done || ((SECONDS > deadline)); do sleep 0.05; done
+until_true 30 one_done
 kill -INT "$pid"
 wait "$pid"
 status=$?
@@ -151,8 +146,4 @@ expect_status 2 "a file that is not there"
 grep -q "no such file.j: cannot read: ." "$work/err" ||
   fail "missing file: $(cat "$work/err")"
 
-if ((failures > 0)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish

@@ -4,6 +4,7 @@
 # and the PATH are there, the installed kovrel-format formats, and the
 # uninstaller takes all of it away again.
 set -uo pipefail
+. "$(dirname "$0")/common.sh"
 setup=${1:?usage: $0 SETUP_EXE}
 wine=${KOVREL_WINE:-wine64}
 [[ -f $setup ]] || { echo "no installer at $setup (make windows makes it): skipped"; exit 77; }
@@ -13,19 +14,6 @@ unset DISPLAY
 if [[ -n ${WINEPREFIX:-} ]]; then
   export WINEPREFIX=$WINEPREFIX-install
 fi
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-until_true() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ! "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
 
 # A folder below one of Windows's own (%LOCALAPPDATA%, %APPDATA%) as
 # Linux sees it.
@@ -63,8 +51,4 @@ until_true 30 test ! -e "$folder" || fail "the uninstaller left its folder"
 until_true 10 no_uninstall_key || fail "the uninstaller left its entry"
 user_path | grep -q 'Programs\\Kovrel' && fail "the uninstaller left kovrel-format on the PATH: $(user_path)"
 
-if ((failures > 0)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish

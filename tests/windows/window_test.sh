@@ -5,6 +5,7 @@
 # back; the recover button pressed, the script read back as it was. What the
 # window shows is read by a small Windows program (window_probe).
 set -uo pipefail
+. "$(dirname "$0")/common.sh"
 exe=${1:?usage: $0 KOVREL_EXE WINDOW_PROBE_EXE}
 probe=${2:?usage: $0 KOVREL_EXE WINDOW_PROBE_EXE}
 wine=${KOVREL_WINE:-wine64}
@@ -30,22 +31,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 
-# until SECONDS COMMAND...: runs the command until it succeeds or the
-# deadline passes.
-until_true() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ! "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
 
 probe_has() { "$wine" "$probe" 2>/dev/null | tr -d '\r' | grep -qxF "$1"; }
 
@@ -96,8 +82,4 @@ for case in "C|Paste + Align + Copy|Done!|Recovered old code to clipboard" \
   until_true 20 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "$locale: the window did not close"
 done
 
-if ((failures > 0)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish
