@@ -239,7 +239,13 @@ bool MainWindow::Create(int show) {
   WNDCLASSEXW main = panel;
   main.lpfnWndProc = Proc;
   main.lpszClassName = kWindowClass;
-  main.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  // The program's icon, at the sizes the title bar and the task bar take.
+  main.hIcon = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXICON),
+                                               ::GetSystemMetrics(SM_CYICON), 0));
+  main.hIconSm = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
   if (main.hIcon == nullptr) main.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
   if (!::RegisterClassExW(&panel) || !::RegisterClassExW(&main)) return false;
 
