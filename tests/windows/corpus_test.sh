@@ -36,4 +36,16 @@ for style in kovrel classic; do
   fi
   changed=$(diff -r -q "$corpus" "$work/windows-$style" | wc -l || true)
   echo "$style: $files files formatted by both builds, all identical ($changed changed by formatting)"
+  # Files that are not UTF-8, which both refused above: read as
+  # windows-1252, ICU on Linux and the code page on Windows.
+  while IFS= read -r -d '' file; do
+    iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 && continue
+    "$linux" --style=$style --encoding=windows-1252 "$file" >"$work/linux.out" 2>&1
+    "${KOVREL_WINE:-wine64}" "$exe" --style=$style --encoding=windows-1252 "$file" >"$work/windows.out" 2>&1
+    if ! cmp -s "$work/linux.out" "$work/windows.out"; then
+      echo "$style: $file as windows-1252 came out differently"
+      exit 1
+    fi
+    echo "$style: ${file#"$corpus"/} (not UTF-8) as windows-1252: identical"
+  done < <(find "$corpus" -type f \( -name '*.j' -o -name '*.ai' -o -name '*.zn' -o -name '*.vj' -o -name '*.jass' \) -print0)
 done
