@@ -1,13 +1,14 @@
 // Tells what the Kovrel window shows, for its end-to-end test under Wine:
 // the captions of its buttons and check boxes, the status line, which
 // controls are enabled and where each stands in the window (for a click),
-// one "name=value" line each, in UTF-8. With "close", closes the window as
-// its close button would.
+// one "name=value" line each, in UTF-8. With "layout", checks the layout's
+// rules; with "close", closes the window as its close button would.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,72 @@ BOOL CALLBACK Print(HWND control, LPARAM) {
   return TRUE;
 }
 
+// A rectangle in the window's client coordinates.
+RECT InWindow(HWND control, HWND window) {
+  RECT box;
+  ::GetWindowRect(control, &box);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+  return box;
+}
+
+bool Within(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The layout's rules: the client area at least the designed 300 x 217 at
+// the window's scale; every visible control inside its parent; visible
+// siblings apart; the status line along the whole bottom edge. Prints each
+// rule broken, or "layout=ok".
+int CheckLayout(HWND window) {
+  int broken = 0;
+  RECT client;
+  ::GetClientRect(window, &client);
+  const int dpi = ::GetDeviceCaps(::GetDC(window), LOGPIXELSY);
+  if (client.right < ::MulDiv(300, dpi, 96) || client.bottom < ::MulDiv(217, dpi, 96)) {
+    std::printf("layout: client area %ld x %ld at %d dpi\n", client.right, client.bottom, dpi);
+    ++broken;
+  }
+  std::vector<HWND> controls;
+  ::EnumChildWindows(
+      window,
+      [](HWND control, LPARAM all) -> BOOL {
+        if (::IsWindowVisible(control))
+          reinterpret_cast<std::vector<HWND>*>(all)->push_back(control);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&controls));
+  for (const HWND control : controls) {
+    const HWND parent = ::GetParent(control);
+    RECT room;
+    ::GetClientRect(parent, &room);
+    ::MapWindowPoints(parent, window, reinterpret_cast<POINT*>(&room), 2);
+    if (!Within(InWindow(control, window), room)) {
+      std::printf("layout: control %d lies outside its parent\n", ::GetDlgCtrlID(control));
+      ++broken;
+    }
+    for (const HWND other : controls) {
+      if (other < control && ::GetParent(other) == parent &&
+          Overlap(InWindow(control, window), InWindow(other, window))) {
+        std::printf("layout: controls %d and %d overlap\n", ::GetDlgCtrlID(control),
+                    ::GetDlgCtrlID(other));
+        ++broken;
+      }
+    }
+  }
+  const RECT status = InWindow(::GetDlgItem(window, 108), window);
+  if (status.left != 0 || status.right != client.right || status.bottom != client.bottom) {
+    std::printf("layout: the status line does not run along the bottom edge\n");
+    ++broken;
+  }
+  if (broken == 0) std::printf("layout=ok\n");
+  return broken == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +146,9 @@ int main(int argc, char** argv) {
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
   }
-  std::printf("title=%s\n", Utf8(TextOf(window)).c_str());
+  if (argc > 1 && std::string(argv[1]) == "layout") return CheckLayout(window);
+  std::printf("title=%s\ndpi=%d\n", Utf8(TextOf(window)).c_str(),
+              ::GetDeviceCaps(::GetDC(window), LOGPIXELSY));
   ::EnumChildWindows(window, Print, 0);
   return 0;
 }

@@ -47,39 +47,50 @@ printf "$script" >"$work/script.j"
   printf '//Download the newest version and report bugs at https://kovrel.example\n'
 } >"$work/formatted.j"
 
-for case in "C|Paste + Align + Copy|Done!|Recovered old code to clipboard" \
-            "de_DE.UTF-8|Einfügen + Einrücken + Kopieren|Fertig!|Alter Code ist in der Zwischenablage!"; do
-  IFS='|' read -r locale caption done restored <<<"$case"
+# At 100% and 200% (Wine's LogPixels), each in English and German.
+for case in "96|C|Paste + Align + Copy|Done!|Recovered old code to clipboard" \
+            "96|de_DE.UTF-8|Einfügen + Einrücken + Kopieren|Fertig!|Alter Code ist in der Zwischenablage!" \
+            "192|C|Paste + Align + Copy|Done!|Recovered old code to clipboard" \
+            "192|de_DE.UTF-8|Einfügen + Einrücken + Kopieren|Fertig!|Alter Code ist in der Zwischenablage!"; do
+  IFS='|' read -r dpi locale caption done restored <<<"$case"
+  # A new scale takes a new start of this Wine: the setting is written when
+  # its server ends, which it does once no program of it is left.
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null
+  where="$locale, $dpi dpi"
   LANG=$locale LC_ALL=$locale "$wine" "$exe" >"$work/kovrel.log" 2>&1 &
   pids+=($!)
   if ! until_true 60 probe_has "run=$caption"; then
-    fail "$locale: no window with the run button \"$caption\""
+    fail "$where: no window with the run button \"$caption\""
     "$wine" "$probe"
     continue
   fi
-  probe_has "status=Coded by Morvane" || fail "$locale: the status line does not show the credit"
-  probe_has "recover-enabled=0" || fail "$locale: recover is enabled before a run"
+  probe_has "status=Coded by Morvane" || fail "$where: the status line does not show the credit"
+  probe_has "dpi=$dpi" || fail "$where: the window is not at $dpi dpi"
+  "$wine" "$probe" layout | tr -d '\r' | grep -qx "layout=ok" ||
+    fail "$where: $("$wine" "$probe" layout | tr -d '\r')"
+  probe_has "recover-enabled=0" || fail "$where: recover is enabled before a run"
 
   # xclip serves the clipboard until another program takes it.
   xclip -selection clipboard -i "$work/script.j"
   window=$(xdotool search --name '^Kovrel$' | head -n 1)
   xdotool key --window "$window" Return
   until_true 20 clipboard_is "$work/formatted.j" ||
-    fail "$locale: the clipboard does not hold the formatted script: $(xclip -selection clipboard -o | head -c 300)"
-  until_true 5 probe_has "status=$done" || fail "$locale: the status line does not say \"$done\""
-  probe_has "recover-enabled=1" || fail "$locale: recover is not enabled after a run"
+    fail "$where: the clipboard does not hold the formatted script: $(xclip -selection clipboard -o | head -c 300)"
+  until_true 5 probe_has "status=$done" || fail "$where: the status line does not say \"$done\""
+  probe_has "recover-enabled=1" || fail "$where: recover is not enabled after a run"
   # Two seconds later the credit again.
-  until_true 10 probe_has "status=Coded by Morvane" || fail "$locale: the credit did not come back"
+  until_true 10 probe_has "status=Coded by Morvane" || fail "$where: the credit did not come back"
 
   # A click on recover where the window shows it.
   read -r x y < <("$wine" "$probe" | tr -d '\r' | sed -n 's/^recover-center=//p')
   xdotool mousemove --window "$window" "$x" "$y" click 1
   until_true 20 clipboard_is "$work/script.j" ||
-    fail "$locale: recover did not put the script back: $(xclip -selection clipboard -o | head -c 300)"
-  until_true 5 probe_has "status=$restored" || fail "$locale: the status line does not say \"$restored\""
+    fail "$where: recover did not put the script back: $(xclip -selection clipboard -o | head -c 300)"
+  until_true 5 probe_has "status=$restored" || fail "$where: the status line does not say \"$restored\""
 
   "$wine" "$probe" close
-  until_true 20 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "$locale: the window did not close"
+  until_true 20 bash -c "! kill -0 ${pids[-1]} 2>/dev/null" || fail "$where: the window did not close"
 done
 
 finish
