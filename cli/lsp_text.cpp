@@ -1,5 +1,6 @@
 #include "lsp_text.h"
 
+#include "paths.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -140,8 +141,15 @@ std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
   const size_t slash = uri.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view host = uri.substr(0, slash);
-  if (!host.empty() && host != "localhost") return std::nullopt;
   std::string path;
+  if (!host.empty() && host != "localhost") {
+#if defined(_WIN32)
+    // A share: file://server/share/x is \\server\share\x.
+    path = "//" + std::string(host);
+#else
+    return std::nullopt;
+#endif
+  }
   for (size_t i = slash; i < uri.size(); ++i) {
     if (uri[i] == '?' || uri[i] == '#') break;
     if (uri[i] != '%') {
@@ -157,7 +165,14 @@ std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
     path.push_back(c);
     i += 2;
   }
-  return std::filesystem::path(path);
+#if defined(_WIN32)
+  // file:///C:/x (the colon maybe written %3A) names C:/x.
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
+      path[2] == ':')
+    path.erase(0, 1);
+#endif
+  // The bytes of the URI's escapes are UTF-8.
+  return PathOf(path);
 }
 
 }  // namespace kovrel::cli

@@ -141,6 +141,25 @@ for file in "$work"/many/*.j; do
   cmp -s "$file" "$work/big.j" || cmp -s "$file" "$work/big-formatted.j" || fail "Ctrl-C left $file half written"
 done
 
+# The language server with a document named as VS Code names it on Windows
+# (file:///z%3A/...): its .editorconfig is found beside it.
+frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+mkdir -p "$work/served"
+printf '[*.j]\nindent_style = tab\n' >"$work/served/.editorconfig"
+uri="file:///z%3A${work// /%20}/served/a.j"
+text='function f takes nothing returns nothing\ncall g(1,2)\nendfunction\n'
+{
+  frame '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
+  frame '{"jsonrpc":"2.0","method":"initialized","params":{}}'
+  frame '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"'"$uri"'","languageId":"jass","version":1,"text":"'"$text"'"}}}'
+  frame '{"jsonrpc":"2.0","id":2,"method":"textDocument/formatting","params":{"textDocument":{"uri":"'"$uri"'"},"options":{"tabSize":4,"insertSpaces":true}}}'
+  frame '{"jsonrpc":"2.0","id":3,"method":"shutdown"}'
+  frame '{"jsonrpc":"2.0","method":"exit"}'
+} >"$work/lsp.in"
+"$wine" "$exe" --lsp <"$work/lsp.in" >"$work/lsp.out" 2>"$work/err"
+grep -qF '\tcall g(1, 2)' "$work/lsp.out" ||
+  fail "the language server did not read the .editorconfig beside $uri: $(cat "$work/lsp.out" "$work/err")"
+
 run "$work/no such file.j"
 expect_status 2 "a file that is not there"
 grep -q "no such file.j: cannot read: ." "$work/err" ||
