@@ -311,8 +311,13 @@ Handled Worker::HandleAsText(const Input& input) {
     FileIdentity identity;
     kovrel::cli::Error problem;
     if (input.path.empty() && ::isatty(STDIN_FILENO) == 1 && !args_.quiet) {
+#if defined(_WIN32)
+      std::cerr << "kovrel-format: reading a script from standard input; end it with Ctrl-Z and "
+                   "Enter on a line of its own (Ctrl-C quits)"
+#else
       std::cerr << "kovrel-format: reading a script from standard input; end it with Ctrl-D on "
                    "a line of its own (Ctrl-C quits)"
+#endif
                 << std::endl;
     }
     const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "signals.h"
+#include "windows_system.h"
 
 namespace kovrel::cli {
 
@@ -24,6 +25,7 @@ BOOL WINAPI OnControl(DWORD event) {
   // Closing the console or the session gives a handler a few seconds; a
   // file is written in far less.
   while ((guards.load() & ~kEnding) != 0) ::Sleep(5);
+  RestoreConsole();
   // The status a console program ended by Ctrl-C has.
   ::ExitProcess(event == CTRL_C_EVENT ? STATUS_CONTROL_C_EXIT : 1);
 }

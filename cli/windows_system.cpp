@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kovrel::cli {
 
@@ -40,9 +41,33 @@ std::vector<std::string> Utf8Arguments() {
   return out;
 }
 
+namespace {
+
+// The console's code pages as they were, given back at the end: the
+// console outlives the program.
+UINT consoleInput = 0;
+UINT consoleOutput = 0;
+
+}  // namespace
+
+void RestoreConsole() {
+  if (consoleInput != 0) ::SetConsoleCP(consoleInput);
+  if (consoleOutput != 0) ::SetConsoleOutputCP(consoleOutput);
+}
+
 void UseBinaryStreams() {
-  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
-  ::SetConsoleOutputCP(CP_UTF8);
+  // A console's input stays in text mode, where Ctrl-Z ends it and its
+  // CR LF become LF, as a script typed there is meant.
+  for (const int fd : {0, 1, 2}) {
+    if (fd != 0 || !::_isatty(0)) ::_setmode(fd, _O_BINARY);
+  }
+  consoleInput = ::GetConsoleCP();
+  consoleOutput = ::GetConsoleOutputCP();
+  if (consoleInput != 0 || consoleOutput != 0) {
+    ::SetConsoleCP(CP_UTF8);
+    ::SetConsoleOutputCP(CP_UTF8);
+    std::atexit(RestoreConsole);
+  }
   // --color's escapes, where the console takes them (Windows 10 and later).
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

@@ -18,8 +18,11 @@ std::string Utf8OfWide(std::wstring_view text);
 std::vector<std::string> Utf8Arguments();
 
 // Standard input, output and error in binary mode: no CR added before an
-// LF, no Ctrl-Z taken for the end. A console shows UTF-8.
+// LF, no Ctrl-Z taken for the end (but where a person types into a
+// console). A console reads and shows UTF-8.
 void UseBinaryStreams();
+// Gives the console back its code pages; at the end, however it comes.
+void RestoreConsole();
 
 // The full name, with the \\?\ prefix where it is long: the prefix lifts
 // the 260-character limit.
