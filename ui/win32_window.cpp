@@ -342,7 +342,9 @@ void MainWindow::Place(HWND control, const Box& box) {
 }
 
 void MainWindow::Layout() {
-  DeleteFonts();
+  // The fonts of the last scale go once the controls hold the new ones.
+  const HFONT oldFont = font_;
+  const HFONT oldInfoFont = infoFont_;
   // Tahoma at 8 points; Windows finds its nearest where it is missing.
   font_ = MakeFont(L"Tahoma", -::MulDiv(8, static_cast<int>(dpi_), 72));
   for (HWND control : {apostropheLabel_, statusBar_, spacesBox_, bracketsBox_, commaBox_,
@@ -377,6 +379,8 @@ void MainWindow::Layout() {
     infoFont_ = MakeFont(L"Tahoma", -Scaled(info.height - 8), true);
   }
   ::SendMessageW(infoButton_, WM_SETFONT, reinterpret_cast<WPARAM>(infoFont_), FALSE);
+  if (oldFont != nullptr) ::DeleteObject(oldFont);
+  if (oldInfoFont != nullptr) ::DeleteObject(oldInfoFont);
 
   // The wrapped caption: wider until every word fits, then taller. The
   // button keeps a border and its focus frame inside: room for them too.
