@@ -51,15 +51,23 @@ unsigned CodePageOf(const std::string& given) {
   return static_cast<unsigned>(std::stoul(std::string(digits)));
 }
 
-// One character's bytes to UTF-16 and back, refusing what does not convert.
+// Code pages whose conversions take no flags (Windows refuses them there);
+// for these the comparison of the bytes written back catches what the
+// flags would.
+bool TakesNoFlags(unsigned page) {
+  return page == 42 || page == 52936 || page == 54936 || page == 65000 ||
+         (page >= 50220 && page <= 50229) || (page >= 57002 && page <= 57011);
+}
+
+// Bytes in a code page to UTF-16; empty for bytes that are not valid there.
 std::wstring Widen(unsigned page, std::string_view bytes) {
   if (bytes.empty()) return {};
   const int size = static_cast<int>(bytes.size());
-  const int units =
-      ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  const DWORD flags = TakesNoFlags(page) ? 0 : MB_ERR_INVALID_CHARS;
+  const int units = ::MultiByteToWideChar(page, flags, bytes.data(), size, nullptr, 0);
   if (units <= 0) return {};
   std::wstring out(static_cast<size_t>(units), L'\0');
-  ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), units);
+  ::MultiByteToWideChar(page, flags, bytes.data(), size, out.data(), units);
   return out;
 }
 
@@ -70,8 +78,7 @@ bool Narrow(unsigned page, std::wstring_view text, std::string& out) {
   if (text.empty()) return true;
   const int size = static_cast<int>(text.size());
   BOOL lossy = FALSE;
-  // Some code pages (UTF-7, the ISO-2022 ones) take neither flag.
-  const bool plain = page == 65000 || (page >= 50220 && page <= 50229);
+  const bool plain = TakesNoFlags(page);
   const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
   const int bytes = ::WideCharToMultiByte(page, flags, text.data(), size, nullptr, 0, nullptr,
                                           plain ? nullptr : &lossy);
