@@ -65,6 +65,11 @@ struct FileIdentity {
 // looked at.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> FileKeyOf(const std::filesystem::path& path);
 
+#if defined(_WIN32)
+// The identity of an open file (a HANDLE); false when it cannot be told.
+bool IdentityOfHandle(void* handle, FileIdentity& identity);
+#endif
+
 // Inputs larger than this are refused rather than read: formatting takes a
 // few times the input's size in memory.
 constexpr size_t kLargestInput = size_t{1} << 30;

@@ -16,8 +16,6 @@
 
 namespace kovrel::cli {
 
-bool IdentityOfHandle(void* handle, FileIdentity& identity);
-
 namespace fs = std::filesystem;
 
 namespace {
