@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "byte_order.h"
 #include "kovrel/utf8.h"
 
 namespace kovrel::cli {
@@ -66,36 +67,6 @@ bool ReadsAsciiAsAscii(UConverter* converter) {
   return true;
 }
 
-// A byte-order mark at the start of UTF-16 or UTF-32 bytes: its length and
-// the converter for the byte order it tells, or 0 and nullptr.
-std::pair<size_t, const char*> MarkOf(std::string_view bytes, bool utf32) {
-  if (utf32) {
-    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return {4, "UTF-32LE"};
-    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return {4, "UTF-32BE"};
-    return {0, nullptr};
-  }
-  if (bytes.starts_with("\xFF\xFE")) return {2, "UTF-16LE"};
-  if (bytes.starts_with("\xFE\xFF")) return {2, "UTF-16BE"};
-  return {0, nullptr};
-}
-
-// What UTF-16 or UTF-32 bytes without a byte-order mark look like: the byte
-// order whose NUL bytes stand where the bytes have theirs (JASS is written in
-// ASCII, whose characters put NUL bytes in the high places), or nullptr for
-// bytes that hold no NUL byte, which are neither.
-const char* OrderOf(std::string_view bytes, bool utf32) {
-  const size_t width = utf32 ? 4 : 2;
-  size_t low = 0;   // NUL bytes where little-endian puts the high bytes
-  size_t high = 0;  // where big-endian does
-  for (size_t at = 0; at + width <= bytes.size(); at += width) {
-    if (bytes[at] == '\0') ++high;
-    if (bytes[at + width - 1] == '\0') ++low;
-  }
-  if (low == 0 && high == 0) return nullptr;
-  if (utf32) return low >= high ? "UTF-32LE" : "UTF-32BE";
-  return low >= high ? "UTF-16LE" : "UTF-16BE";
-}
-
 }  // namespace
 
 bool IsUtf8Name(std::string name) {
@@ -133,34 +104,16 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
   utf8.clear();
   mark.clear();
   // UTF-16 and UTF-32 as the file's byte-order mark says: the mark is kept
-  // apart and put back, and a file without one is taken as big-endian.
-  // An encoding named for the file is a claim, checked against its bytes:
-  // ASCII read as UTF-16 would become one line of other characters.
+  // apart and put back.
   if (wide_) {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-      return Error{"the file begins with the byte-order mark of UTF-8, not of " + name_};
-    const auto [length, order] = MarkOf(bytes, utf32_);
     const UConverterType type = ucnv_getType(converter_);
     const bool littleNamed = type == UCNV_UTF16_LittleEndian || type == UCNV_UTF32_LittleEndian;
-    const char* named = eitherOrder_ ? (utf32_ ? "UTF-32BE" : "UTF-16BE")
-                        : utf32_     ? (littleNamed ? "UTF-32LE" : "UTF-32BE")
-                                     : (littleNamed ? "UTF-16LE" : "UTF-16BE");
-    // A byte-order mark says what the file is, whatever it was named.
-    const char* chosen = order != nullptr ? order : named;
-    if (length > 0) {
-      mark.assign(bytes.substr(0, length));
-      bytes.remove_prefix(length);
-    } else if (!bytes.empty()) {
-      const char* looks = OrderOf(bytes, utf32_);
-      if (looks == nullptr)
-        return Error{std::string("the file holds no NUL byte, so it is not ") + named +
-                     ": it looks like ASCII or UTF-8"};
-      if (std::string_view(looks) != named)
-        return Error{std::string("the file looks like ") + looks + " (no byte-order mark), not " +
-                     named};
-    }
+    WideOrder order;
+    if (auto problem = ReadByteOrder(bytes, utf32_, littleNamed, name_, order)) return problem;
+    mark.assign(bytes.substr(0, order.markLength));
+    bytes.remove_prefix(order.markLength);
     ucnv_close(converter_);
-    converter_ = OpenConverter(chosen);
+    converter_ = OpenConverter(WideEncodingName(utf32_, order.little));
   }
   ucnv_reset(converter_);
   utf8.reserve(bytes.size() + bytes.size() / 4);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "byte_order.h"
 #include "codec.h"
 #include "kovrel/utf8.h"
 
@@ -104,11 +105,10 @@ bool ReadsAsciiAsAscii(unsigned page) {
   return page != 65000;
 }
 
-enum class Width { Narrow, Utf16, Utf32 };
 enum class Order { Either, Little, Big };
 
 struct WideName {
-  Width width;
+  bool utf32;
   Order order;
 };
 
@@ -116,34 +116,14 @@ std::optional<WideName> WideNameOf(const std::string& given) {
   std::string name = Lower(given);
   std::erase(name, '-');
   std::erase(name, '_');
-  if (name == "utf16") return WideName{Width::Utf16, Order::Either};
-  if (name == "utf16le") return WideName{Width::Utf16, Order::Little};
-  if (name == "utf16be") return WideName{Width::Utf16, Order::Big};
-  if (name == "utf32") return WideName{Width::Utf32, Order::Either};
-  if (name == "utf32le") return WideName{Width::Utf32, Order::Little};
-  if (name == "utf32be") return WideName{Width::Utf32, Order::Big};
-  if (name == "ucs2") return WideName{Width::Utf16, Order::Either};
+  if (name == "utf16") return WideName{false, Order::Either};
+  if (name == "utf16le") return WideName{false, Order::Little};
+  if (name == "utf16be") return WideName{false, Order::Big};
+  if (name == "utf32") return WideName{true, Order::Either};
+  if (name == "utf32le") return WideName{true, Order::Little};
+  if (name == "utf32be") return WideName{true, Order::Big};
+  if (name == "ucs2") return WideName{false, Order::Either};
   return std::nullopt;
-}
-
-const char* NameOf(Width width, bool little) {
-  if (width == Width::Utf32) return little ? "UTF-32LE" : "UTF-32BE";
-  return little ? "UTF-16LE" : "UTF-16BE";
-}
-
-// Whether UTF-16 or UTF-32 bytes without a byte-order mark look little-
-// endian: the byte order whose NUL bytes stand where the bytes have theirs
-// (JASS is ASCII, whose characters put NUL bytes in the high places).
-// Nothing for bytes with no NUL byte, which are neither.
-std::optional<bool> LooksLittle(std::string_view bytes, size_t width) {
-  size_t low = 0;
-  size_t high = 0;
-  for (size_t at = 0; at + width <= bytes.size(); at += width) {
-    if (bytes[at] == '\0') ++high;
-    if (bytes[at + width - 1] == '\0') ++low;
-  }
-  if (low == 0 && high == 0) return std::nullopt;
-  return low >= high;
 }
 
 uint32_t UnitAt(std::string_view bytes, size_t at, size_t width, bool little) {
@@ -173,7 +153,7 @@ std::unique_ptr<Codec> Codec::Open(const std::string& name, Error& error) {
   if (const auto wide = WideNameOf(name)) {
     auto codec = std::unique_ptr<Codec>(new Codec(name, 0));
     codec->wide_ = true;
-    codec->utf32_ = wide->width == Width::Utf32;
+    codec->utf32_ = wide->utf32;
     codec->eitherOrder_ = wide->order == Order::Either;
     codec->little_ = wide->order == Order::Little;
     return codec;
@@ -208,39 +188,12 @@ std::optional<Error> Codec::ToUtf8(std::string_view bytes, std::string& utf8, st
   utf8.clear();
   mark.clear();
   if (wide_) {
-    // The byte-order mark says what the file is, whatever it was named; a
-    // file without one is taken as big-endian where the name gives no order.
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-      return Error{"the file begins with the byte-order mark of UTF-8, not of " + name_};
-    const size_t width = utf32_ ? 4 : 2;
-    const bool namedLittle = !eitherOrder_ && little_;
-    bool little = namedLittle;
-    if (utf32_ && bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
-      little = true;
-    } else if (utf32_ && bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-      little = false;
-    } else if (!utf32_ && bytes.starts_with("\xFF\xFE")) {
-      little = true;
-    } else if (!utf32_ && bytes.starts_with("\xFE\xFF")) {
-      little = false;
-    } else {
-      if (!bytes.empty()) {
-        const auto looks = LooksLittle(bytes, width);
-        const std::string named = NameOf(utf32_ ? Width::Utf32 : Width::Utf16, namedLittle);
-        if (!looks)
-          return Error{"the file holds no NUL byte, so it is not " + named +
-                       ": it looks like ASCII or UTF-8"};
-        if (*looks != namedLittle)
-          return Error{std::string("the file looks like ") +
-                       NameOf(utf32_ ? Width::Utf32 : Width::Utf16, *looks) +
-                       " (no byte-order mark), not " + named};
-      }
-      little_ = little;
-      return DecodeWide(bytes, 0, utf8);
-    }
-    mark.assign(bytes.substr(0, width));
-    little_ = little;
-    return DecodeWide(bytes.substr(width), width, utf8);
+    WideOrder order;
+    if (auto problem = ReadByteOrder(bytes, utf32_, !eitherOrder_ && little_, name_, order))
+      return problem;
+    mark.assign(bytes.substr(0, order.markLength));
+    little_ = order.little;
+    return DecodeWide(bytes.substr(order.markLength), order.markLength, utf8);
   }
 
   if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)

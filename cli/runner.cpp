@@ -95,15 +95,12 @@ bool ErrorsJoinTheOutput() {
       err == INVALID_HANDLE_VALUE)
     return false;
   if (out == err || (compare != nullptr && compare(out, err))) return true;
-  // Two handles of one file, opened apart (a console's "2>&1" on some
-  // systems): the same file on the same volume.
-  BY_HANDLE_FILE_INFORMATION outFile{};
-  BY_HANDLE_FILE_INFORMATION errFile{};
-  return ::GetFileType(out) == FILE_TYPE_DISK && ::GetFileInformationByHandle(out, &outFile) &&
-         ::GetFileInformationByHandle(err, &errFile) &&
-         outFile.dwVolumeSerialNumber == errFile.dwVolumeSerialNumber &&
-         outFile.nFileIndexHigh == errFile.nFileIndexHigh &&
-         outFile.nFileIndexLow == errFile.nFileIndexLow;
+  // Two handles of one file, opened apart: the same file.
+  FileIdentity outFile;
+  FileIdentity errFile;
+  return ::GetFileType(out) == FILE_TYPE_DISK && IdentityOfHandle(out, outFile) &&
+         IdentityOfHandle(err, errFile) && outFile.volume == errFile.volume &&
+         outFile.index == errFile.index;
 #else
   struct stat out {};
   struct stat err {};
