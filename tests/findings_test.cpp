@@ -39,9 +39,12 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
        "function f\nif a then\nelse\n",
        {{1, "function without endfunction"}, {2, "if without endif"}}},
       {"else with no if", "function f\nelse\nendif\nendfunction\n", {{2, "else without if"}}},
-      {"letter case and modifiers aside",
-       "PRIVATE FUNCTION f\nstatic if A then\nEndIf\n",
+      {"modifiers aside",
+       "private function f\nstatic if A then\nendif\n",
        {{1, "function without endfunction"}}},
+      {"block words are lower case: in other letter case they are names",
+       "library Interface\nstruct S\nInterface i\nStruct s\nEndIf\nendstruct\nendlibrary\n",
+       {}},
       {"a static if whose branches each open the method",
        "struct S\nstatic if A then\nmethod m takes nothing returns nothing\nelseif B then\n"
        "static method m takes nothing returns nothing\nelse\nmethod m takes nothing returns "

@@ -129,7 +129,7 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
        "        // inside\nif a then\ncall g()\n  // before the closer\nendif\n"
        "// at the end\nendfunction\nendlibrary\n",
        "library L\n    // about f\n    // more\n\n    function f takes nothing returns nothing\n"
-       "        // inside\n        if a then\n            call g()\n        // before the closer\n"
+       "        // inside\n        if a then\n            call g()\n            // before the closer\n"
        "        endif\n    // at the end\n    endfunction\nendlibrary\n"},
       {"with tabs", "function f takes nothing returns nothing\n    // c\ncall g()\nendfunction\n",
        "function f takes nothing returns nothing\n\t// c\n\tcall g()\nendfunction\n", u"\t"},
@@ -160,6 +160,49 @@ TEST(HouseStyleTest, CommentLinesTakeTheIndentationOfTheNextCodeLine) {
        "function f takes nothing returns nothing\n    set s = \"a\n   // b\"\nendfunction\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, c.indent), c.out) << c.name;
+}
+
+// A comment line before a closer: written deeper than the closer it is the
+// body's last line, at the closer's depth it goes with the closer.
+TEST(HouseStyleTest, CommentLinesBeforeACloserStayWhereTheirDepthPutsThem) {
+  const struct {
+    const char* name;
+    std::string in, out;
+    Text indent = u"    ";
+  } cases[] = {
+      {"the last line of a loop body",
+       "function f takes nothing returns nothing\n    loop\n        call g()\n"
+       "        //call SuicideSleep(1)\n    endloop\nendfunction\n",
+       "function f takes nothing returns nothing\n    loop\n        call g()\n"
+       "        //call SuicideSleep(1)\n    endloop\nendfunction\n"},
+      {"a banner under an if and at the end of its body",
+       "function f takes nothing returns nothing\nif raceid == RACE_HUMAN then\n"
+       "    //----\n    call g()\n    //----\nendif\nendfunction\n",
+       "function f takes nothing returns nothing\n    if raceid == RACE_HUMAN then\n"
+       "        //----\n        call g()\n        //----\n    endif\nendfunction\n"},
+      {"a commented-out block at the end of a branch, and one at the closer's depth",
+       "function f takes nothing returns nothing\n  if a then\n    call g()\n    //if b then\n"
+       "    //    call h()\n    //endif\n  // the other way\n  else\n    call k()\n"
+       "  endif\n// done\nendfunction\n",
+       "function f takes nothing returns nothing\n    if a then\n        call g()\n"
+       "        //if b then\n        //    call h()\n        //endif\n    // the other way\n"
+       "    else\n        call k()\n    endif\n// done\nendfunction\n"},
+      {"tabs count as four columns",
+       "function f takes nothing returns nothing\n\tcall g()\n\t// last\nendfunction\n",
+       "function f takes nothing returns nothing\n\tcall g()\n\t// last\nendfunction\n", u"\t"},
+      {"inside an empty Zinc block",
+       "//! zinc\nlibrary L {\n    function f() {\n        // nothing yet\n    }\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L {\n    function f() {\n        // nothing yet\n    }\n}\n//! endzinc\n"},
+      {"a Zinc comment at the brace's depth goes with the brace",
+       "//! zinc\nlibrary L {\nfunction f() {\nx();\n// after f\n}\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L {\n    function f() {\n        x();\n    // after f\n    }\n}\n"
+       "//! endzinc\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.in, c.indent), c.out) << c.name;
+  // The window's rules leave comment lines where they stand.
+  EXPECT_EQ(Formatted("function f takes nothing returns nothing\ncall g()\n  // x\nendfunction\n",
+                      u"    ", ClassicStyle()),
+            "function f takes nothing returns nothing\n    call g()\n  // x\nendfunction\n");
 }
 
 TEST(HouseStyleTest, NoLineEndsInABlankButInsideAString) {
@@ -217,6 +260,34 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
       {"a run that lines up with nothing goes",
        "function f takes nothing returns nothing\nset a    = 1\ncall g()\nendfunction\n",
        "function f takes nothing returns nothing\n    set a = 1\n    call g()\nendfunction\n"},
+      {"a table whose rows are documented: comment lines and single blank lines between rows",
+       "globals\n    // the camera's speed\n    constant real     bj_DEBUG_CAMFIELD_SPEED     = 0\n"
+       "    // its height\n    // (two lines)\n    constant integer  bj_HEIGHT                   = 1\n"
+       "\n    constant real     bj_X                        = 2\nendglobals\n",
+       "globals\n    // the camera's speed\n    constant real     bj_DEBUG_CAMFIELD_SPEED     = 0\n"
+       "    // its height\n    // (two lines)\n    constant integer  bj_HEIGHT                   = 1\n"
+       "\n    constant real     bj_X                        = 2\nendglobals\n"},
+      {"two blank lines in a row end a table",
+       "globals\nconstant real     A     = 0\n\n\nconstant integer  BB    = 1\nendglobals\n",
+       "globals\n    constant real A = 0\n\n\n    constant integer BB = 1\nendglobals\n"},
+      {"every column a line shares with the rows around it, across a blank line",
+       "native DoAiScriptDebug      takes nothing                               returns boolean\n"
+       "\nnative GetAiPlayer          takes nothing                               returns integer\n"
+       "native GetUnitCount         takes integer unitid                        returns integer\n"
+       "native GetPlayerUnitTypeCount takes player p, integer unitid            returns integer\n"
+       "native GetUnitCountDone     takes integer unitid                        returns integer\n"
+       "native GetTownUnitCount     takes integer id, integer tn, boolean dn    returns integer\n",
+       "native DoAiScriptDebug      takes nothing                               returns boolean\n"
+       "\nnative GetAiPlayer          takes nothing                               returns integer\n"
+       "native GetUnitCount         takes integer unitid                        returns integer\n"
+       "native GetPlayerUnitTypeCount takes player p, integer unitid            returns integer\n"
+       "native GetUnitCountDone     takes integer unitid                        returns integer\n"
+       "native GetTownUnitCount     takes integer id, integer tn, boolean dn    returns integer\n"},
+      {"a struct's members with a method between keep their table",
+       "struct S\npublic string icon              = \"\"\n// the title\n"
+       "public string title             = \"\"\nendstruct\n",
+       "struct S\n    public string icon              = \"\"\n    // the title\n"
+       "    public string title             = \"\"\nendstruct\n"},
       {"no alignment across levels",
        "function f takes nothing returns nothing\n    if  a then\n    set n = "
        "1\nendif\nendfunction\n",

@@ -43,12 +43,11 @@ constexpr std::uint8_t kElseIf = kPairCount - 1;
 // Words are numbered openers first, then closers, then the rest.
 constexpr std::uint8_t kUnknown = 2 * kPairCount;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
+// Block words are lower case, as the compiler reads them.
 bool Matches(TextView word, const char* name) {
   size_t i = 0;
   for (; name[i] != '\0'; ++i) {
-    if (i == word.size() || Lower(word[i]) != static_cast<char16_t>(name[i])) return false;
+    if (i == word.size() || word[i] != static_cast<char16_t>(name[i])) return false;
   }
   return i == word.size();
 }

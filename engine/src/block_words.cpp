@@ -39,13 +39,13 @@ struct RoleWord {
   Role role;
 };
 
-// The role of a word, letter case aside. Every code line asks, so the words
-// are looked up by length first.
+// The role of a word. JASS's words are lower case and the compiler reads
+// them so: "Interface" or "Struct" is a name (a type, a library). Every code
+// line asks, so the words are looked up by length first.
 RoleWord RoleOf(TextView word) {
   auto pick = [&](std::initializer_list<RoleWord> candidates) {
     for (const RoleWord& candidate : candidates) {
-      if ((word[0] | 0x20) == candidate.word[0] && AsciiEqualsIgnoreCase(word, candidate.word))
-        return candidate;
+      if (word == candidate.word) return candidate;
     }
     return RoleWord{{}, Role::None};
   };
@@ -119,7 +119,7 @@ BlockWords ReadBlockWords(TextView line, bool inInterface) {
     return words;
   }
   // "function interface" and "method interface" declare a type, no block.
-  if (first.word != u"interface"sv && AsciiEqualsIgnoreCase(nextWord(), u"interface"sv))
+  if (first.word != u"interface"sv && nextWord() == u"interface"sv)
     return words;
   words.opens = isStatic && first.word == u"if"sv ? u"static if"sv : first.word;
   return words;

@@ -13,10 +13,16 @@ using namespace std::string_view_literals;
 TextView KeywordIndenter::Process(TextView line) {
   const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
-  const std::int32_t levelAbove = lineLevel_;
+  const std::int32_t levelAbove = codeLevel_;
   lineLevel_ = kUnleveled;
-  if (t.empty())
+  if (t.empty()) {
+    // Comment and blank lines stand between the rows of a table; the lines
+    // of a block comment do not.
+    const TextView s = TrimLeftView(line);
+    if (start != LexState::Code || (!s.empty() && (s.size() < 2 || s[0] != u'/' || s[1] != u'/')))
+      codeLevel_ = kUnleveled;
     return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
+  }
 
   const BlockWords words = ReadBlockWords(t, inInterface_);
   size_t level = stack_.depth();
@@ -26,6 +32,7 @@ TextView KeywordIndenter::Process(TextView line) {
     if (words.closes == u"endinterface"sv) inInterface_ = false;
   }
   lineLevel_ = static_cast<std::int32_t>(level);
+  codeLevel_ = lineLevel_;
   const TextView normalised =
       aligned_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);
   const TextView result = Indented(unit_, lineLevel_, normalised, line, indented_);

@@ -78,6 +78,7 @@ class KeywordIndenter {
   BlockStack stack_;
   LexState open_ = LexState::Code;
   std::int32_t lineLevel_ = 0;
+  std::int32_t codeLevel_ = 0;  // of the last code line, across comment and blank lines
   bool inInterface_ = false;
   bool inMacroBody_ = false;
   BlockStack beforeMacro_;

@@ -33,6 +33,17 @@ Marker RegionMarker(TextView line) {
   return Marker::None;
 }
 
+// What alignment sees of a line: comment lines and a single blank line
+// between two code lines leave them neighbours, so that a table whose rows
+// are documented keeps its columns.
+enum class Shape : std::uint8_t { Blank, Comment, Code };
+
+Shape ShapeOf(TextView line) {
+  const TextView t = TrimLeftView(line);
+  if (t.empty()) return Shape::Blank;
+  return t.size() >= 2 && t[0] == u'/' && t[1] == u'/' ? Shape::Comment : Shape::Code;
+}
+
 // Where an input line, or a piece of a Zinc line, goes.
 enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 
@@ -214,6 +225,7 @@ struct LineFormatter::Passes {
       }
     }
     const LexState start = indenter.open();
+    const std::int32_t levelBefore = indenter.level();
     TextView done = indenter.Process(line);
     // A string's blanks and foreign text are what they are.
     if (trimLineEnds && (start == LexState::Code || start == LexState::BlockComment) &&
@@ -221,17 +233,29 @@ struct LineFormatter::Passes {
       done = TrimRightView(done);
     if (!pending.empty()) {
       const std::int32_t level = indenter.lineLevel();
-      ReleasePending(level == kUnleveled ? indenter.level() : level);
+      if (level == kUnleveled) {
+        ReleasePending(indenter.level());
+      } else if (level < levelBefore) {
+        // Before a closer, a comment line written deeper than the closer is
+        // the body's last line; one written at the closer's depth goes with
+        // the closer.
+        ReleasePending(level, level + 1, LeadWidth(line));
+      } else {
+        ReleasePending(level);
+      }
     }
     if (indenter.open() != LexState::String) brk = LineBreak::Usual;
     finisher.Process(done, brk, inCode, indenter.lineLevel(),
                      [this](TextView out, LineBreak b, std::int32_t level) { Out(out, b, level); });
   }
-  // The comment lines waiting, at the given level.
-  void ReleasePending(std::int32_t level) {
+  // The comment lines waiting, at the given level; those written deeper
+  // than width columns at the deeper level.
+  void ReleasePending(std::int32_t level, std::int32_t deeper = 0,
+                      std::int64_t width = INT64_MAX) {
     pending.Release([&](TextView out, LineBreak brk) {
       if (!IsBlank(out)) {
-        out = Indented(unit, level, TrimView(out), out, pendingBuffer);
+        const std::int32_t at = LeadWidth(out) > width ? deeper : level;
+        out = Indented(unit, at, TrimView(out), out, pendingBuffer);
       } else if (trimLineEnds) {
         out = TextView();
       }
@@ -292,12 +316,20 @@ struct LineFormatter::Passes {
 
   bool commentIndent;
   bool trimLineEnds;
-  // The line held back for alignment, and the one before it.
+  // The code line held back for alignment until the next code line shows,
+  // with the comment and blank lines after it; the code line above it.
   bool lookahead;
   bool holding = false;
-  Text held;
-  LineBreak heldBreak = LineBreak::Usual;
+  HeldLines held;
+  bool heldEndsBlank = false;
   Text above;
+  bool blankAbove = false;  // the last line handed on was blank
+  // After a line that is not code went through: two blank lines in a row
+  // end a table.
+  void Passed(Shape shape) {
+    if (shape == Shape::Blank && blankAbove) above.clear();
+    blankAbove = shape == Shape::Blank;
+  }
   // The Zinc piece held back for alignment, and the one before it.
   bool pieceHeld = false;
   Text heldPiece;
@@ -350,20 +382,42 @@ LineFormatter::~LineFormatter() = default;
 void LineFormatter::Add(TextView line, LineBreak brk) {
   Passes& p = *passes_;
   if (!p.lookahead) return AddNow(line, brk);
-  if (p.holding) AddHeld(line);
-  p.held.assign(line);
-  p.heldBreak = brk;
-  p.holding = true;
+  const Shape shape = ShapeOf(line);
+  if (p.holding) {
+    if (shape == Shape::Comment || (shape == Shape::Blank && !p.heldEndsBlank)) {
+      p.held.Hold(line, brk);
+      p.heldEndsBlank = shape == Shape::Blank;
+      return;
+    }
+    AddHeld(shape == Shape::Code ? line : TextView());
+  }
+  if (shape == Shape::Code) {
+    p.held.Hold(line, brk);
+    p.holding = true;
+    p.heldEndsBlank = false;
+    return;
+  }
+  AddNow(line, brk);
+  p.Passed(shape);
 }
 
 void LineFormatter::AddHeld(TextView below) {
   Passes& p = *passes_;
   if (!p.holding) return;
-  p.keywords.SetNeighbours(p.above, below);
-  AddNow(p.held, p.heldBreak);
-  p.keywords.SetNeighbours({}, {});
-  p.above.swap(p.held);
   p.holding = false;
+  bool first = true;
+  p.held.Release([&](TextView line, LineBreak brk) {
+    if (!first) {
+      AddNow(line, brk);
+      return p.Passed(ShapeOf(line));
+    }
+    first = false;
+    p.keywords.SetNeighbours(p.above, below);
+    AddNow(line, brk);
+    p.keywords.SetNeighbours({}, {});
+    p.above.assign(line);
+    p.blankAbove = false;
+  });
 }
 
 void LineFormatter::AddNow(TextView line, LineBreak brk) {

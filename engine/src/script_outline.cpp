@@ -39,29 +39,16 @@ std::string Utf8Of(TextView text) {
   return out;
 }
 
-bool SameLower(TextView word, std::u16string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k) {
-    const char16_t c = word[k] >= u'A' && word[k] <= u'Z' ? word[k] + 32 : word[k];
-    if (c != lower[k]) return false;
-  }
-  return true;
-}
-
-// Whether a word, letter case aside, stands anywhere in a line: most lines
-// are passed over without reading their words.
-bool Mentions(TextView t, std::u16string_view lower) {
-  for (size_t at = 0; at + lower.size() <= t.size(); ++at) {
-    if ((t[at] | 0x20) == lower[0] && SameLower(t.substr(at, lower.size()), lower)) return true;
-  }
-  return false;
-}
+// Whether a word stands anywhere in a line: most lines are passed over
+// without reading their words. (Keywords are lower case, as the compiler
+// reads them.)
+bool Mentions(TextView t, std::u16string_view word) { return t.find(word) != TextView::npos; }
 
 // The name after the opening word among a line's words.
 std::string NameAfter(const std::vector<TextView>& words, std::u16string_view opener) {
   for (size_t k = 0; k + 1 < words.size(); ++k) {
-    if (SameLower(words[k], opener) ||
-        (opener == u"library"sv && SameLower(words[k], u"library_once")))
+    if (words[k] == opener ||
+        (opener == u"library"sv && words[k] == u"library_once"sv))
       return Utf8Of(words[k + 1]);
   }
   return {};
@@ -74,7 +61,7 @@ void ZincHeader(TextView header, std::string& kind, std::string& name) {
   for (size_t k = 0; k < words.size(); ++k) {
     for (const std::u16string_view word :
          {u"function"sv, u"method"sv, u"struct"sv, u"library"sv, u"module"sv, u"interface"sv}) {
-      if (SameLower(words[k], word)) {
+      if (words[k] == word) {
         kind = Utf8Of(word);
         name = k + 1 < words.size() ? Utf8Of(words[k + 1]) : std::string();
         return;
