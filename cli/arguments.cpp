@@ -46,8 +46,10 @@ Formatting:
       --no-format-spaces  only re-indent; leave the spacing of every line alone
       --brackets          put a space inside parentheses: f( a, b )
       --no-comma          leave commas as they are (no space after them)
-      --indent=N|tab      one level of indentation: N spaces (1 to 16; 4 is
-                          the default) or a tab
+      --indent=N|tab      one level of indentation: N spaces (1 to 16) or a
+                          tab; by default the one most of a file's indented
+                          code lines use (a tab, 2, 3 or 4 spaces; 4 where
+                          none is indented), four spaces with --style=classic
       --eol=keep|crlf|lf  line ends of the output; keep (the default) uses
                           the one each file uses most (a lone CR only in a
                           file without LFs), CR LF if it has none. A line
@@ -58,7 +60,10 @@ Formatting:
       --language=jass|zinc  what the scripts are written in: jass (JASS and
                           vJass, with Zinc between "//! zinc" and
                           "//! endzinc") or zinc (Zinc throughout); by
-                          default a .zn file is Zinc and any other JASS
+                          default a .zn file is Zinc, and so is a file whose
+                          code has Zinc's block lines ("library L {") and
+                          none of JASS's ("endfunction", "globals") and no
+                          "//! zinc" line; any other is JASS
       --changed[=REF]   format only the lines changed against the git
                           revision REF (HEAD by default); a file git does
                           not track counts as changed throughout
@@ -89,6 +94,9 @@ Files:
                         block warnings for an editor)
   -q, --quiet           print nothing but errors (no list, summary or
                         warnings)
+  -v, --verbose         also say, for each file, what was taken from its
+                        own code where no setting names it (the language,
+                        the indentation)
       --help            show this help and exit
       --version         show the version and exit
 
@@ -127,9 +135,11 @@ read, or is read-only, is left alone.
 Warnings: what formatting cannot mend is reported on standard error as
 FILE:LINE: warning: ..., whatever the mode: a closer that closes nothing
 ("endif without if", "} without {"), a block never closed (at the line that
-opened it), and a string or block comment that runs on to the end. They do
-not change the exit status, and none is printed where standard error goes
-into the same pipe or file as the formatted script.
+opened it), and a string or block comment that runs on to the end; at most
+five a file, then how many more. They do not change the exit status, and
+none is printed where standard error goes into the same pipe or file as the
+formatted script. Over several files, the summary names the files with
+warnings and those that could not be formatted, each on a line of its own.
 
 Exit status: 0 success; 1 --check or --diff found a file that would change;
 2 an error (bad input, a file that could not be read or written, bad usage).
@@ -331,6 +341,8 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       args.lsp = true;
     } else if (arg == "-q" || arg == "--quiet") {
       args.quiet = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      args.verbose = true;
     } else {
       return UsageError("unknown option '" + std::string(argv[i]) + "'");
     }

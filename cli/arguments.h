@@ -22,6 +22,8 @@ struct Arguments {
   FileSettings given;
   bool fast = false;
   bool quiet = false;
+  // Say for each file what its own code decided (language, indentation).
+  bool verbose = false;
   bool noConfig = false;
   // Serve the Language Server Protocol instead of formatting files.
   bool lsp = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "kovrel/script_traits.h"
 #include "kovrel/utf8.h"
 
 namespace kovrel::cli {
@@ -76,22 +77,46 @@ std::string Where(std::string_view bytes, size_t offset, bool utf8) {
 
 }  // namespace
 
+std::string TakenFromCode(const Outcome& outcome) {
+  std::string taken;
+  if (outcome.languageOfCode == Language::Zinc) taken = "read as Zinc by its code";
+  if (outcome.indentOfCode) {
+    const std::u16string& unit = *outcome.indentOfCode;
+    if (!taken.empty()) taken += "; ";
+    taken += unit == u"\t" ? std::string("indented by a tab")
+                           : "indented by " + std::to_string(unit.size()) + " spaces";
+    taken += ", as most of its code lines are";
+  }
+  return taken;
+}
+
 std::string Joined(const Pieces& pieces) {
   std::string joined;
   for (const std::string& piece : pieces) joined += piece;
   return joined;
 }
 
-RunSettings FormatJob::Settings(LineBreak keep) const {
+RunSettings FormatJob::Settings(std::string_view text, Outcome& outcome) const {
+  const LineBreak keep = MostCommonBreak(text);
   RunSettings run;
   run.options = settings_.options;
-  run.language = settings_.language;
+  if (settings_.language) {
+    run.language = *settings_.language;
+  } else {
+    run.language = LanguageOfCode(text);
+    outcome.languageOfCode = run.language;
+  }
   run.style = settings_.style;
   run.lineEnd = settings_.eol == Eol::Lf     ? LineBreak::Lf
                 : settings_.eol == Eol::CrLf ? LineBreak::CrLf
                 : settings_.eol == Eol::Cr   ? LineBreak::Cr
                                              : keep;
-  run.indentUnit = settings_.indentUnit;
+  if (settings_.indentUnit) {
+    run.indentUnit = *settings_.indentUnit;
+  } else {
+    run.indentUnit = IndentUnitOfCode(text);
+    outcome.indentOfCode = run.indentUnit;
+  }
   run.signature = settings_.signature;
   run.lines = settings_.lines;
   run.check = !settings_.fast;
@@ -170,7 +195,7 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
     outcome.error = {problem->what, problem->offset + (marked ? kUtf8Bom.size() : 0)};
     return outcome;
   }
-  const RunSettings settings = Settings(MostCommonBreak(text));
+  const RunSettings settings = Settings(text, outcome);
   if (auto why = CrEndsAComment(text, settings)) {
     outcome.error = std::move(*why);
     return outcome;
@@ -197,7 +222,7 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
         settings_.encodingFrom.empty() ? "--encoding=" + codec_->Name() : settings_.encodingFrom;
     return outcome;
   }
-  const RunSettings settings = Settings(MostCommonBreak(std::string_view(utf8)));
+  const RunSettings settings = Settings(utf8, outcome);
   if (auto why = CrEndsAComment(utf8, settings)) {
     outcome.error = std::move(*why);
     return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,12 @@ namespace kovrel::cli {
 
 struct JobSettings {
   FormatOptions options;
-  Language language = Language::Jass;
+  // Where nothing names them, what each file's own code says
+  // (LanguageOfCode, IndentUnitOfCode).
+  std::optional<Language> language = Language::Jass;
   Style style = ClassicStyle();
   Eol eol = Eol::Keep;
-  std::u16string indentUnit = u"    ";
+  std::optional<std::u16string> indentUnit = u"    ";
   bool signature = true;
   // Only these lines are formatted, when there are any.
   std::vector<LineRange> lines;
@@ -44,7 +47,14 @@ struct Outcome {
   Error error;    // what went wrong (Failed)
   // What formatting cannot mend (a block never closed, ...), whatever the kind.
   std::vector<Finding> findings;
+  // What the file's own code said where no setting did.
+  std::optional<Language> languageOfCode;
+  std::optional<std::u16string> indentOfCode;
 };
+
+// How a file was read where no setting said: "read as Zinc by its code;
+// indented by a tab, as its code is", or empty.
+std::string TakenFromCode(const Outcome& outcome);
 
 // Formats whole files' bytes, one after the other: UTF-8 (a byte-order mark
 // is kept), or the encoding of codec when one is given.
@@ -61,7 +71,8 @@ class FormatJob {
  private:
   Outcome FormatUtf8Bytes(std::string_view bytes);
   Outcome FormatEncoded(std::string_view bytes);
-  RunSettings Settings(LineBreak keep) const;
+  // The settings for text, and in outcome what its code said.
+  RunSettings Settings(std::string_view text, Outcome& outcome) const;
 
   JobSettings settings_;
   Codec* codec_;

@@ -30,6 +30,7 @@
 #include "format_job.h"
 #include "kovrel/line_index.h"
 #include "kovrel/outline.h"
+#include "kovrel/script_traits.h"
 #include "kovrel/utf8.h"
 #include "lsp_text.h"
 #include "paths.h"
@@ -487,9 +488,9 @@ class Server {
     if (IsLuaName(path) || FindInvalidUtf8(document.text.Text())) return {};
     FileSettings settings;
     if (SettingsFor(args_, path, settings)) settings = args_.given;
-    const Language language =
-        settings.language.value_or(LanguageOfName(path).value_or(Language::Jass));
-    return ScriptBlocks(document.text.Text(), language);
+    if (!settings.language) settings.language = LanguageOfName(path);
+    const std::string_view text = document.text.Text();
+    return ScriptBlocks(text, settings.language ? *settings.language : LanguageOfCode(text));
   }
 
   json Symbols(const json& params) {

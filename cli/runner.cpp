@@ -147,12 +147,18 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
   job.options.FormatSpaces = settings.spaces.value_or(true);
   job.options.IncludeBrackets = settings.brackets.value_or(false);
   job.options.IncludeComma = settings.comma.value_or(true);
-  job.language = settings.language.value_or(Language::Jass);
+  // (Unnamed, the language is what the file's code says.)
+  job.language = settings.language;
   job.eol = settings.eol.value_or(Eol::Keep);
-  job.indentUnit = IndentUnitOf(settings.indent.value_or("4")).value_or(u"    ");
   // The house style is the default for files; it adds no signature block
-  // unless asked.
+  // unless asked. Where nothing names the indentation, it keeps the file's
+  // own; the window's rules indent by four spaces.
   const bool kovrel = settings.style.value_or(StyleName::Kovrel) == StyleName::Kovrel;
+  if (settings.indent) {
+    job.indentUnit = IndentUnitOf(*settings.indent).value_or(u"    ");
+  } else {
+    job.indentUnit = kovrel ? std::nullopt : std::optional<std::u16string>(u"    ");
+  }
   job.style = kovrel ? KovrelStyle() : ClassicStyle();
   if (kovrel) {
     // The house style's rules one by one; the window's rules take none.
@@ -331,11 +337,24 @@ Handled Worker::HandleAsText(const Input& input) {
     }
     Outcome outcome = job->Format(bytes);
     handled.findings = outcome.findings;
+    handled.taken = TakenFromCode(outcome);
+    handled.languageOfCode = outcome.languageOfCode;
+    handled.indentOfCode = outcome.indentOfCode;
+    if (args_.verbose && !handled.taken.empty()) handled.err += Line(input.name, handled.taken);
     if (warn_) {
-      // As compilers word theirs, so that editors can jump to the line.
-      for (const Finding& finding : outcome.findings)
-        handled.err += ShownName(input.name) + ":" + std::to_string(finding.line) +
-                       ": warning: " + finding.message + "\n";
+      // As compilers word theirs, so that editors can jump to the line; a
+      // few a file, so that a script that is not what it seems (or not
+      // JASS at all) does not bury the others' messages.
+      constexpr size_t kShown = 5;
+      const size_t shown = std::min(outcome.findings.size(), kShown);
+      for (size_t k = 0; k < shown; ++k)
+        handled.err += ShownName(input.name) + ":" + std::to_string(outcome.findings[k].line) +
+                       ": warning: " + outcome.findings[k].message + "\n";
+      if (outcome.findings.size() > shown) {
+        const size_t more = outcome.findings.size() - shown;
+        handled.err += ShownName(input.name) + ": and " + std::to_string(more) + " more " +
+                       (more == 1 ? "warning" : "warnings") + "\n";
+      }
     }
     if (outcome.kind == Outcome::Failed) {
       handled.err += Line(input.name, outcome.error.message);
@@ -461,29 +480,71 @@ int Runner::Run(const std::vector<Input>& inputs, bool summary) {
         handled = std::move(*results[i]);
         results[i].reset();
       }
-      Emit(handled);
+      Emit(inputs[i].name, handled);
       if (progress_)
         std::cerr << "\rkovrel-format: " << i + 1 << "/" << inputs.size() << " files" << std::flush;
     }
   }
   if (progress_) std::cerr << "\r\033[K" << std::flush;
-  if (summary && !args_.quiet && (args_.mode == Mode::Check || args_.mode == Mode::InPlace)) {
-    const size_t total = changed_ + unchanged_ + errors_;
-    std::string line = args_.mode == Mode::Check
-                           ? std::to_string(changed_) + " of " + std::to_string(total) +
-                                 (total == 1 ? " file" : " files") + " would change"
-                           : "reformatted " + std::to_string(changed_) +
-                                 (changed_ == 1 ? " file, " : " files, ") +
-                                 std::to_string(unchanged_) + " left unchanged";
-    if (errors_ > 0) line += ", " + std::to_string(errors_) + " could not be formatted";
-    if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped by .editorconfig";
-    std::cerr << line << "\n";
-  }
+  if (summary && !args_.quiet && (args_.mode == Mode::Check || args_.mode == Mode::InPlace))
+    Summary();
   const bool wouldChange = changed_ > 0 && (args_.mode == Mode::Check || args_.mode == Mode::Diff);
   return failed_ ? 2 : (wouldChange ? 1 : 0);
 }
 
-void Runner::Emit(const Handled& handled) {
+void Runner::Summary() const {
+  const size_t total = changed_ + unchanged_ + errors_;
+  std::string line = args_.mode == Mode::Check
+                         ? std::to_string(changed_) + " of " + std::to_string(total) +
+                               (total == 1 ? " file" : " files") + " would change"
+                         : "reformatted " + std::to_string(changed_) +
+                               (changed_ == 1 ? " file, " : " files, ") +
+                               std::to_string(unchanged_) + " left unchanged";
+  if (errors_ > 0) line += ", " + std::to_string(errors_) + " could not be formatted";
+  if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped by .editorconfig";
+  line += "\n";
+  // What the files' own code decided, where no setting did.
+  std::string taken;
+  if (zincByCode_ > 0)
+    taken += std::to_string(zincByCode_) + (zincByCode_ == 1 ? " file" : " files") +
+             " read as Zinc by their code";
+  for (const auto& [unit, files] : indentsByCode_) {
+    if (unit == u"    ") continue;  // what a file that says nothing gets too
+    taken += taken.empty() ? "" : "; ";
+    taken += std::to_string(files) + (files == 1 ? " file" : " files") + " indented by " +
+             (unit == u"\t" ? std::string("a tab") : std::to_string(unit.size()) + " spaces");
+  }
+  if (!taken.empty()) line += "taken from the files' code: " + taken + "\n";
+  // (Other output formats carry the warnings themselves.)
+  if (!warned_.empty() && args_.outputFormat == OutputFormat::Text) {
+    size_t warnings = 0;
+    for (const auto& [name, count] : warned_) warnings += count;
+    line += std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " in " +
+            std::to_string(warned_.size()) + (warned_.size() == 1 ? " file:\n" : " files:\n");
+    for (const auto& [name, count] : warned_)
+      line += "  " + ShownName(name) + ": " + std::to_string(count) + "\n";
+  }
+  if (!refused_.empty()) {
+    line += "could not be formatted:\n";
+    for (const auto& [name, why] : refused_) line += "  " + ShownName(name) + ": " + why + "\n";
+  }
+  std::cerr << line;
+}
+
+void Runner::Emit(const std::string& name, const Handled& handled) {
+  if (!handled.findings.empty()) warned_.emplace_back(name, handled.findings.size());
+  if (handled.kind == Handled::Failed) {
+    // The message without "kovrel-format: NAME: " and its line end.
+    std::string why = handled.error;
+    if (why.empty()) {
+      why = handled.err.substr(0, handled.err.find('\n'));
+      const std::string prefix = "kovrel-format: " + ShownName(name) + ": ";
+      if (why.starts_with(prefix)) why.erase(0, prefix.size());
+    }
+    refused_.emplace_back(name, std::move(why));
+  }
+  if (handled.languageOfCode == Language::Zinc) ++zincByCode_;
+  if (handled.indentOfCode) ++indentsByCode_[*handled.indentOfCode];
   switch (handled.kind) {
     case Handled::Changed:
       ++changed_;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
@@ -38,6 +40,10 @@ struct Handled {
   // and why a file failed.
   std::vector<Finding> findings;
   std::string error;
+  // What the file's own code said where no setting did (TakenFromCode).
+  std::string taken;
+  std::optional<Language> languageOfCode;
+  std::optional<std::u16string> indentOfCode;
 };
 
 // Handles inputs one at a time with the settings its .editorconfig and the
@@ -83,7 +89,9 @@ class Runner {
   bool WriteFailed() const { return writeFailed_; }
 
  private:
-  void Emit(const Handled& handled);
+  void Emit(const std::string& name, const Handled& handled);
+  // The closing lines of a run over many files.
+  void Summary() const;
 
   const Arguments& args_;
   bool progress_ = false;
@@ -93,6 +101,12 @@ class Runner {
   size_t unchanged_ = 0;
   size_t errors_ = 0;
   size_t skipped_ = 0;
+  // For the summary: files with warnings (name, count), files refused
+  // (name, why), and what files' code said.
+  std::vector<std::pair<std::string, size_t>> warned_;
+  std::vector<std::pair<std::string, std::string>> refused_;
+  size_t zincByCode_ = 0;
+  std::map<std::u16string, size_t> indentsByCode_;
 };
 
 }  // namespace kovrel::cli

@@ -385,6 +385,36 @@ TEST_F(ScriptTree, BlocksLeftOpenAreWarnedAboutWithoutChangingTheStatus) {
   EXPECT_FALSE(Contains(ReadFile(out), "warning")) << ReadFile(out);
 }
 
+// A file full of stray closers (or not JASS at all) must not bury the other
+// files' messages: a few warnings a file, then how many more; the summary
+// names the files with warnings and the refusals on lines of their own.
+TEST_F(ScriptTree, WarningsAreFewAFileAndTheSummaryNamesTheFiles) {
+  std::string strays;
+  for (int k = 0; k < 12; ++k) strays += "endif\n";
+  const fs::path many = Put("maps/many.j", strays);
+  const fs::path one = Put("maps/one.j", "function f takes nothing returns nothing\n");
+  const fs::path bad = Put("maps/bad.j", "a\n\xff\n");
+  Put("maps/tabs.j", "function f takes nothing returns nothing\n\tcall g()\nendfunction\n");
+  Put("maps/zinc.j", "library A {\n    function f() {}\n}\n");
+  const Result r = Run("--check " + Quote(root / "maps"));
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(Contains(r.err, many.string() + ":5: warning: endif without if\n" + many.string() +
+                                  ": and 7 more warnings\n"))
+      << r.err;
+  EXPECT_FALSE(Contains(r.err, many.string() + ":6:")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "taken from the files' code: 1 file read as Zinc by their code; "
+                              "1 file indented by a tab\n13 warnings in 2 files:\n  " +
+                                  many.string() + ": 12\n  " + one.string() +
+                                  ": 1\ncould not be formatted:\n  " + bad.string() +
+                                  ": invalid UTF-8"))
+      << r.err;
+  // --verbose says it for each file.
+  const Result verbose = Run("--check --verbose " + Quote(root / "maps" / "zinc.j"));
+  EXPECT_TRUE(Contains(verbose.err, "zinc.j: read as Zinc by its code; indented by 4 spaces, as "
+                                    "most of its code lines are\n"))
+      << verbose.err;
+}
+
 TEST_F(ScriptTree, OneFileGoesToStandardOutputAndKeepsPermissions) {
   const fs::path file = Put("a.jass", kScript);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -444,10 +474,14 @@ TEST_F(ScriptTree, BadFilesAreLeftAsTheyWereAndTheOthersAreFormatted) {
       << r.err;
   EXPECT_TRUE(Contains(r.err, unreadable.string() + ": cannot read")) << r.err;
   EXPECT_TRUE(Contains(r.err, locked.string() + ": cannot write")) << r.err;
-  // One line a file, and the summary.
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
-  EXPECT_TRUE(
-      r.err.ends_with("\nreformatted 2 files, 0 left unchanged, 4 could not be formatted\n"))
+  // One line a file, and the summary with the refusals on lines of their own.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 10) << r.err;
+  EXPECT_TRUE(Contains(r.err,
+                       "\nreformatted 2 files, 0 left unchanged, 4 could not be formatted\n"
+                       "could not be formatted:\n  " +
+                           badUtf8.string() + ": invalid UTF-8 at line 2"))
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("\n  " + unreadable.string() + ": cannot read: Permission denied\n"))
       << r.err;
   fs::permissions(unreadable, fs::perms::owner_read, fs::perm_options::add);
   for (const fs::path& untouched : {badUtf8, unreadable, locked}) {

@@ -128,14 +128,17 @@ TEST_F(ScriptTree, StandardKeysReadAsEditorConfigReadsThem) {
   }
 }
 
-TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
+TEST_F(ScriptTree, TheLanguageComesFromTheSettingsTheNameOrTheCode) {
   // A Zinc file loaded with "//! import zinc" holds no marker.
   const std::string zinc = "library A {\nfunction f() {\nx=1;\n}\n}\n";
   const std::string asZinc = "library A {\n    function f() {\n        x = 1;\n    }\n}\n";
   const std::string asJass =
       "library A {\n    function f() {\n        x = 1;\n        }\n        }\n";
+  // Signs of both: JASS, as a vJass file with a stray brace is.
+  const std::string both = "library A {\nfunction f() {\nx=1;\n}\n}\nendfunction\n";
   const fs::path zn = Put("a.zn", zinc);
   const fs::path j = Put("b.j", zinc);
+  const fs::path mixed = Put("m.j", both);
   const fs::path configured = Put("zinc/c.j", zinc);
   Put("zinc/.editorconfig", "[*]\nkovrel_language = zinc\n");
   const struct {
@@ -145,8 +148,10 @@ TEST_F(ScriptTree, TheLanguageComesFromTheSettingsOrTheName) {
     const std::string& body;
   } cases[] = {
       {"a .zn file is Zinc", "", zn, asZinc},
-      {"any other file is JASS", "", j, asJass},
-      {"the option says", "--language=zinc", j, asZinc},
+      {"a file whose code is Zinc's is Zinc", "", j, asZinc},
+      {"a file with signs of both is JASS", "", mixed,
+       asJass + "    endfunction\n"},
+      {"the option says", "--language=jass", j, asJass},
       {"the option wins over the name", "--language jass", zn, asJass},
       {"the settings say", "", configured, asZinc},
   };
