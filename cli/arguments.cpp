@@ -106,8 +106,8 @@ end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
 false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc),
 kovrel_style (classic or kovrel), kovrel_align (keep, columns or none),
-kovrel_comment_indent (true or false), kovrel_braces (attach, own-line or
-keep),
+kovrel_comment_indent and kovrel_library_indent (true or false),
+kovrel_braces (attach, own-line or keep),
 kovrel_max_blank_lines (a number) and
 kovrel_skip = true (leave the file alone). Options on the command line win.
 A settings file that cannot be read is an error for the files under it; an

@@ -285,6 +285,7 @@ void FileSettings::FillFrom(const FileSettings& other) {
   if (!style) style = other.style;
   if (!align) align = other.align;
   if (!commentIndent) commentIndent = other.commentIndent;
+  if (!libraryIndent) libraryIndent = other.libraryIndent;
   if (!braces) braces = other.braces;
   if (!maxBlankLines) maxBlankLines = other.maxBlankLines;
 }
@@ -455,6 +456,8 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
           {{"keep", Alignment::Keep}, {"columns", Alignment::Columns}, {"none", Alignment::None}});
     } else if (name == "kovrel_comment_indent") {
       error = flag(found.commentIndent);
+    } else if (name == "kovrel_library_indent") {
+      error = flag(found.libraryIndent);
     } else if (name == "kovrel_braces") {
       using Braces = Style::Braces;
       error = oneOf(

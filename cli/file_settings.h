@@ -34,6 +34,7 @@ struct FileSettings {
   // kovrel_braces, kovrel_max_blank_lines); each unset follows the style.
   std::optional<Style::Alignment> align;
   std::optional<bool> commentIndent;
+  std::optional<bool> libraryIndent;
   std::optional<Style::Braces> braces;
   std::optional<size_t> maxBlankLines;
 

@@ -164,6 +164,7 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
     // The house style's rules one by one; the window's rules take none.
     if (settings.align) job.style.alignment = *settings.align;
     if (settings.commentIndent) job.style.commentIndent = *settings.commentIndent;
+    if (settings.libraryIndent) job.style.libraryIndent = *settings.libraryIndent;
     if (settings.braces) job.style.braces = *settings.braces;
     if (settings.maxBlankLines) job.style.maxBlankLines = *settings.maxBlankLines;
   }

@@ -128,6 +128,23 @@ TEST_F(ScriptTree, StandardKeysReadAsEditorConfigReadsThem) {
   }
 }
 
+// Where no setting names the indentation, the house style keeps the file's.
+TEST_F(ScriptTree, TheIndentationIsTheFilesOwnWhereNothingNamesIt) {
+  const std::string tabs = "function f takes nothing returns nothing\n\tif a then\n\t\tcall g()\n"
+                           "\tendif\n    call h()\nendfunction\n";
+  const std::string asTabs = "function f takes nothing returns nothing\n\tif a then\n\t\tcall "
+                             "g()\n\tendif\n\tcall h()\nendfunction\n";
+  const std::string asSpaces = "function f takes nothing returns nothing\n    if a then\n        "
+                               "call g()\n    endif\n    call h()\nendfunction\n";
+  const fs::path own = Put("own/a.j", tabs);
+  const fs::path configured = Put("set/a.j", tabs);
+  Put("set/.editorconfig", "[*]\nindent_style = space\n");
+  EXPECT_EQ(Run("--eol=lf " + Quote(own)).out, asTabs);
+  EXPECT_EQ(Run("--eol=lf --indent=4 " + Quote(own)).out, asSpaces);
+  EXPECT_EQ(Run("--eol=lf " + Quote(configured)).out, asSpaces);
+  EXPECT_EQ(Run("--eol=lf --style=classic --no-signature " + Quote(own)).out, asSpaces);
+}
+
 TEST_F(ScriptTree, TheLanguageComesFromTheSettingsTheNameOrTheCode) {
   // A Zinc file loaded with "//! import zinc" holds no marker.
   const std::string zinc = "library A {\nfunction f() {\nx=1;\n}\n}\n";
@@ -232,6 +249,14 @@ TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
     r = Run("--eol=lf " + Quote(Put(folder + "/b.j", jass)));
     EXPECT_EQ(r.out, c.jass) << c.keys;
   }
+  // Library and scope bodies flush left, as many libraries are written.
+  const std::string library =
+      "library Table\nglobals\ninteger x = 0\nendglobals\nscope S\nfunction f takes nothing "
+      "returns nothing\ncall g()\nendfunction\nendscope\nendlibrary\n";
+  Put("flat/.editorconfig", "[*]\nkovrel_library_indent = false\n");
+  EXPECT_EQ(Run("--eol=lf " + Quote(Put("flat/t.j", library))).out,
+            "library Table\nglobals\n    integer x = 0\nendglobals\nscope S\nfunction f takes "
+            "nothing returns nothing\n    call g()\nendfunction\nendscope\nendlibrary\n");
   // The window's rules take none of them.
   Put("classic/.editorconfig", "[*]\nkovrel_style = classic\nkovrel_braces = attach\n");
   EXPECT_TRUE(Contains(Run(Quote(Put("classic/b.zn", zinc))).out, "function f()\n{"));

@@ -36,6 +36,7 @@ constexpr Pair kPairs[] = {{"if", "endif", 0},
                            {"else", "endif", 0},
                            {"elseif", "endif", 0}};
 constexpr std::uint8_t kPairCount = sizeof kPairs / sizeof kPairs[0];
+constexpr int kLibraryRank = 3;
 constexpr std::uint8_t kIf = 0;
 constexpr std::uint8_t kStaticIf = kPairCount - 3;
 constexpr std::uint8_t kElse = kPairCount - 2;
@@ -145,6 +146,14 @@ class BlockStack::Replay {
 
   size_t depth() const { return open_.size(); }
 
+  // The run of libraries and scopes from the outermost block on, at least
+  // as long as known before (amortised: only a block pushed extends it).
+  size_t Libraries(size_t known) const {
+    known = std::min(known, open_.size());
+    while (known < open_.size() && kPairs[open_[known].opener.word].rank == kLibraryRank) ++known;
+    return known;
+  }
+
   void MacroRun() { (open_.empty() ? macroRunOutside_ : open_.back().macroRun) = true; }
 
   std::vector<Finding> Findings() {
@@ -224,10 +233,13 @@ class BlockStack::Replay {
 BlockStack::BlockStack() : replay_(std::make_unique<Replay>()) {}
 BlockStack::~BlockStack() = default;
 BlockStack::BlockStack(const BlockStack& other)
-    : replay_(std::make_unique<Replay>(*other.replay_)), depth_(other.depth_) {}
+    : replay_(std::make_unique<Replay>(*other.replay_)),
+      depth_(other.depth_),
+      libraries_(other.libraries_) {}
 BlockStack& BlockStack::operator=(const BlockStack& other) {
   *replay_ = *other.replay_;
   depth_ = other.depth_;
+  libraries_ = other.libraries_;
   return *this;
 }
 
@@ -236,10 +248,12 @@ size_t BlockStack::Close(TextView closer, size_t line) { return Close(line, Clos
 void BlockStack::Open(size_t line, std::uint8_t word) {
   if (word != kUnknown) replay_->Open({line, word});
   depth_ = replay_->depth();
+  libraries_ = replay_->Libraries(libraries_);
 }
 size_t BlockStack::Close(size_t line, std::uint8_t word) {
   const size_t level = word == kUnknown ? replay_->depth() : replay_->Close({line, word});
   depth_ = replay_->depth();
+  libraries_ = replay_->Libraries(libraries_);
   return level;
 }
 void BlockStack::MacroRun() { replay_->MacroRun(); }

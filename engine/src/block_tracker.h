@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,9 @@ class BlockStack {
   void MacroRun();
   // Every code line asks: kept here rather than asked of the replay.
   size_t depth() const { return depth_; }
+  // How many of the blocks below level are libraries or scopes open one
+  // inside the other from the outermost block on.
+  size_t LibrariesBelow(size_t level) const { return std::min(level, libraries_); }
   // Closers that closed nothing and the blocks still open, sorted by line.
   std::vector<Finding> Findings();
 
@@ -90,6 +94,7 @@ class BlockStack {
   class Replay;
   std::unique_ptr<Replay> replay_;
   size_t depth_ = 0;
+  size_t libraries_ = 0;
 };
 
 }  // namespace kovrel

@@ -31,7 +31,7 @@ TextView KeywordIndenter::Process(TextView line) {
     blocks_.Close(words.closes);
     if (words.closes == u"endinterface"sv) inInterface_ = false;
   }
-  lineLevel_ = static_cast<std::int32_t>(level);
+  lineLevel_ = LevelOf(level);
   codeLevel_ = lineLevel_;
   const TextView normalised =
       aligned_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);

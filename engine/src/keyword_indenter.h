@@ -25,6 +25,7 @@ class KeywordIndenter {
       : normaliser_(options, style),
         unit_(indentUnit),
         moveCommentLines_(style.commentIndent),
+        libraryIndent_(style.libraryIndent),
         blocks_(blocks) {
     if (style.alignment == Style::Alignment::Keep && options.FormatSpaces)
       aligned_ = std::make_unique<AlignedLines>(options, style);
@@ -52,7 +53,9 @@ class KeywordIndenter {
 
   // What the indenter carries from one line to the next.
   LexState open() const { return open_; }
-  std::int32_t level() const { return static_cast<std::int32_t>(stack_.depth()); }
+  std::int32_t level() const { return LevelOf(stack_.depth()); }
+  // The blocks open, whatever their level.
+  std::int32_t depth() const { return static_cast<std::int32_t>(stack_.depth()); }
   // The level the last line was indented at, or kUnleveled.
   std::int32_t lineLevel() const { return lineLevel_; }
   bool inInterface() const { return inInterface_; }
@@ -65,6 +68,12 @@ class KeywordIndenter {
 
  private:
   TextView Normalised(TextView t, const BlockWords& words, std::int32_t levelAbove);
+  // The level of a line at a depth of blocks: libraries and scopes count
+  // for none where their bodies stand flush.
+  std::int32_t LevelOf(size_t depth) const {
+    if (!libraryIndent_) depth -= stack_.LibrariesBelow(depth);
+    return static_cast<std::int32_t>(depth);
+  }
 
   LineNormaliser normaliser_;
   std::unique_ptr<AlignedLines> aligned_;  // where the style keeps alignment
@@ -73,6 +82,7 @@ class KeywordIndenter {
   Text unit_;
   // The lines inside a block comment move with its first line.
   bool moveCommentLines_;
+  bool libraryIndent_;
   CommentLineShift shift_;
   BlockTracker& blocks_;
   BlockStack stack_;

@@ -476,7 +476,7 @@ LineCarry LineFormatter::Carry() const {
   LexState open = p.keywords.open();
   if (p.InZinc()) open = p.splitter.open() == p.braces.open() ? p.braces.open() : LexState::String;
   return LineCarry{open,
-                   p.keywords.level(),
+                   p.keywords.depth(),
                    p.braces.level(),
                    p.keywords.inInterface(),
                    p.keywords.inMacroBody(),

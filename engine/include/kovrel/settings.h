@@ -62,6 +62,10 @@ struct Style {
   // Keep: each brace stays where it stands.
   enum class Braces : std::uint8_t { OwnLine, Attach, Keep };
   Braces braces = Braces::OwnLine;
+  // The bodies of "library" and "scope" stand one level in; off, they stand
+  // at the level of the library line (flush left, as many libraries are
+  // written).
+  bool libraryIndent = true;
   // Zinc: the lines a statement runs on to (after a line whose code ends in
   // an operator, a comma or an opening bracket) stand one level further in,
   // but for one that begins with a brace or ")".
