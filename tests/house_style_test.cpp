@@ -205,6 +205,44 @@ TEST(HouseStyleTest, CommentLinesBeforeACloserStayWhereTheirDepthPutsThem) {
             "function f takes nothing returns nothing\n    call g()\n  // x\nendfunction\n");
 }
 
+// Shapes whose output changed again when formatted again: each settles in
+// one run under every style (Formatted checks that).
+TEST(HouseStyleTest, ShapesThatTookTwoRunsSettleInOne) {
+  Style columns = KovrelStyle();
+  columns.alignment = Style::Alignment::Columns;
+  Style ownLine = KovrelStyle();
+  ownLine.braces = Style::Braces::OwnLine;
+  const struct {
+    const char* name;
+    std::string in, out;  // out: in the house style
+  } cases[] = {
+      {"a Zinc return over lines ending in lined-up comments",
+       "//! zinc\nlibrary L {\nfunction f(integer a, integer b) -> boolean {\n"
+       "    return a > 0 &&     // first\n           b > 0 &&     // second\n"
+       "           a < b;       // third\n}\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L {\n    function f(integer a, integer b) -> boolean {\n"
+       "        return a > 0 && // first\n            b > 0 &&     // second\n"
+       "            a < b;       // third\n    }\n}\n//! endzinc\n"},
+      {"a call's arguments over lines, and the bracket that ends it",
+       "//! zinc\nfunction f() {\n    g(aaa,   // one\n      bb,    // two\n      c      // three\n"
+       "    );     // end\n}\n//! endzinc\n",
+       "//! zinc\nfunction f() {\n    g(aaa, // one\n        bb,    // two\n        c      // three\n"
+       "    ); // end\n}\n//! endzinc\n"},
+      {"a lined-up double blank before &&",
+       "//! zinc\nfunction f() -> boolean {\n    return aaaa > 0  &&\n           b    > 0  && c;\n"
+       "}\n//! endzinc\n",
+       "//! zinc\nfunction f() -> boolean {\n    return aaaa > 0 &&\n        b > 0 && c;\n}\n"
+       "//! endzinc\n"},
+      {"a string holding an LF in a CR LF text",
+       "function f takes nothing returns nothing\r\nset s = \"a\n\r\nb\"\r\ncall g()\r\nendfunction\r\n",
+       "function f takes nothing returns nothing\n    set s = \"a\n\r\nb\"\n    call g()\nendfunction\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+    for (const Style& style : {ClassicStyle(), columns, ownLine}) Formatted(c.in, u"\t", style);
+  }
+}
+
 TEST(HouseStyleTest, NoLineEndsInABlankButInsideAString) {
   EXPECT_EQ(Formatted("function f takes nothing returns nothing  \n   \n// c   \n/* d   \n e  */\n"
                       "set s = \"a  \nb\"\nendfunction\n"),

@@ -24,6 +24,10 @@ bool EndsInOpeningBrace(TextView t) {
   return last == u'{';
 }
 
+// Whether a line a statement runs on to stands one level further in than
+// the statement: all but one that begins with a brace or ")".
+bool StepsIn(TextView t) { return t[0] != u'{' && t[0] != u'}' && t[0] != u')'; }
+
 }  // namespace
 
 BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
@@ -97,8 +101,10 @@ TextView BraceIndenter::Process(TextView line) {
       blocks_.Open(u"{");
     }
   }
+  stepped_ = false;
   if (continuation_) {
-    if (continues_ && t[0] != u'{' && t[0] != u'}' && t[0] != u')') ++lineLevel_;
+    stepped_ = continues_ && StepsIn(t);
+    if (stepped_) ++lineLevel_;
     FollowStatement(t, LexState::Code);
   }
   const TextView body = IsLoneBrace(t) ? t
@@ -122,7 +128,13 @@ TextView BraceIndenter::Normalised(TextView t, std::int32_t levelAbove) {
   if (levelAbove != lineLevel_) above.written = {};
   above.aligns = AlignedLines::HoldsRun(above.written) && !holdsBrace(above.written);
   NeighbourLine below{AlignedLines::CodeNeighbour(below_)};
-  if (open_ != LexState::Code || continues_ || holdsBrace(below.written)) below.written = {};
+  // The line below is a neighbour only where it stands at this line's
+  // level, as it sees this one: both one level further in than the
+  // statement, or neither.
+  const bool belowSteps = continuation_ && continues_ && !below.written.empty() &&
+                          StepsIn(below.written);
+  if (open_ != LexState::Code || belowSteps != stepped_ || holdsBrace(below.written))
+    below.written = {};
   below.aligns = AlignedLines::HoldsRun(below.written);
   return aligned_->Normalise(normaliser_, t, above, below);
 }

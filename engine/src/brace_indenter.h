@@ -177,6 +177,7 @@ class BraceIndenter {
   bool keepBraces_;
   bool continuation_;
   bool continues_ = false;
+  bool stepped_ = false;  // the line being indented stands further in, going on from above
   BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
