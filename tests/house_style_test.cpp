@@ -205,6 +205,52 @@ TEST(HouseStyleTest, CommentLinesBeforeACloserStayWhereTheirDepthPutsThem) {
             "function f takes nothing returns nothing\n    call g()\n  // x\nendfunction\n");
 }
 
+// A Zinc statement's further lines stand one level in: after a line that
+// stops short, inside brackets left open, and a chained call on a line of
+// its own; the statement an "if (...)", "else", "while (...)" or "for (...)"
+// governs without a brace stands one level deeper than its header.
+TEST(HouseStyleTest, ZincStatementsGoOnAndBodiesWithoutBracesStandIn) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"a chained call under the expression it continues",
+       "all = PlayerData.all()\n.merge(PlayerData.withClass(2));\nnext();\n",
+       "all = PlayerData.all()\n    .merge(PlayerData.withClass(2));\nnext();\n"},
+      {"inside brackets left open, until they close",
+       "g(a, b\nc, d);\nh(x\n);\nnext();\n", "g(a, b\n    c, d);\nh(x\n);\nnext();\n"},
+      {"a function literal inside a call is a block, not a continuation",
+       "t.start(1.0, function() {\nx();\n});\nnext();\n",
+       "t.start(1.0, function() {\n    x();\n});\nnext();\n"},
+      {"if and else without braces",
+       "if (a)\nx();\nelse\ny();\nnext();\n", "if (a)\n    x();\nelse\n    y();\nnext();\n"},
+      {"nested headers, while and for",
+       "if (a)\nif (b)\nz();\nwhile (i < 3)\ni += 1;\nfor (0 <= i < 3)\ng(i);\nnext();\n",
+       "if (a)\n    if (b)\n        z();\nwhile (i < 3)\n    i += 1;\nfor (0 <= i < 3)\n    g(i);\n"
+       "next();\n"},
+      {"a body over two lines",
+       "if (a)\nx = 1 +\n2;\nnext();\n", "if (a)\n    x = 1 +\n        2;\nnext();\n"},
+      {"a header with its brace below is a block",
+       "if (a)\n{\nx();\n}\nnext();\n", "if (a) {\n    x();\n}\nnext();\n"},
+      {"a header with its statement on its line governs nothing below",
+       "if (a) x();\nnext();\n", "if (a) x();\nnext();\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string head = "//! zinc\nfunction f() {\n";
+    std::string out;
+    for (size_t at = 0, end; at < c.out.size(); at = end + 1) {
+      end = c.out.find('\n', at);
+      out += "    " + c.out.substr(at, end - at) + "\n";
+    }
+    EXPECT_EQ(Formatted(head + c.in + "}\n//! endzinc\n"), head + out + "}\n//! endzinc\n")
+        << c.name;
+  }
+  // The window's rules indent by braces alone.
+  EXPECT_EQ(Formatted("//! zinc\nfunction f()\n{\nif (a)\nx();\n}\n//! endzinc\n", u"    ",
+                      ClassicStyle()),
+            "//! zinc\nfunction f()\n{\n    if (a)\n    x();\n}\n//! endzinc\n");
+}
+
 // Shapes whose output changed again when formatted again: each settles in
 // one run under every style (Formatted checks that).
 TEST(HouseStyleTest, ShapesThatTookTwoRunsSettleInOne) {

@@ -1,6 +1,7 @@
 #include "brace_indenter.h"
 
 #include "code_line.h"
+#include "code_tokens.h"
 #include "indentation.h"
 
 namespace kovrel {
@@ -24,9 +25,12 @@ bool EndsInOpeningBrace(TextView t) {
   return last == u'{';
 }
 
-// Whether a line a statement runs on to stands one level further in than
-// the statement: all but one that begins with a brace or ")".
-bool StepsIn(TextView t) { return t[0] != u'{' && t[0] != u'}' && t[0] != u')'; }
+// Whether a line stands one level further in than the statement it goes on
+// with: after a line that stops short (continues), all but one that begins
+// with a brace or ")"; and a chained call on a line of its own (".f()").
+bool StepsIn(bool continues, TextView t) {
+  return (continues && t[0] != u'{' && t[0] != u'}' && t[0] != u')') || t[0] == u'.';
+}
 
 }  // namespace
 
@@ -102,9 +106,14 @@ TextView BraceIndenter::Process(TextView line) {
     }
   }
   stepped_ = false;
+  bodyStepped_ = false;
   if (continuation_) {
-    stepped_ = continues_ && StepsIn(t);
-    if (stepped_) ++lineLevel_;
+    // A brace ends what a header without one governed: "if (a)" and "{"
+    // below it stand at one level.
+    if (t[0] == u'{' || t[0] == u'}') bodies_ = 0;
+    stepped_ = StepsIn(continues_, t);
+    bodyStepped_ = bodies_ > 0;
+    lineLevel_ += bodies_ + (stepped_ ? 1 : 0);
     FollowStatement(t, LexState::Code);
   }
   const TextView body = IsLoneBrace(t) ? t
@@ -131,10 +140,13 @@ TextView BraceIndenter::Normalised(TextView t, std::int32_t levelAbove) {
   // The line below is a neighbour only where it stands at this line's
   // level, as it sees this one: both one level further in than the
   // statement, or neither.
-  const bool belowSteps = continuation_ && continues_ && !below.written.empty() &&
-                          StepsIn(below.written);
+  const bool belowSteps =
+      continuation_ && !below.written.empty() && StepsIn(continues_, below.written);
   if (open_ != LexState::Code || belowSteps != stepped_ || holdsBrace(below.written))
     below.written = {};
+  // Nor across a header without a brace and the body it governs.
+  if (bodyStepped_) above.written = {};
+  if (bodies_ > 0 && !continues_) below.written = {};
   below.aligns = AlignedLines::HoldsRun(below.written);
   return aligned_->Normalise(normaliser_, t, above, below);
 }
@@ -169,25 +181,79 @@ std::int32_t BraceIndenter::FollowBraces(TextView t) {
 
 void BraceIndenter::FollowStatement(TextView line, LexState start) {
   char16_t last = 0;
-  if (start == LexState::Code && line.find_first_of(u"/\"'<?") == TextView::npos) {
-    // No literal, comment or foreign text can stand in it: its last unit
-    // that is no blank is code (most lines, read without a lexer).
-    for (size_t i = line.size(); i > 0 && last == 0; --i) {
-      if (!IsBlankUnit(line[i - 1])) last = line[i - 1];
+  size_t firstAt = TextView::npos;  // the first unit of code that is no blank
+  size_t lastAt = 0;
+  auto read = [&](size_t i) {
+    const char16_t c = line[i];
+    if (IsBlankUnit(c)) return;
+    if (firstAt == TextView::npos) firstAt = i;
+    last = c;
+    lastAt = i;
+    switch (c) {
+      case u'(':
+      case u'[':
+        ++brackets_;
+        break;
+      case u')':
+      case u']':
+        if (brackets_ > 0) --brackets_;
+        break;
+      case u'{':
+        bracketsOutside_.push_back(brackets_);
+        brackets_ = 0;
+        break;
+      case u'}':
+        brackets_ = bracketsOutside_.empty() ? 0 : bracketsOutside_.back();
+        if (!bracketsOutside_.empty()) bracketsOutside_.pop_back();
+        break;
+      default:
+        break;
     }
+  };
+  if (start == LexState::Code && line.find_first_of(u"/\"'<?") == TextView::npos) {
+    // No literal, comment or foreign text can stand in it: every unit is
+    // code (most lines, read without a lexer).
+    for (size_t i = 0; i < line.size(); ++i) read(i);
   } else {
     ScanLine(line, start, [&](SegmentKind kind, size_t begin, size_t end) {
-      if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) last = u'"';
-      if (kind != SegmentKind::Code) return;
-      for (size_t i = begin; i < end; ++i) {
-        if (!IsBlankUnit(line[i])) last = line[i];
+      if (kind == SegmentKind::String || kind == SegmentKind::Rawcode) {
+        if (firstAt == TextView::npos) firstAt = begin;
+        last = u'"';
+        lastAt = begin;
       }
+      if (kind != SegmentKind::Code) return;
+      for (size_t i = begin; i < end; ++i) read(i);
     });
   }
-  // Only a line that plainly stops short goes on: one whose code ends in an
-  // operator, a comma or an opening bracket. (A line without ";" may be
-  // a macro's or one an unbraced "if" governs.)
-  if (last != 0) continues_ = TextView(u",([+-*/%=<>&|!").find(last) != TextView::npos;
+  if (last == 0) return;
+  if (!continues_) {
+    // A statement begins: a header with its condition, or "else"
+    // ("} else" too), may govern the next statement without a brace.
+    size_t i = firstAt;
+    while (i < line.size() && (line[i] == u'}' || IsBlankUnit(line[i]))) ++i;
+    size_t end = i;
+    while (end < line.size() && IsNameUnit(line[end])) ++end;
+    const TextView word = line.substr(i, end - i);
+    // "if (a)", "while (a)", "for (...)" end with their condition's ")",
+    // "else" with itself.
+    header_ = word == u"if"sv || word == u"while"sv || word == u"for"sv;
+    headerEnd_ = header_ ? u')' : u'e';
+    header_ = header_ || (word == u"else"sv && lastAt + 1 == end);
+  }
+  // A line goes on where its code stops short (an operator, a comma or an
+  // opening bracket at its end, a bracket left open), or where the next
+  // line begins with "." (a chained call, read there). (A line without ";"
+  // may be a macro's.)
+  continues_ = TextView(u",([+-*/%=<>&|!").find(last) != TextView::npos || brackets_ > 0;
+  if (continues_) return;
+  if (header_ && last == headerEnd_) {
+    ++bodies_;
+  } else if (last == u';' || last == u'{' || last == u'}') {
+    // (A body's statement ends with ";"; a line without one, a chained
+    // call below may still go on.)
+    bodies_ = 0;
+  }
+  header_ = false;
 }
 
 void BraceIndenter::Follow(TextView line) {

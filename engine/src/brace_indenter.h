@@ -150,8 +150,11 @@ class BraceIndenter {
   std::int32_t level() const { return level_; }
   // The level the last line was indented at, or kUnleveled.
   std::int32_t lineLevel() const { return lineLevel_; }
-  // Whether the last code line left a statement to go on.
-  bool continues() const { return continues_; }
+  // Whether the last code line left a statement to go on, or one to come
+  // that a header without a brace governs.
+  bool continues() const {
+    return continues_ || brackets_ > 0 || !bracketsOutside_.empty() || bodies_ > 0;
+  }
   void Continue(LexState open, std::int32_t level, bool continues) {
     open_ = open;
     level_ = level;
@@ -162,7 +165,9 @@ class BraceIndenter {
   // Braces left where they stand: the level moves by each in turn. Returns
   // the level of the line.
   std::int32_t FollowBraces(TextView t);
-  // Notes whether the code of a line, read from start, ends a statement.
+  // Notes whether the code of a line, read from start, ends a statement,
+  // and whether that statement is a header ("if (a)", "else") whose body
+  // follows without a brace.
   void FollowStatement(TextView line, LexState start);
   TextView Normalised(TextView t, std::int32_t levelAbove);
 
@@ -178,6 +183,14 @@ class BraceIndenter {
   bool continuation_;
   bool continues_ = false;
   bool stepped_ = false;  // the line being indented stands further in, going on from above
+  // Brackets left open by the statement, at this brace's depth, and the
+  // counts of the braces around it (a function literal inside a call).
+  std::int32_t brackets_ = 0;
+  std::vector<std::int32_t> bracketsOutside_;
+  bool header_ = false;      // the statement going on began with if, else, while or for
+  char16_t headerEnd_ = 0;   // and how such a header ends: ")" or the "e" of "else"
+  std::int32_t bodies_ = 0;  // headers without a brace whose body is the next statement
+  bool bodyStepped_ = false; // the line being indented is such a body
   BlockTracker& blocks_;
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
