@@ -311,8 +311,14 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
       {"a table of set lines with comments",
        "function f takes nothing returns nothing\nset udg_Cost[1]   =  100   // footman\n"
        "set udg_Cost[10]  = 1500   // knight\nendfunction\n",
-       "function f takes nothing returns nothing\n    set udg_Cost[1]   = 100    // footman\n"
+       "function f takes nothing returns nothing\n    set udg_Cost[1]   =  100   // footman\n"
        "    set udg_Cost[10]  = 1500   // knight\nendfunction\n"},
+      {"numbers lined up by their ends",
+       "globals\nconstant integer   bj_MAX_INVENTORY  =   6\nconstant integer   bj_MAX_PLAYERS    =  12\n"
+       "set M1    =    60\nset M2    =   120\nendglobals\n",
+       "globals\n    constant integer   bj_MAX_INVENTORY  =   6\n"
+       "    constant integer   bj_MAX_PLAYERS    =  12\n    set M1    =    60\n    set M2    =   120\n"
+       "endglobals\n"},
       {"a common.j-style native block",
        "native GetUnitX      takes unit whichUnit returns real   // x\n"
        "native GetUnitY      takes unit whichUnit returns real   // y\n",
@@ -331,11 +337,13 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "native OrderId2String  takes integer orderId       returns string\n"
        "function f takes nothing returns nothing\n    set l = l + 4 * (c_chimaera + c_bear)\n"
        "    set l = l + 5 *  c_hero3\nendfunction\n"},
-      {"blanks just inside brackets go, lined up or not",
-       "function f takes nothing returns nothing\ncall SetMeleeGroup( hero_id  )\n"
-       "call SetMeleeGroup( ARCHER   )\nendfunction\n",
-       "function f takes nothing returns nothing\n    call SetMeleeGroup(hero_id)\n"
-       "    call SetMeleeGroup(ARCHER)\nendfunction\n"},
+      {"a table's closing brackets keep their column; blanks after an opening bracket go",
+       "function f takes nothing returns nothing\ncall SetAssaultGroup( 0, 9, SHADE       )\n"
+       "call SetAssaultGroup( 1, 9, ABOMINATION )\ncall SetAssaultGroup( 2, 9, GHOUL       )\n"
+       "call f( a )\ncall g( b )\nendfunction\n",
+       "function f takes nothing returns nothing\n    call SetAssaultGroup(0, 9, SHADE        )\n"
+       "    call SetAssaultGroup(1, 9, ABOMINATION  )\n    call SetAssaultGroup(2, 9, GHOUL        )\n"
+       "    call f(a)\n    call g(b)\nendfunction\n"},
       {"a line met again reads its own neighbours",
        "//! zinc\nxethod mmat off\nset a   = 1\nif x/then\nmethod mmat off\nset a   = 1\nif x "
        "then\n",

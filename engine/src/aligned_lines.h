@@ -45,6 +45,16 @@ class AlignedLines {
     if (t.size() >= 2 && t[0] == u'/' && (t[1] == u'/' || t[1] == u'*')) return {};
     return t;
   }
+  // Whether a line may keep a token where it stands: it holds a run of
+  // blanks, or a blank before a closing bracket (the widest row of a table
+  // of calls whose ")" line up).
+  static bool MayAlign(TextView t) {
+    if (HoldsRun(t)) return true;
+    for (size_t i = 1; i < t.size(); ++i) {
+      if ((t[i] == u')' || t[i] == u']') && t[i - 1] == u' ') return true;
+    }
+    return false;
+  }
   static bool HoldsRun(TextView t) {
     // (A search for the two units stops at every blank first.)
     for (size_t i = 1; i < t.size(); i += 2) {

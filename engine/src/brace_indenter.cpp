@@ -131,7 +131,7 @@ TextView BraceIndenter::Normalised(TextView t, std::int32_t levelAbove) {
   // nor is aligned to, and one the statement runs on from has its next line
   // further in.
   auto holdsBrace = [](TextView line) { return line.find_first_of(u"{}") != TextView::npos; };
-  if (!AlignedLines::HoldsRun(t) || holdsBrace(t) || AlignedLines::CodeNeighbour(t).empty())
+  if (!AlignedLines::MayAlign(t) || holdsBrace(t) || AlignedLines::CodeNeighbour(t).empty())
     return normaliser_.ProcessLineGeneral(t);
   NeighbourLine above{AlignedLines::CodeNeighbour(above_)};
   if (levelAbove != lineLevel_) above.written = {};

@@ -53,10 +53,13 @@ const HouseSpacing::Places* HouseSpacing::PlacesOf(const SpacedLine& line) {
 bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
   places.aligns = line.aligns;
   places.begin.clear();
+  places.end.clear();
   places.spacedAt.clear();
   places.room.clear();
   places.run.clear();
   places.gapKept.clear();
+  places.closer.clear();
+  places.number.clear();
   Read(line.written, written_);
   Read(line.spaced, spaced_);
   if (written_.size() != spaced_.size()) return false;
@@ -71,12 +74,19 @@ bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
     const Token& sp = spaced_[k];
     const bool run = w.begin - w.gap >= 2;
     places.begin.push_back(w.begin);
+    places.end.push_back(w.end);
     places.spacedAt.push_back(sp.begin - lead);
-    // A token the spacing joins to what stands before it never moves (the
-    // blanks just inside brackets go, lined up or not).
-    const bool blankBefore = k > 0 && tab > w.begin && w.gap < w.begin && sp.gap < sp.begin;
+    // A token the spacing joins to what stands before it never moves, but
+    // a closing bracket after blanks: a table's column of ")" (see Pair).
+    const bool closer = !w.literal && w.end - w.begin == 1 && sp.gap == sp.begin &&
+                        (line.written[w.begin] == u')' || line.written[w.begin] == u']');
+    const bool blankBefore =
+        k > 0 && tab > w.begin && w.gap < w.begin && (sp.gap < sp.begin || closer);
     places.room.push_back(blankBefore ? sp.gap - lead : SIZE_MAX);
     places.run.push_back(run);
+    places.closer.push_back(closer);
+    const char16_t first = line.written[w.begin];
+    places.number.push_back(!w.literal && first >= u'0' && first <= u'9');
     // Whether the spacing leaves the blanks before it as written.
     places.gapKept.push_back(k > 0 && w.begin - w.gap == sp.begin - sp.gap && tab > w.begin);
   }
@@ -102,6 +112,7 @@ void HouseSpacing::FindAligned(const Neighbours& n) {
 // shortened.
 static bool Lands(const HouseSpacing::Places& line, size_t k, size_t place) {
   if (line.room[k] == SIZE_MAX) return false;
+  if (line.closer[k]) return line.room[k] < place;
   if (line.spacedAt[k] == place) return true;
   return line.aligns && line.run[k] && line.room[k] < place;
 }
@@ -120,17 +131,29 @@ void HouseSpacing::Pair(const Places& a, const Places& b, std::vector<bool>& ali
     return Lands(line, k, line.begin[k]) || (line.gapKept[k] && at[k - 1]);
   };
   size_t j = 1;
-  auto followB = [&](size_t end) {
-    // b's tokens before end, none lined up with a's: at their places only
-    // after blanks kept.
-    for (; j < b.begin.size() && b.begin[j] < end; ++j) atB_[j] = b.gapKept[j] && atB_[j - 1];
+  // Numbers also line up by their ends: "=   6" over "=  12".
+  auto endsWith = [&](size_t k, size_t j) {
+    return a.number[k] && b.number[j] && a.end[k] == b.end[j];
+  };
+  auto followB = [&](size_t k) {
+    // b's tokens before a's token k, none lined up with a's: at their
+    // places only after blanks kept.
+    for (; j < b.begin.size() && b.begin[j] < a.begin[k] && !endsWith(k, j); ++j)
+      atB_[j] = b.gapKept[j] && atB_[j - 1];
   };
   for (size_t k = 1; k < a.begin.size(); ++k) {
-    followB(a.begin[k]);
+    followB(k);
     const bool landsA = lands(a, atA_, k);
-    if (j < b.begin.size() && b.begin[j] == a.begin[k]) {
+    if (j < b.begin.size() && (b.begin[j] == a.begin[k] || endsWith(k, j))) {
       const bool landsB = lands(b, atB_, j);
-      const bool paired = landsA && landsB;
+      // Closing brackets line up where one of the two stands after a run
+      // of blanks, as written and as it comes out (so that a second run
+      // finds the same): "( a )" over "( b )" is no table.
+      auto keepsRun = [](const Places& line, size_t i) {
+        return line.run[i] && line.begin[i] >= line.room[i] + 2;
+      };
+      const bool paired = landsA && landsB &&
+                          (!a.closer[k] || !b.closer[j] || keepsRun(a, k) || keepsRun(b, j));
       alignedA[k] = alignedA[k] || paired;
       atA_[k] = paired || (a.gapKept[k] && atA_[k - 1]);
       atB_[j] = paired || (b.gapKept[j] && atB_[j - 1]);
@@ -276,7 +299,9 @@ TextView HouseSpacing::Apply(TextView line, const Neighbours* neighbours) {
       } else if (tidy && isCode && wasCode && text == u"("sv && IsNameUnit(previous.back())) {
         put = KeepsBlankBeforeParenthesis(previous) ? u" "sv : TextView();
       }
-      if (aligning && aligned_[k] && !put.empty() && target_[k] > size) {
+      // (A closing bracket the spacing would join keeps its column too.)
+      const bool closer = isCode && (text == u")"sv || text == u"]"sv);
+      if (aligning && aligned_[k] && (!put.empty() || closer) && target_[k] > size) {
         // The token keeps its place after the indentation.
         put = {};
         while (size < target_[k]) out[size++] = u' ';

@@ -68,10 +68,13 @@ class HouseSpacing {
     bool aligns = false;
     size_t lead = 0;               // blanks before the first token in the spaced line
     std::vector<size_t> begin;     // as written
+    std::vector<size_t> end;       // as written
     std::vector<size_t> spacedAt;  // in the spaced line
     std::vector<size_t> room;      // the spaced prefix's length, or SIZE_MAX
     std::vector<bool> run;         // two blanks or more before it, as written
     std::vector<bool> gapKept;     // the blanks before it stay as written
+    std::vector<bool> closer;      // a ")" or "]" the spacing joins to what stands before it
+    std::vector<bool> number;      // begins with a digit
   };
 
  private:
