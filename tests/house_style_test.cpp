@@ -359,6 +359,12 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "globals\n    // the camera's speed\n    constant real     bj_DEBUG_CAMFIELD_SPEED     = 0\n"
        "    // its height\n    // (two lines)\n    constant integer  bj_HEIGHT                   = 1\n"
        "\n    constant real     bj_X                        = 2\nendglobals\n"},
+      {"a Zinc table whose rows are documented",
+       "//! zinc\nlibrary L {\n// the speed\nconstant real     SPEED     = 0;\n// the height\n"
+       "constant integer  HEIGHT    = 1;\n\nconstant real     X         = 2;\n}\n//! endzinc\n",
+       "//! zinc\nlibrary L {\n    // the speed\n    constant real     SPEED     = 0;\n"
+       "    // the height\n    constant integer  HEIGHT    = 1;\n\n    constant real     X         = 2;\n"
+       "}\n//! endzinc\n"},
       {"two blank lines in a row end a table",
        "globals\nconstant real     A     = 0\n\n\nconstant integer  BB    = 1\nendglobals\n",
        "globals\n    constant real A = 0\n\n\n    constant integer BB = 1\nendglobals\n"},

@@ -74,9 +74,10 @@ BraceJoiner::Reading BraceJoiner::Read(TextView piece, LexState start) const {
 TextView BraceIndenter::Process(TextView line) {
   const LexState start = open_;
   const TextView t = CodeLineOf(line, open_);
-  const std::int32_t levelAbove = lineLevel_;
+  const std::int32_t levelAbove = codeLevel_;
   lineLevel_ = kUnleveled;
   if (t.empty()) {
+    if (!StandsBetweenRows(line, start)) codeLevel_ = kUnleveled;
     // The code after a string or comment that ends on this line may end a
     // statement.
     if (continuation_ && start != LexState::Code) FollowStatement(line, start);
@@ -116,6 +117,7 @@ TextView BraceIndenter::Process(TextView line) {
     lineLevel_ += bodies_ + (stepped_ ? 1 : 0);
     FollowStatement(t, LexState::Code);
   }
+  codeLevel_ = lineLevel_;
   const TextView body = IsLoneBrace(t) ? t
                         : aligned_     ? Normalised(t, levelAbove)
                                        : normaliser_.ProcessLineGeneral(t);

@@ -195,6 +195,7 @@ class BraceIndenter {
   LexState open_ = LexState::Code;
   std::int32_t level_ = 0;
   std::int32_t lineLevel_ = 0;
+  std::int32_t codeLevel_ = 0;  // of the last code line, across comment and blank lines
   UnitBuffer<char16_t> indented_;
 };
 

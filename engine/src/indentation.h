@@ -7,6 +7,7 @@
 
 #include "buffers.h"
 #include "kovrel/text.h"
+#include "lexer.h"
 
 namespace kovrel {
 
@@ -31,6 +32,14 @@ inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextV
   for (size_t at = 0; at < indent; at += width) std::copy(unit.begin(), unit.end(), room + at);
   std::copy(body.begin(), body.end(), room + indent);
   return TextView(room, indent + body.size());
+}
+
+// Whether a line an indenter leaves as it is may stand between two rows of
+// a table (alignment reads the rows as neighbours): a blank or comment line
+// begun in code, but not a line of a block comment or string.
+inline bool StandsBetweenRows(TextView line, LexState start) {
+  const TextView t = TrimLeftView(line);
+  return start == LexState::Code && (t.empty() || (t.size() >= 2 && t[0] == u'/' && t[1] == u'/'));
 }
 
 // The columns a line's leading blanks take, a tab counting as four.

@@ -16,11 +16,7 @@ TextView KeywordIndenter::Process(TextView line) {
   const std::int32_t levelAbove = codeLevel_;
   lineLevel_ = kUnleveled;
   if (t.empty()) {
-    // Comment and blank lines stand between the rows of a table; the lines
-    // of a block comment do not.
-    const TextView s = TrimLeftView(line);
-    if (start != LexState::Code || (!s.empty() && (s.size() < 2 || s[0] != u'/' || s[1] != u'/')))
-      codeLevel_ = kUnleveled;
+    if (!StandsBetweenRows(line, start)) codeLevel_ = kUnleveled;
     return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
   }
 

@@ -1,6 +1,7 @@
 #include "line_formatter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "block_words.h"
 #include "brace_indenter.h"
@@ -149,32 +150,64 @@ struct LineFormatter::Passes {
   }
 
   // The second pass: a line or piece through the indenter and the finisher.
-  // With alignment, a Zinc piece waits there for the next one, its
-  // neighbour below.
+  // With alignment, a Zinc piece of code waits there for the next one, its
+  // neighbour below, with the comment and blank pieces between them.
   void Handle(TextView piece, LineBreak brk, Route route, bool kept) {
     if (lookahead && route == Route::Zinc) {
-      HandleHeldPiece(piece);
-      heldPiece.assign(piece);
-      heldPieceBreak = brk;
-      heldPieceKept = kept;
-      heldPieceLine = blocks.line();
-      pieceHeld = true;
+      const Shape shape = ShapeOf(piece);
+      if (piecesHeld > 0) {
+        if (shape == Shape::Comment || (shape == Shape::Blank && !heldPiecesEndBlank)) {
+          HoldPiece(piece, brk, kept);
+          heldPiecesEndBlank = shape == Shape::Blank;
+          return;
+        }
+        HandleHeldPieces(shape == Shape::Code ? piece : TextView());
+      }
+      if (shape == Shape::Code) {
+        HoldPiece(piece, brk, kept);
+        heldPiecesEndBlank = false;
+        return;
+      }
+      HandleNow(piece, brk, route, kept);
+      PassedPiece(shape);
       return;
     }
-    HandleHeldPiece({});
+    HandleHeldPieces({});
     abovePiece.clear();
     HandleNow(piece, brk, route, kept);
   }
-  void HandleHeldPiece(TextView below) {
-    if (!pieceHeld) return;
-    pieceHeld = false;
+  void HoldPiece(TextView piece, LineBreak brk, bool kept) {
+    if (piecesHeld == heldPieces.size()) heldPieces.emplace_back();
+    HeldPiece& held = heldPieces[piecesHeld++];
+    held.text.assign(piece);
+    held.brk = brk;
+    held.kept = kept;
+    held.line = blocks.line();
+  }
+  void HandleHeldPieces(TextView below) {
+    if (piecesHeld == 0) return;
+    const size_t count = std::exchange(piecesHeld, 0);
     const size_t line = blocks.line();
-    blocks.SetLine(heldPieceLine);
-    braces.SetNeighbours(abovePiece, below);
-    HandleNow(heldPiece, heldPieceBreak, Route::Zinc, heldPieceKept);
-    braces.SetNeighbours({}, {});
+    for (size_t k = 0; k < count; ++k) {
+      const HeldPiece& held = heldPieces[k];
+      blocks.SetLine(held.line);
+      if (k > 0) {
+        HandleNow(held.text, held.brk, Route::Zinc, held.kept);
+        PassedPiece(ShapeOf(held.text));
+        continue;
+      }
+      braces.SetNeighbours(abovePiece, below);
+      HandleNow(held.text, held.brk, Route::Zinc, held.kept);
+      braces.SetNeighbours({}, {});
+      abovePiece.assign(held.text);
+      blankAbovePiece = false;
+    }
     blocks.SetLine(line);
-    abovePiece.swap(heldPiece);
+  }
+  // Two blank pieces in a row end a table.
+  void PassedPiece(Shape shape) {
+    if (shape == Shape::Blank && blankAbovePiece) abovePiece.clear();
+    blankAbovePiece = shape == Shape::Blank;
   }
   void HandleNow(TextView piece, LineBreak brk, Route route, bool kept) {
     if (route == Route::Foreign) return Foreign(piece, brk);
@@ -311,7 +344,7 @@ struct LineFormatter::Passes {
       splitter.Flush(
           [this](TextView piece, LineBreak brk) { Handle(piece, brk, Route::Zinc, false); });
     }
-    HandleHeldPiece({});
+    HandleHeldPieces({});
   }
 
   bool commentIndent;
@@ -330,13 +363,19 @@ struct LineFormatter::Passes {
     if (shape == Shape::Blank && blankAbove) above.clear();
     blankAbove = shape == Shape::Blank;
   }
-  // The Zinc piece held back for alignment, and the one before it.
-  bool pieceHeld = false;
-  Text heldPiece;
-  LineBreak heldPieceBreak = LineBreak::Usual;
-  bool heldPieceKept = false;
-  size_t heldPieceLine = 0;
+  // The Zinc pieces held back for alignment (a code piece, then comment and
+  // blank pieces), and the code piece before them.
+  struct HeldPiece {
+    Text text;
+    LineBreak brk = LineBreak::Usual;
+    bool kept = false;
+    size_t line = 0;
+  };
+  std::vector<HeldPiece> heldPieces;  // the first piecesHeld are held
+  size_t piecesHeld = 0;
+  bool heldPiecesEndBlank = false;
   Text abovePiece;
+  bool blankAbovePiece = false;
   Text unit;
   HeldLines pending;  // comment lines, and blank lines after them
   UnitBuffer<char16_t> pendingBuffer;
