@@ -102,7 +102,7 @@ Files:
 
 Settings: .editorconfig files are read as editors read them (upward from
 each file until one says root = true): indent_style, indent_size,
-end_of_line, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
+end_of_line, trim_trailing_whitespace, charset (utf-8, utf-8-bom, latin1, utf-16be, utf-16le), and
 kovrel_spaces, kovrel_brackets, kovrel_comma, kovrel_signature (true or
 false), kovrel_encoding (an ICU name), kovrel_language (jass or zinc),
 kovrel_style (classic or kovrel), kovrel_align (keep, columns or none),

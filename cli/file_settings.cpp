@@ -286,6 +286,7 @@ void FileSettings::FillFrom(const FileSettings& other) {
   if (!align) align = other.align;
   if (!commentIndent) commentIndent = other.commentIndent;
   if (!libraryIndent) libraryIndent = other.libraryIndent;
+  if (!trimLineEnds) trimLineEnds = other.trimLineEnds;
   if (!braces) braces = other.braces;
   if (!maxBlankLines) maxBlankLines = other.maxBlankLines;
 }
@@ -437,6 +438,8 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       if (*charset != "utf-8" && *charset != "utf-8-bom" && *charset != "latin1" &&
           *charset != "utf-16be" && *charset != "utf-16le")
         error = bad("utf-8, utf-8-bom, latin1, utf-16be or utf-16le");
+    } else if (name == "trim_trailing_whitespace") {
+      error = flag(found.trimLineEnds);
     } else if (name == "kovrel_spaces") {
       error = flag(found.spaces);
     } else if (name == "kovrel_brackets") {

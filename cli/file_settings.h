@@ -35,6 +35,7 @@ struct FileSettings {
   std::optional<Style::Alignment> align;
   std::optional<bool> commentIndent;
   std::optional<bool> libraryIndent;
+  std::optional<bool> trimLineEnds;  // trim_trailing_whitespace
   std::optional<Style::Braces> braces;
   std::optional<size_t> maxBlankLines;
 

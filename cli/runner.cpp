@@ -165,6 +165,7 @@ JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args) {
     if (settings.align) job.style.alignment = *settings.align;
     if (settings.commentIndent) job.style.commentIndent = *settings.commentIndent;
     if (settings.libraryIndent) job.style.libraryIndent = *settings.libraryIndent;
+    if (settings.trimLineEnds) job.style.trimLineEnds = *settings.trimLineEnds;
     if (settings.braces) job.style.braces = *settings.braces;
     if (settings.maxBlankLines) job.style.maxBlankLines = *settings.maxBlankLines;
   }

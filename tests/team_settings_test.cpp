@@ -249,6 +249,13 @@ TEST_F(ScriptTree, TheHouseStylesRulesAreKeysOfTheirOwn) {
     r = Run("--eol=lf " + Quote(Put(folder + "/b.j", jass)));
     EXPECT_EQ(r.out, c.jass) << c.keys;
   }
+  // The blanks at the ends of blank and comment lines, as the standard key
+  // asks (code lines are spaced by the style).
+  Put("trailing/.editorconfig", "[*]\ntrim_trailing_whitespace = false\n");
+  EXPECT_EQ(Run("--eol=lf " + Quote(Put("trailing/t.j", "function f takes nothing returns nothing\n"
+                                                        "call g()  \n    \n// c  \nendfunction\n")))
+                .out,
+            "function f takes nothing returns nothing\n    call g()\n    \n// c  \nendfunction\n");
   // Library and scope bodies flush left, as many libraries are written.
   const std::string library =
       "library Table\nglobals\ninteger x = 0\nendglobals\nscope S\nfunction f takes nothing "

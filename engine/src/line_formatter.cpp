@@ -288,7 +288,10 @@ struct LineFormatter::Passes {
     pending.Release([&](TextView out, LineBreak brk) {
       if (!IsBlank(out)) {
         const std::int32_t at = LeadWidth(out) > width ? deeper : level;
-        out = Indented(unit, at, TrimView(out), out, pendingBuffer);
+        // A CR at the end (comment text) would join the LF after it.
+        TextView body = trimLineEnds ? TrimView(out) : TrimLeftView(out);
+        while (!body.empty() && body.back() == u'\r') body.remove_suffix(1);
+        out = Indented(unit, at, body, out, pendingBuffer);
       } else if (trimLineEnds) {
         out = TextView();
       }
