@@ -313,6 +313,11 @@ TEST(HouseStyleTest, AlignedTokensKeepTheirPlaces) {
        "set udg_Cost[10]  = 1500   // knight\nendfunction\n",
        "function f takes nothing returns nothing\n    set udg_Cost[1]   =  100   // footman\n"
        "    set udg_Cost[10]  = 1500   // knight\nendfunction\n"},
+      {"a name lined up with the text inside the quotes above and below",
+       "globals\nconstant integer COPTER   = 'hgyr'\nconstant integer GYRO     =  COPTER\n"
+       "constant integer KNIGHT   = 'hkni'\nendglobals\n",
+       "globals\n    constant integer COPTER   = 'hgyr'\n    constant integer GYRO     =  COPTER\n"
+       "    constant integer KNIGHT   = 'hkni'\nendglobals\n"},
       {"numbers lined up by their ends",
        "globals\nconstant integer   bj_MAX_INVENTORY  =   6\nconstant integer   bj_MAX_PLAYERS    =  12\n"
        "set M1    =    60\nset M2    =   120\nendglobals\n",

@@ -60,6 +60,7 @@ bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
   places.gapKept.clear();
   places.closer.clear();
   places.number.clear();
+  places.quoted.clear();
   Read(line.written, written_);
   Read(line.spaced, spaced_);
   if (written_.size() != spaced_.size()) return false;
@@ -87,6 +88,7 @@ bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
     places.closer.push_back(closer);
     const char16_t first = line.written[w.begin];
     places.number.push_back(!w.literal && first >= u'0' && first <= u'9');
+    places.quoted.push_back(w.literal && !w.comment && (first == u'\'' || first == u'"'));
     // Whether the spacing leaves the blanks before it as written.
     places.gapKept.push_back(k > 0 && w.begin - w.gap == sp.begin - sp.gap && tab > w.begin);
   }
@@ -131,13 +133,17 @@ void HouseSpacing::Pair(const Places& a, const Places& b, std::vector<bool>& ali
     return Lands(line, k, line.begin[k]) || (line.gapKept[k] && at[k - 1]);
   };
   size_t j = 1;
-  // Numbers also line up by their ends: "=   6" over "=  12".
+  // Numbers also line up by their ends ("=   6" over "=  12"), and a name
+  // with the text inside a neighbour's quotes ("=  COPTER" under
+  // "= 'hgyr'").
   auto endsWith = [&](size_t k, size_t j) {
-    return a.number[k] && b.number[j] && a.end[k] == b.end[j];
+    return (a.number[k] && b.number[j] && a.end[k] == b.end[j]) ||
+           (b.quoted[j] && !a.quoted[k] && b.begin[j] + 1 == a.begin[k]) ||
+           (a.quoted[k] && !b.quoted[j] && a.begin[k] + 1 == b.begin[j]);
   };
   auto followB = [&](size_t k) {
     // b's tokens before a's token k, none lined up with a's: at their
-    // places only after blanks kept.
+    // places only after blanks kept. (endsWith: lined up otherwise.)
     for (; j < b.begin.size() && b.begin[j] < a.begin[k] && !endsWith(k, j); ++j)
       atB_[j] = b.gapKept[j] && atB_[j - 1];
   };

@@ -75,6 +75,7 @@ class HouseSpacing {
     std::vector<bool> gapKept;     // the blanks before it stay as written
     std::vector<bool> closer;      // a ")" or "]" the spacing joins to what stands before it
     std::vector<bool> number;      // begins with a digit
+    std::vector<bool> quoted;      // a string or rawcode
   };
 
  private:
