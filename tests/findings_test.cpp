@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kovrel/formatter.h"
+#include "kovrel/outline.h"
 #include "kovrel/utf8.h"
 
 namespace kovrel {
@@ -94,6 +95,33 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
        {{2, "if without endif"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(FindingsIn(c.script), c.findings) << c.name;
+}
+
+// The outline reads block words as the levels and the findings do: lower
+// case only.
+TEST(FindingsTest, TheOutlineReadsBlockWordsInLowerCaseOnly) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> blocks;  // kind name first-last
+  } cases[] = {
+      {"an interface library and a member of type Interface",
+       "library Interface\nstruct S\nInterface i\nendstruct\nendlibrary\n",
+       {"library Interface 1-5", "struct S 2-4"}},
+      {"words in capitals open nothing",
+       "Function F takes nothing returns nothing\nIf x\nLoop\nfunction g takes nothing returns "
+       "nothing\nendfunction\n",
+       {"function g 4-5"}},
+      {"natives", "native N takes nothing returns nothing\nNATIVE M takes nothing returns nothing\n",
+       {"native N 1-1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> blocks;
+    for (const ScriptBlock& block : ScriptBlocks(c.script, Language::Jass))
+      blocks.push_back(block.kind + " " + block.name + " " + std::to_string(block.firstLine) + "-" +
+                       std::to_string(block.lastLine));
+    EXPECT_EQ(blocks, c.blocks) << c.name;
+  }
 }
 
 TEST(FindingsTest, LinesAreCountedAsJassReadsThem) {
