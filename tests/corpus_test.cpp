@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "kovrel/formatter.h"
+#include "kovrel/script_traits.h"
 #include "kovrel/utf8.h"
 
 namespace kovrel {
@@ -71,6 +72,70 @@ TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
       const FormatResult twice = FormatFile(output);
       ASSERT_FALSE(twice.change) << name << " formatted again";
       EXPECT_TRUE(Joined(twice.output) == output) << name << " changes when formatted again";
+    }
+  }
+  EXPECT_GT(files, 0U);
+}
+
+// The house style in each of its settings, as kovrel-format runs it on a
+// file that names nothing (language and indentation from the file's code):
+// nothing refused, and one run settles.
+TEST(CorpusTest, TheHouseStyleInEverySettingSettlesInOneRun) {
+  const fs::path corpus = KOVREL_CORPUS;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
+  std::vector<std::pair<const char*, RunSettings>> variants;
+  auto add = [&](const char* name, auto&& change) {
+    RunSettings settings;
+    settings.style = KovrelStyle();
+    settings.signature = false;
+    change(settings);
+    variants.emplace_back(name, settings);
+  };
+  add("kovrel", [](RunSettings&) {});
+  add("columns", [](RunSettings& s) { s.style.alignment = Style::Alignment::Columns; });
+  add("no alignment, comments stay", [](RunSettings& s) {
+    s.style.alignment = Style::Alignment::None;
+    s.style.commentIndent = false;
+  });
+  add("braces kept, libraries flush", [](RunSettings& s) {
+    s.style.braces = Style::Braces::Keep;
+    s.style.libraryIndent = false;
+  });
+  add("braces on lines of their own, no blank lines", [](RunSettings& s) {
+    s.style.braces = Style::Braces::OwnLine;
+    s.style.maxBlankLines = 0;
+  });
+  add("brackets, no comma, line ends kept", [](RunSettings& s) {
+    s.options = {true, true, false};
+    s.style.trimLineEnds = false;
+  });
+  add("no spacing", [](RunSettings& s) { s.options.FormatSpaces = false; });
+  size_t files = 0;
+  for (const char* dialect : {"jass", "vjass", "zinc"}) {
+    for (const auto& entry : fs::directory_iterator(corpus / dialect)) {
+      std::string bytes = ReadFile(entry.path());
+      if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+      if (FindInvalidUtf8(bytes)) continue;
+      ++files;
+      const std::string name = entry.path().filename().string();
+      for (auto [variant, settings] : variants) {
+        settings.lineEnd = MostCommonBreak(bytes);
+        settings.language = LanguageOfCode(bytes);
+        settings.indentUnit = IndentUnitOfCode(bytes);
+        const FormatResult once = Format(bytes, settings);
+        ASSERT_FALSE(once.change) << name << " (" << variant << "): "
+                                  << Describe(once.change->kind) << " at line "
+                                  << once.change->line;
+        const std::string output = Joined(once.output);
+        // The second run reads the output's code as the first read the
+        // input's.
+        settings.language = LanguageOfCode(output);
+        settings.indentUnit = IndentUnitOfCode(output);
+        const FormatResult twice = Format(output, settings);
+        ASSERT_FALSE(twice.change) << name << " (" << variant << ") formatted again";
+        EXPECT_TRUE(Joined(twice.output) == output)
+            << name << " (" << variant << ") changes when formatted again";
+      }
     }
   }
   EXPECT_GT(files, 0U);
