@@ -166,7 +166,8 @@ Outcome FormatJob::Format(std::string_view bytes) {
       outcome = codec_ ? FormatEncoded(bytes) : FormatUtf8Bytes(bytes);
     } catch (const std::bad_alloc&) {
       // Deep nesting makes the output grow with the square of the depth.
-      outcome = Outcome{Outcome::Failed, {}, {"not enough memory to format it"}, {}};
+      outcome = Outcome();
+      outcome.error = Error{"not enough memory to format it"};
     }
   }
   if (outcome.error.offset) {

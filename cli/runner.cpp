@@ -404,7 +404,8 @@ Handled Worker::HandleAsText(const Input& input) {
         break;
     }
   } catch (const std::bad_alloc&) {
-    handled = Handled{Handled::Failed, {}, Line(input.name, "not enough memory to format it")};
+    handled = Handled();
+    handled.err = Line(input.name, "not enough memory to format it");
   }
   return handled;
 }
