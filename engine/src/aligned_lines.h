@@ -49,9 +49,11 @@ class AlignedLines {
   // blanks, or a blank before a closing bracket (the widest row of a table
   // of calls whose ")" line up).
   static bool MayAlign(TextView t) {
-    if (HoldsRun(t)) return true;
-    for (size_t i = 1; i < t.size(); ++i) {
-      if ((t[i] == u')' || t[i] == u']') && t[i - 1] == u' ') return true;
+    auto ends = [](char16_t c) { return c == u' ' || c == u')' || c == u']'; };
+    // Every pair of units is looked at, two at a time.
+    for (size_t i = 1; i < t.size(); i += 2) {
+      if ((t[i - 1] == u' ' && ends(t[i])) || (t[i] == u' ' && i + 1 < t.size() && ends(t[i + 1])))
+        return true;
     }
     return false;
   }

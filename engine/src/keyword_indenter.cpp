@@ -46,7 +46,7 @@ TextView KeywordIndenter::Normalised(TextView t, const BlockWords& words, std::i
   // Alignment needs a run of blanks in the line, and code lines next to it
   // at its level: a line that opens or closes a block has none.
   // (A line takes part only where it would take part as a neighbour.)
-  if (!AlignedLines::MayAlign(t) || !words.opens.empty() || !words.closes.empty() ||
+  if (!words.opens.empty() || !words.closes.empty() || !AlignedLines::MayAlign(t) ||
       AlignedLines::CodeNeighbour(t).empty())
     return normaliser_.ProcessLineGeneral(t);
   // A neighbour is aligned itself where it holds a run of blanks and opens

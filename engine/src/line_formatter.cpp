@@ -356,7 +356,9 @@ struct LineFormatter::Passes {
   // with the comment and blank lines after it; the code line above it.
   bool lookahead;
   bool holding = false;
-  HeldLines held;
+  Text held;
+  LineBreak heldBreak = LineBreak::Usual;
+  HeldLines heldAfter;
   bool heldEndsBlank = false;
   Text above;
   bool blankAbove = false;  // the last line handed on was blank
@@ -427,14 +429,15 @@ void LineFormatter::Add(TextView line, LineBreak brk) {
   const Shape shape = ShapeOf(line);
   if (p.holding) {
     if (shape == Shape::Comment || (shape == Shape::Blank && !p.heldEndsBlank)) {
-      p.held.Hold(line, brk);
+      p.heldAfter.Hold(line, brk);
       p.heldEndsBlank = shape == Shape::Blank;
       return;
     }
     AddHeld(shape == Shape::Code ? line : TextView());
   }
   if (shape == Shape::Code) {
-    p.held.Hold(line, brk);
+    p.held.assign(line);
+    p.heldBreak = brk;
     p.holding = true;
     p.heldEndsBlank = false;
     return;
@@ -447,18 +450,14 @@ void LineFormatter::AddHeld(TextView below) {
   Passes& p = *passes_;
   if (!p.holding) return;
   p.holding = false;
-  bool first = true;
-  p.held.Release([&](TextView line, LineBreak brk) {
-    if (!first) {
-      AddNow(line, brk);
-      return p.Passed(ShapeOf(line));
-    }
-    first = false;
-    p.keywords.SetNeighbours(p.above, below);
+  p.keywords.SetNeighbours(p.above, below);
+  AddNow(p.held, p.heldBreak);
+  p.keywords.SetNeighbours({}, {});
+  p.above.swap(p.held);
+  p.blankAbove = false;
+  p.heldAfter.Release([&](TextView line, LineBreak brk) {
     AddNow(line, brk);
-    p.keywords.SetNeighbours({}, {});
-    p.above.assign(line);
-    p.blankAbove = false;
+    p.Passed(ShapeOf(line));
   });
 }
 

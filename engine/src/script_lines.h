@@ -4,6 +4,7 @@
 // formatter, the line index, the outline and the window's recover text.
 
 #include <string_view>
+#include <type_traits>
 
 #include "block_words.h"
 #include "buffers.h"
@@ -32,7 +33,8 @@ class ScriptLines {
       : lexed_(lexed), reader_(reader) {}
 
   // Hands the lines of bytes to onLine(TextView line, LineBreak brk), the
-  // last one with Usual where no break follows it.
+  // last one with Usual where no break follows it. An onLine that returns
+  // bool stops the split by returning false.
   template <class OnLine>
   void Split(std::string_view bytes, OnLine&& onLine) {
     size_t pos = 0;
@@ -62,7 +64,12 @@ class ScriptLines {
         break;
       }
       const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-      onLine(line, crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr));
+      const LineBreak brk = crLf ? LineBreak::CrLf : (bytes[end] == '\n' ? LineBreak::Lf : LineBreak::Cr);
+      if constexpr (std::is_same_v<decltype(onLine(line, brk)), bool>) {
+        if (!onLine(line, brk)) break;
+      } else {
+        onLine(line, brk);
+      }
       pos = end + (crLf ? 2 : 1);
     }
   }

@@ -18,34 +18,33 @@ namespace {
 // onCode(line, code, comment): code is the line without its blanks at
 // either end and a trailing comment, empty for a comment or blank line.
 // Text that is not JASS is passed over. Once onCode returns false, the
-// rest of the lines are only split.
+// rest of the lines are not read.
 template <class OnCode>
 void ForEachCodeLine(std::string_view bytes, OnCode&& onCode) {
   LexState open = LexState::Code;
   Directive foreign = Directive::None;
-  bool done = false;
   ScriptLines(NeedsLexedLines(bytes)).Split(bytes, [&](TextView line, LineBreak) {
-    if (done) return;
     const LexState start = open;
     if (foreign != Directive::None) {
       if (DirectiveOf(line) == EndOfRegion(foreign)) foreign = Directive::None;
-      return;
+      return true;
     }
     if (start == LexState::Code) {
       const Directive directive = DirectiveOf(line);
       if (directive == Directive::NoVJass || directive == Directive::ExternalBlock) {
         foreign = directive;
-        return;
+        return true;
       }
     }
     size_t codeEnd = 0;
     open = ScanLine(line, start, [&](SegmentKind kind, size_t, size_t end) {
       if (kind == SegmentKind::Code) codeEnd = end;
     });
-    if (start != LexState::Code) return;
+    if (start != LexState::Code) return true;
     LexState scan = start;
     const bool comment = CodeLineOf(line, scan).empty();
-    done = !onCode(line, comment ? TextView() : TrimView(line.substr(0, codeEnd)), comment);
+    return static_cast<bool>(
+        onCode(line, comment ? TextView() : TrimView(line.substr(0, codeEnd)), comment));
   });
 }
 
