@@ -67,9 +67,11 @@ Formatting:
       --changed[=REF]   format only the lines changed against the git
                           revision REF (HEAD by default); a file git does
                           not track counts as changed throughout
-      --staged          format only the lines staged for the next commit
-                          (in the working tree's file, which a pre-commit
-                          hook sees as staged)
+      --staged          only the lines staged for the next commit:
+                          --check and --diff judge the staged text; -i
+                          formats those lines in the file, and leaves a
+                          file alone where it differs from the staged text
+                          on them
       --lines=FIRST:LAST  format only these lines (repeatable; --lines=N is
                           N:N); every other
                           line comes out byte for byte, and no signature

@@ -63,6 +63,8 @@ class FormatJob {
   FormatJob(const JobSettings& settings, Codec* codec) : settings_(settings), codec_(codec) {}
 
   Outcome Format(std::string_view bytes);
+  // Only these lines are formatted from now on (all where empty).
+  void SetLines(std::vector<LineRange> lines) { settings_.lines = std::move(lines); }
 
   // Called with the formatted UTF-8 bytes, piece by piece, before the
   // safety check; a test seam.

@@ -20,7 +20,9 @@ extern char** environ;
 #include <charconv>
 #include <cstring>
 
+#include "kovrel/line_index.h"
 #include "paths.h"
+#include "unified_diff.h"
 
 namespace kovrel::cli {
 
@@ -175,34 +177,60 @@ std::string FirstLine(const std::string& text) {
 
 }  // namespace
 
-std::vector<LineRange> AddedRanges(std::string_view diff) {
+namespace {
+
+// The lines of a text as JASS reads them, without their line ends: a line
+// that only changed its line end is no change (git may store LF for a
+// file written with CR LF).
+std::vector<std::string_view> JassLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  const LineIndex index(bytes);
+  lines.reserve(index.Count());
+  for (size_t line = 1; line <= index.Count(); ++line) {
+    std::string_view text = bytes.substr(index.Start(line), index.Start(line + 1) - index.Start(line));
+    if (text.ends_with("\r\n")) {
+      text.remove_suffix(2);
+    } else if (text.ends_with('\n') || text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The lines of after (from 1) that differ from before.
+std::vector<LineRange> ChangedRanges(const std::vector<std::string_view>& before,
+                                     const std::vector<std::string_view>& after) {
   std::vector<LineRange> ranges;
-  for (size_t at = 0; at < diff.size();) {
-    const size_t end = std::min(diff.find('\n', at), diff.size());
-    const std::string_view line = diff.substr(at, end - at);
-    at = end + 1;
-    if (!line.starts_with("@@ -")) continue;
-    const size_t plus = line.find(" +");
-    if (plus == std::string_view::npos) continue;
-    const char* first = line.data() + plus + 2;
-    const char* last = line.data() + line.size();
-    size_t start = 0;
-    size_t count = 1;
-    auto [next, error] = std::from_chars(first, last, start);
-    if (error != std::errc()) continue;
-    if (next < last && *next == ',') std::from_chars(next + 1, last, count);
-    if (count > 0 && start > 0) ranges.push_back({start, start + count - 1});
+  for (const LineChange& change : LineChanges(before, after)) {
+    if (change.afterCount > 0)
+      ranges.push_back({change.after + 1, change.after + change.afterCount});
   }
   return ranges;
 }
 
-std::optional<Error> ChangedLinesOf(const fs::path& file, const GitChanges& changes,
+// The object a revision (or the index, for an empty one) holds for a name
+// relative to folder, as bytes; nothing where it holds none.
+std::optional<std::string> Blob(const fs::path& folder, const std::string& revision,
+                                const std::string& name, GitRun& run) {
+  run = RunGit({"-C", Utf8Of(folder), "cat-file", "blob", revision + ":./" + name});
+  if (run.status != 0) return std::nullopt;
+  return std::move(run.out);
+}
+
+}  // namespace
+
+std::optional<Error> ChangedLinesOf(const fs::path& file, std::string_view bytes,
+                                    const GitChanges& changes, bool judgeStaged,
+                                    const std::function<std::string(std::string_view)>& asText,
                                     ChangedLines& changed) {
   changed = {};
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const std::string name = Utf8Of(file.filename());
-  // A file git does not track has no lines in a diff.
-  const GitRun tracked = RunGit({"-C", Utf8Of(folder), "ls-files", "--error-unmatch", "--", name});
+  // A file git does not track has no lines in a change. (Names are
+  // literal: "[ab].j" is that file, not a.j or b.j.)
+  const GitRun tracked = RunGit({"--literal-pathspecs", "-C", Utf8Of(folder), "ls-files",
+                                 "--error-unmatch", "--", name});
   if (tracked.status < 0) return Error{"cannot run git: is it installed?"};
   if (tracked.status != 0) {
     if (tracked.err.find("did not match") == std::string::npos)
@@ -210,19 +238,60 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, const GitChanges& chan
     changed.all = !changes.staged;
     return std::nullopt;
   }
-  std::vector<std::string> args = {"-C",  Utf8Of(folder), "diff",
-                                   "-U0", "--no-color",   "--no-ext-diff"};
-  if (changes.staged) {
-    args.push_back("--cached");
-  } else {
-    args.push_back("--end-of-options");
-    args.push_back(changes.revision);
+  auto text = [&](std::string_view raw) { return asText ? asText(raw) : std::string(raw); };
+  GitRun run;
+  if (!changes.staged) {
+    const GitRun known = RunGit({"-C", Utf8Of(folder), "rev-parse", "--verify",
+                                 "--end-of-options", changes.revision + "^{commit}"});
+    if (known.status != 0)
+      return Error{"git: " + (known.err.empty() ? "fatal: no such revision: " + changes.revision
+                                                : FirstLine(known.err))};
+    const std::optional<std::string> old = Blob(folder, changes.revision, name, run);
+    // A file the revision does not hold is new throughout.
+    if (!old) {
+      changed.all = true;
+      return std::nullopt;
+    }
+    const std::string before = text(*old);
+    const std::string now = text(bytes);
+    changed.lines = ChangedRanges(JassLines(before), JassLines(now));
+    return std::nullopt;
   }
-  args.push_back("--");
-  args.push_back(name);
-  const GitRun diff = RunGit(args);
-  if (diff.status != 0) return Error{"git: " + FirstLine(diff.err)};
-  changed.lines = AddedRanges(diff.out);
+  std::optional<std::string> staged = Blob(folder, "", name, run);
+  if (!staged) return Error{"git: " + FirstLine(run.err)};
+  // Against HEAD's text, or none before the first commit or for a new file.
+  const std::optional<std::string> head = Blob(folder, "HEAD", name, run);
+  const std::string stagedText = text(*staged);
+  const std::vector<std::string_view> stagedLines = JassLines(stagedText);
+  const std::string headText = head ? text(*head) : std::string();
+  std::vector<LineRange> lines = ChangedRanges(JassLines(headText), stagedLines);
+  if (judgeStaged) {
+    changed.lines = std::move(lines);
+    changed.judged = std::move(*staged);
+    return std::nullopt;
+  }
+  // The file is formatted: its lines must be the staged ones where a change
+  // is staged, and are numbered as the file numbers them.
+  const std::string nowText = text(bytes);
+  const std::vector<LineChange> unstaged = LineChanges(stagedLines, JassLines(nowText));
+  size_t next = 0;
+  std::ptrdiff_t shift = 0;  // file line minus staged line, before the next unstaged change
+  for (LineRange& range : lines) {
+    while (next < unstaged.size() && unstaged[next].before + unstaged[next].beforeCount < range.first) {
+      shift += static_cast<std::ptrdiff_t>(unstaged[next].afterCount) -
+               static_cast<std::ptrdiff_t>(unstaged[next].beforeCount);
+      ++next;
+    }
+    // A change that is not staged touches or splits the range. (Ranges
+    // count from 1, changes from 0.)
+    if (next < unstaged.size() && unstaged[next].before < range.last)
+      return Error{"lines " + std::to_string(range.first) + "-" + std::to_string(range.last) +
+                   " are staged, but the file differs from the staged text there (part of a "
+                   "change is not staged): left as it is; stage or stash the rest first"};
+    range.first = static_cast<size_t>(static_cast<std::ptrdiff_t>(range.first) + shift);
+    range.last = static_cast<size_t>(static_cast<std::ptrdiff_t>(range.last) + shift);
+  }
+  changed.lines = std::move(lines);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -183,17 +184,6 @@ FormatJob* Worker::JobFor(const Input& input, bool& skip, Handled& handled) {
   }
   skip = settings.skip.value_or(false);
   JobSettings job = JobSettingsOf(settings, args_);
-  if (args_.git && !input.path.empty()) {
-    ChangedLines changed;
-    if (const auto error = ChangedLinesOf(input.path, *args_.git, changed)) {
-      handled.err = Line(input.name, error->message);
-      return nullptr;
-    }
-    // No line changed: a range past every line formats none.
-    if (!changed.all)
-      job.lines = changed.lines.empty() ? std::vector<LineRange>{{SIZE_MAX, SIZE_MAX}}
-                                        : std::move(changed.lines);
-  }
   Codec* codec = nullptr;
   const std::string encoding = settings.encoding.value_or("utf-8");
   job.byteOrderMark = encoding == "utf-8-bom";
@@ -331,11 +321,37 @@ Handled Worker::HandleAsText(const Input& input) {
       handled.err = Line(input.name, problem.message);
       return handled;
     }
-    const std::string_view bytes = file.View();
+    std::string_view bytes = file.View();
     if (skip) {
       handled.kind = Handled::Skipped;
       handled.out.emplace_back(bytes);
       return handled;
+    }
+    std::optional<std::string> staged;
+    if (args_.git && !input.path.empty()) {
+      // --check and --diff judge what would be committed: the staged text.
+      const bool judgeStaged = args_.mode == Mode::Check || args_.mode == Mode::Diff;
+      std::function<std::string(std::string_view)> asText;
+      if (codec_ != nullptr && !codec_->KeepsAscii()) {
+        asText = [this](std::string_view raw) {
+          std::string text;
+          std::string mark;
+          codec_->ToUtf8(raw, text, mark);
+          return text;
+        };
+      }
+      ChangedLines changed;
+      if (const auto error =
+              ChangedLinesOf(input.path, bytes, *args_.git, judgeStaged, asText, changed)) {
+        handled.err = Line(input.name, error->message);
+        return handled;
+      }
+      // No line changed: a range past every line formats none.
+      if (!changed.all)
+        job->SetLines(changed.lines.empty() ? std::vector<LineRange>{{SIZE_MAX, SIZE_MAX}}
+                                            : std::move(changed.lines));
+      staged = std::move(changed.judged);
+      if (staged) bytes = *staged;
     }
     Outcome outcome = job->Format(bytes);
     handled.findings = outcome.findings;

@@ -12,27 +12,6 @@
 namespace kovrel::test {
 namespace {
 
-TEST(GitLinesTest, AddedRangesComeFromTheHunkHeaders) {
-  const struct {
-    const char* diff;
-    std::vector<LineRange> ranges;
-  } cases[] = {
-      {"@@ -3 +3 @@\n-a\n+b\n", {{3, 3}}},
-      {"@@ -0,0 +1,4 @@\n+x\n", {{1, 4}}},
-      {"@@ -5,2 +4,0 @@\n-a\n-b\n", {}},  // lines taken away only
-      {"@@ -1 +1,2 @@ function f\n@@ -9 +10 @@\n", {{1, 2}, {10, 10}}},
-      {"+@@ -1 +7 @@ a line that looks like a header\n", {}},
-  };
-  for (const auto& c : cases) {
-    const std::vector<LineRange> ranges = cli::AddedRanges(c.diff);
-    ASSERT_EQ(ranges.size(), c.ranges.size()) << c.diff;
-    for (size_t k = 0; k < ranges.size(); ++k) {
-      EXPECT_EQ(ranges[k].first, c.ranges[k].first) << c.diff;
-      EXPECT_EQ(ranges[k].last, c.ranges[k].last) << c.diff;
-    }
-  }
-}
-
 class GitTree : public ScriptTree {
  protected:
   void SetUp() override {
@@ -88,6 +67,82 @@ TEST_F(GitTree, OnlyTheChangedOrStagedLinesAreFormatted) {
     EXPECT_TRUE(Contains(r.err, "Try 'kovrel-format --help'")) << args << r.err;
   }
   EXPECT_EQ(RunFormat("--staged", kUnformatted).status, 2);
+}
+
+// A pre-commit gate judges what would be committed: the staged text, and
+// only what is staged is formatted in the file.
+TEST_F(GitTree, StagedMeansTheStagedText) {
+  const std::string unformatted =
+      "function f takes nothing returns nothing\ncall a(1,2)\ncall c(5,6)\nendfunction\n";
+  Put("a.j", unformatted);
+  Git("add a.j");
+  // The working file has the staged line formatted, but not staged so.
+  Put("a.j", "function f takes nothing returns nothing\ncall a(1,2)\n    call c(5, 6)\n"
+             "endfunction\n");
+  const std::string a = Quote(root / "a.j");
+  Result r = Run("--staged --check " + a);
+  EXPECT_EQ(r.status, 1) << r.err;
+  r = Run("--staged --diff " + a);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.out, "-call c(5,6)\n+    call c(5, 6)\n")) << r.out;
+  // -i changes only staged lines, and not where the file differs from the
+  // staged text there.
+  r = Run("--staged -i " + a);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "lines 3-3 are staged, but the file differs")) << r.err;
+  EXPECT_EQ(ReadFile(root / "a.j"), "function f takes nothing returns nothing\ncall a(1,2)\n"
+                                    "    call c(5, 6)\nendfunction\n");
+  // Staged as it stands: the file is formatted on the staged line only.
+  Put("a.j", "function f takes nothing returns nothing\ncall a(1,2)\ncall c(5,6)\nendfunction\n"
+             "function g takes nothing returns nothing\nendfunction\n");
+  r = Run("--staged -i " + a);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(root / "a.j"), "function f takes nothing returns nothing\ncall a(1,2)\n"
+                                    "    call c(5, 6)\nendfunction\nfunction g takes nothing "
+                                    "returns nothing\nendfunction\n");
+}
+
+// Which lines changed is Kovrel's own reading of the two texts: neither
+// names, diff settings, the environment nor attributes change it.
+TEST_F(GitTree, TheChangedLinesAreImmuneToNamesAndDiffSettings) {
+  const std::string changed =
+      "function f takes nothing returns nothing\ncall a(1,2)\ncall b(3,9)\nendfunction\n";
+  // Names that are pathspec magic to git, tracked and unchanged.
+  for (const char* name : {"[ab].j", "q?.j", ":!zz.j"}) {
+    Put(name, kUnformatted);
+    Git("add -- " + Quote(std::string(":(literal)") + name));
+  }
+  Git("commit -q -m names");
+  Put("a.j", changed);
+  Put("qb.j", kUnformatted);
+  Git("add qb.j");
+  Git("commit -q -m qb");
+  Put("qb.j", changed);
+  for (const char* name : {"[ab].j", "q?.j", ":!zz.j"}) {
+    const Result r = Run("--changed --check " + Quote(root / name));
+    EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+  }
+  // An untracked file named "*.j" is not every tracked file.
+  Put("*.j", kUnformatted);
+  EXPECT_EQ(Run("--staged --check " + Quote(root / "*.j")).status, 0);
+  // Settings that would widen or hide the hunks.
+  Put(".gitattributes", "*.j -diff\n");
+  Git("config diff.interHunkContext 10");
+  Git("config diff.context 5");
+  const std::string expected =
+      "function f takes nothing returns nothing\ncall a(1,2)\n    call b(3, 9)\nendfunction\n";
+  EXPECT_EQ(Run("--changed " + Quote(root / "a.j")).out, expected);
+  ::setenv("GIT_DIFF_OPTS", "-u2", 1);
+  EXPECT_EQ(Run("--changed " + Quote(root / "a.j")).out, expected);
+  ::unsetenv("GIT_DIFF_OPTS");
+  // Lines as JASS reads them: a file with CR line ends, a line changed.
+  Put("cr.j", "function f takes nothing returns nothing\rcall a(1,2)\rcall b(3,4)\rendfunction\r");
+  Git("add cr.j");
+  Git("commit -q -m cr");
+  Put("cr.j", "function f takes nothing returns nothing\rcall a(1,2)\rcall b(3,9)\rendfunction\r");
+  EXPECT_EQ(Run("--changed " + Quote(root / "cr.j")).out,
+            "function f takes nothing returns nothing\rcall a(1,2)\r    call b(3, 9)\r"
+            "endfunction\r");
 }
 
 TEST_F(ScriptTree, OutsideARepositoryGitSaysWhy) {
