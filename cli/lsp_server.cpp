@@ -266,6 +266,9 @@ struct Document {
   json version;
   std::optional<std::filesystem::path> path;
   std::optional<Clock::time_point> diagnoseAt;  // when its diagnostics are due
+  // A change was refused: the client's text may differ from ours, so no
+  // edit goes out until the document is opened again or sent whole.
+  bool outOfStep = false;
 };
 
 // A request's params were not what the method takes.
@@ -402,15 +405,47 @@ class Server {
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
       Document& document = Find(uri);
-      const json version = VersionOf(params["textDocument"].value("version", json()));
-      for (const json& change : params.at("contentChanges")) {
-        const std::string& text = change.at("text").get_ref<const std::string&>();
-        if (change.contains("range")) {
-          if (!document.text.Replace(PositionOf(change["range"].at("start")),
-                                     PositionOf(change["range"].at("end")), text, encoding_))
-            throw BadParams{"a change whose range ends before it starts"};
+      // All of a notification's changes, or none: each is read and checked
+      // before the first is applied. (A range is refused only where it ends
+      // before it starts, which its positions alone tell.)
+      struct Change {
+        const std::string* text;
+        std::optional<std::pair<Position, Position>> range;
+      };
+      std::vector<Change> changes;
+      json version;
+      try {
+        version = VersionOf(params["textDocument"].value("version", json()));
+        for (const json& change : params.at("contentChanges")) {
+          Change read{&change.at("text").get_ref<const std::string&>(), std::nullopt};
+          if (change.contains("range")) {
+            const Position from = PositionOf(change["range"].at("start"));
+            const Position to = PositionOf(change["range"].at("end"));
+            if (to.line < from.line || (to.line == from.line && to.character < from.character))
+              throw BadParams{"a change whose range ends before it starts"};
+            read.range.emplace(from, to);
+          }
+          changes.push_back(read);
+        }
+      } catch (...) {
+        if (!document.outOfStep) {
+          document.outOfStep = true;
+          Notify("window/logMessage",
+                 {{"type", 1},
+                  {"message", "Kovrel: " + uri +
+                                  ": a change could not be applied, so the text here may differ "
+                                  "from the editor's; it is not formatted until it is opened "
+                                  "again or sent whole"}});
+        }
+        throw;
+      }
+      for (const Change& change : changes) {
+        if (change.range) {
+          document.text.Replace(change.range->first, change.range->second, *change.text,
+                                encoding_);
         } else {
-          document.text.Assign(text);
+          document.text.Assign(*change.text);
+          document.outOfStep = false;
         }
       }
       document.version = version;
@@ -451,6 +486,7 @@ class Server {
   json Format(const json& params, bool range) {
     const std::string uri = params.at("textDocument").at("uri");
     Document& document = Find(uri);
+    if (document.outOfStep) return nullptr;
     FileSettings settings;
     if (const auto error = SettingsFor(args_, document.path.value_or(""), settings)) {
       Show(uri, error->message);
@@ -493,6 +529,9 @@ class Server {
     return ScriptBlocks(text, settings.language ? *settings.language : LanguageOfCode(text));
   }
 
+  // How deep the outline nests; no script needs more.
+  static constexpr size_t kOutlineDepth = 64;
+
   json Symbols(const json& params) {
     const Document& document = Find(params.at("textDocument").at("uri"));
     // The client counts a line at every CR; JASS does not in a comment.
@@ -523,7 +562,9 @@ class Server {
                        block.lastLine,
                        {}});
       (open.empty() ? roots : nodes[open.back()].children).push_back(index);
-      open.push_back(index);
+      // Deeper blocks are listed at the deepest level: the answer is built
+      // and written by recursion, one level a call.
+      if (open.size() < kOutlineDepth) open.push_back(index);
     }
     std::function<json(size_t)> build = [&](size_t k) {
       json symbol = std::move(nodes[k].symbol);
@@ -560,6 +601,7 @@ class Server {
   json FormatOnType(const json& params) {
     const std::string uri = params.at("textDocument").at("uri");
     const Document& document = Find(uri);
+    if (document.outOfStep) return nullptr;
     const Position position = PositionOf(params.at("position"));
     const std::vector<std::string_view> lines = SplitByteLines(document.text.Text());
     if (position.line >= lines.size()) return json::array();

@@ -298,6 +298,77 @@ TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
   EXPECT_EQ(Formatting(client, kUri)["result"], json::array());
 }
 
+// A notification's changes apply all or nothing; after one is refused the
+// text may differ from the editor's, so no edit goes out (and the client is
+// told) until the document comes whole again.
+TEST(LspTest, ChangesApplyAllOrNothing) {
+  LspClient client;
+  client.Initialize();
+  client.Open(kUri, kThree);
+  const json insert = {{"range",
+                        {{"start", {{"line", 4}, {"character", 0}}},
+                         {"end", {{"line", 4}, {"character", 0}}}}},
+                       {"text", "call w(3,4)\n"}};
+  const json backwards = {{"range",
+                           {{"start", {{"line", 2}, {"character", 0}}},
+                            {"end", {{"line", 1}, {"character", 0}}}}},
+                          {"text", ""}};
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                           {"contentChanges", {insert, backwards}}});
+  const json told = client.NextNotification("window/logMessage");
+  EXPECT_TRUE(told["params"]["message"].get<std::string>().find("could not be applied") !=
+              std::string::npos)
+      << told;
+  EXPECT_TRUE(Formatting(client, kUri)["result"].is_null());
+  // More changes keep it out of step; a whole text brings it back.
+  client.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", kUri}, {"version", 3}}}, {"contentChanges", {insert}}});
+  EXPECT_TRUE(Formatting(client, kUri)["result"].is_null());
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+                                           {"contentChanges", {{{"text", kThree}}}}});
+  const json edits = Formatting(client, kUri)["result"];
+  ASSERT_TRUE(edits.is_array()) << edits;
+  // The first change of the refused notification was not applied either.
+  EXPECT_EQ(Applied(kThree, edits, PositionEncoding::Utf16), RunFormat("", kThree).out);
+}
+
+// The outline of a script nested past any real one is cut at a stated
+// depth, not written by recursion as deep as the script (which overflowed
+// the stack at 40,000 levels). (The file is one its settings leave alone,
+// so that no diagnostics format it.)
+TEST_F(ScriptTree, TheOutlineOfDeepNestingIsCutAtADepth) {
+  std::string script;
+  constexpr int kDepth = 50000;
+  for (int k = 0; k < kDepth; ++k) script += "scope S" + std::to_string(k) + "\n";
+  for (int k = 0; k < kDepth; ++k) script += "endscope\n";
+  Put("deep/.editorconfig", "root = true\n[*]\nkovrel_skip = true\n");
+  const std::string uri = "file://" + Put("deep/a.j", script).string();
+  LspClient client;
+  client.Initialize();
+  client.Open(uri, script);
+  const json symbols = client.Request("textDocument/documentSymbol",
+                                      {{"textDocument", {{"uri", uri}}}})["result"];
+  ASSERT_TRUE(symbols.is_array()) << "no answer";
+  size_t depth = 0;
+  size_t listed = 0;
+  // Walked without recursion: the deepest level holds the rest.
+  std::vector<const json*> level{&symbols};
+  while (!level.empty()) {
+    ++depth;
+    std::vector<const json*> next;
+    for (const json* list : level) {
+      for (const json& symbol : *list) {
+        ++listed;
+        if (!symbol["children"].empty()) next.push_back(&symbol["children"]);
+      }
+    }
+    level.swap(next);
+  }
+  EXPECT_EQ(listed, static_cast<size_t>(kDepth));
+  EXPECT_LE(depth, 65U);
+  EXPECT_TRUE(client.Request("shutdown").contains("result"));
+}
+
 TEST(LspTest, PositionsCountAsTheClientAsks) {
   // A change at the end of a line that holds characters of two and four
   // bytes, one and two UTF-16 units: it lands there only where the server
