@@ -35,8 +35,15 @@ namespace kovrel::cli {
 // characters.
 inline constexpr std::string_view kLeftOverMark = ".kovrel-";
 
-// The temporary files of ours beside file that an interrupted run left.
-std::vector<std::string> LeftOvers(const std::filesystem::path& file);
+// The files beside file named as our temporary files are. Only a regular
+// file (not a link) owned by file's owner or by the user running us is
+// taken for one an interrupted run left (trusted); anyone who may write in
+// a shared folder can put the others there.
+struct LeftOver {
+  std::string path;
+  bool trusted = false;
+};
+std::vector<LeftOver> LeftOvers(const std::filesystem::path& file);
 
 class FileReplacer {
  public:

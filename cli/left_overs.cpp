@@ -1,3 +1,8 @@
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <map>
 #include <mutex>
 
@@ -8,7 +13,27 @@ namespace kovrel::cli {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> LeftOvers(const fs::path& file) {
+namespace {
+
+// Whether a left-over may be ours: a regular file, not a link, owned by the
+// script's owner or by us. (Windows: a regular file that is no reparse
+// point; its folders are the user's own.)
+bool Trusted(const fs::path& copy, const fs::path& file) {
+#if defined(_WIN32)
+  std::error_code ec;
+  return fs::symlink_status(copy, ec).type() == fs::file_type::regular;
+#else
+  struct stat copyStat{};
+  struct stat fileStat{};
+  if (::lstat(copy.c_str(), &copyStat) != 0 || !S_ISREG(copyStat.st_mode)) return false;
+  if (copyStat.st_uid == ::geteuid()) return true;
+  return ::stat(file.c_str(), &fileStat) == 0 && copyStat.st_uid == fileStat.st_uid;
+#endif
+}
+
+}  // namespace
+
+std::vector<LeftOver> LeftOvers(const fs::path& file) {
   // Each folder is listed once, at its first file: before any file of it
   // is rewritten in this run, so that only what earlier runs left is found.
   static std::mutex lock;
@@ -27,13 +52,13 @@ std::vector<std::string> LeftOvers(const fs::path& file) {
     listed = byFolder.emplace(folder, std::move(names)).first;
   }
   const std::string prefix = "." + Utf8Of(file.filename()) + std::string(kLeftOverMark);
-  std::vector<std::string> found;
+  std::vector<LeftOver> found;
   for (const std::string& name : listed->second) {
     // The prefix, "new-" or "old-", and six characters of mkstemp's.
     if (name.size() == prefix.size() + 10 && name.starts_with(prefix) &&
         (name.compare(prefix.size(), 4, "new-") == 0 ||
          name.compare(prefix.size(), 4, "old-") == 0))
-      found.push_back(Utf8Of(folder / name));
+      found.push_back({Utf8Of(folder / name), Trusted(folder / name, file)});
   }
   return found;
 }

@@ -297,10 +297,21 @@ Handled Worker::HandleAsText(const Input& input) {
     // What an interrupted run left beside the file comes first: the file may
     // be half written, and its old content is in the copy.
     if (!input.path.empty()) {
-      for (const std::string& copy : LeftOvers(input.path)) {
-        handled.err += Line(input.name, LeftOverAdvice(input.path, copy));
+      bool refused = false;
+      for (const LeftOver& copy : LeftOvers(input.path)) {
+        if (copy.trusted) {
+          handled.err += Line(input.name, LeftOverAdvice(input.path, copy.path));
+          refused = true;
+        } else {
+          // Never offered as a restore: it may be someone else's.
+          handled.err += Line(input.name, "beside it, " + ShownName(copy.path) +
+                                              " is named as the copies a cut-short run leaves "
+                                              "are, but is not a regular file owned by the "
+                                              "file's owner or by you: it is no copy of ours; "
+                                              "check who put it there");
+        }
       }
-      if (!handled.err.empty()) return handled;
+      if (refused) return handled;
     }
     InputBytes file;
     FileIdentity identity;

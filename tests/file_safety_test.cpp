@@ -461,6 +461,45 @@ TEST_F(ScriptTree, AWriteThroughCutShortLeavesTheOldTextNamed) {
   EXPECT_EQ(Run("--check " + Quote(root / "maps")).status, 1);
 }
 
+// In a shared folder anyone may put a file named as our copies are: only a
+// regular file owned by the script's owner or the user is taken for one; a
+// link (to a file only the user can read), a folder or another user's file
+// is named as suspicious, never offered as a restore, and the script is
+// formatted.
+TEST_F(ScriptTree, PlantedCopiesAreNeverOfferedAsARestore) {
+  const std::string unformatted = "function f takes nothing returns nothing\ncall g()\nendfunction\n";
+  const fs::path secret = Put("private/secret.j", "secret\n");
+  std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> plants = {
+      {"a link", [&](const fs::path& at) { fs::create_symlink(secret, at); }},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+  };
+  if (::geteuid() == 0) {
+    plants.emplace_back("another user's file", [](const fs::path& at) {
+      std::ofstream(at) << "planted\n";
+      ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+    });
+  }
+  int k = 0;
+  for (const auto& [what, plant] : plants) {
+    const std::string folder = "shared" + std::to_string(k++);
+    const fs::path file = Put(folder + "/a.j", unformatted);
+    const fs::path planted = root / folder / ".a.j.kovrel-old-Ab12Cd";
+    plant(planted);
+    const Result r = Run("-i " + Quote(file));
+    EXPECT_EQ(r.status, 0) << what << r.err;
+    EXPECT_TRUE(Contains(r.err, planted.string() + " is named as the copies")) << what << r.err;
+    EXPECT_FALSE(Contains(r.err, "restore it with")) << what << r.err;
+    EXPECT_EQ(ReadFile(file), RunFormat("", unformatted).out) << what;
+    EXPECT_EQ(ReadFile(secret), "secret\n");
+  }
+  // One of ours is still named, with its restore.
+  const fs::path file = Put("own/a.j", unformatted);
+  std::ofstream(root / "own" / ".a.j.kovrel-old-Ab12Cd") << unformatted;
+  const Result r = Run("-i " + Quote(file));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "restore it with")) << r.err;
+}
+
 // Out of room halfway through a folder (a file size limit stands for a
 // nearly full disk): every file is old or new, and each that could not be
 // written is named.

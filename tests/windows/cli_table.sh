@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line's end-to-end table of the Linux build (kovrel_cli_tests)
 # against kovrel-format.exe under Wine. Left out, each for its reason:
-# - running as another user (setpriv), permissions, FIFOs (a settings file
+# - running as another user (setpriv), files of another owner and links
+#   planted beside a script, permissions, FIFOs (a settings file
 #   that never ends among them), devices, hard
 #   links made by ln, a closed standard input, a terminal, /dev/full: POSIX
 #   only, and Windows has its own table (cli_windows_test.sh);
@@ -12,7 +13,8 @@
 # - git: Wine's Windows has no git.exe;
 # - ICU's names of encodings (ibm-943): Windows names its code pages;
 # - messages that quote the system's error text or the .editorconfig path
-#   as the library writes it (Z:\...).
+#   as the library writes it (Z:\...), and a document whose .editorconfig is
+#   found by its Linux path.
 set -euo pipefail
 linux_build=${1:?usage: $0 LINUX_BUILD KOVREL_FORMAT_EXE}
 exe=${2:?usage: $0 LINUX_BUILD KOVREL_FORMAT_EXE}
@@ -42,6 +44,8 @@ excluded=(
   ScriptTree.OutsideARepositoryGitSaysWhy
   ScriptTree.StandardKeysReadAsEditorConfigReadsThem
   ScriptTree.TheDocumentsPathChoosesItsEditorConfig
+  ScriptTree.TheOutlineOfDeepNestingIsCutAtADepth
+  ScriptTree.PlantedCopiesAreNeverOfferedAsARestore
   'GitTree.*'
 )
 filter=-$(IFS=:; echo "${excluded[*]}")
