@@ -145,6 +145,29 @@ TEST(EntriesTest, EdgesOfTheText) {
   }
 }
 
+// Text that is not JASS, begun by a directive line that a lone CR does not
+// end (it is a comment's, and the text has LFs): the check and the
+// formatter read the region one way, so nothing is refused.
+TEST(EntriesTest, RegionsBegunOnALineWithALoneCr) {
+  for (const char* region : {"novjass", "externalblock"}) {
+    const std::string name(region);
+    for (const std::string& input :
+         {"function f takes nothing returns nothing\n//! " + name + "\r//! end" + name +
+              "\n// note\rcall x()\nendfunction\n",
+          "//! " + name + "\r//! end" + name + "\n//! end" + name + "\n// note\rcall x()\n",
+          "//! " + name + "\n a\r//! end" + name + "\n// note\rcall x()\n"}) {
+      for (const Style& style : {ClassicStyle(), KovrelStyle()}) {
+        RunSettings settings;
+        settings.style = style;
+        settings.lineEnd = LineBreak::Lf;
+        const TextResult once = FormatText(FromUtf8(input), settings);
+        ASSERT_FALSE(once.change) << input;
+        EXPECT_EQ(FormatText(once.output, settings).output, once.output) << input;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, StabilityTest,
                          testing::Values("arena.j", "spells.vj", "orbs.zn"));
 

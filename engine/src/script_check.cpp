@@ -270,10 +270,13 @@ class Tokenizer {
     return {};
   }
 
-  // The end of the line that holds the end word, or of the text.
+  // The end of the line that holds the end word, or of the text. The
+  // directive's own line is a comment's, which a lone CR does not end where
+  // the text has LFs; inside the region every CR and LF ends a line, as
+  // text that is not JASS is not lexed.
   size_t RegionEnd(size_t begin, View<char> endWord) {
     const size_t size = text_.size();
-    for (size_t at = begin; at < size; ++at) {
+    for (size_t at = LineCommentEnd(begin); at < size; ++at) {
       if (!IsLineBreak(text_[at])) continue;
       size_t line = at + 1;
       while (line < size && IsFormatterBlank(text_[line]) && !IsLineBreak(text_[line])) ++line;
