@@ -621,11 +621,23 @@ class Server {
     FormatJob formatter(job, nullptr);
     const Outcome outcome = formatter.Format(document.text.Text());
     if (outcome.kind != Outcome::Changed) return json::array();
-    json edits = json::array();
-    for (const TextEdit& edit : LineEdits(document.text.Text(), Joined(outcome.output)))
-      edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
-                       {"newText", edit.newText}});
-    return edits;
+    // Only the typed line's indentation changes: the user is still typing
+    // it ("} e" on the way to "} else {" is not split), and the lines
+    // before it come out as they were, so it stands at the same JASS line.
+    const std::string output = Joined(outcome.output);
+    const LineIndex out(output);
+    if (jassLine > out.Count()) return json::array();
+    const std::string_view formatted =
+        std::string_view(output).substr(out.Start(jassLine), out.Start(jassLine + 1) - out.Start(jassLine));
+    const std::string_view indent = formatted.substr(0, formatted.find_first_not_of(" \t"));
+    const std::string_view written = line.substr(0, first);
+    if (indent == written || indent.find_first_of("\r\n") != std::string_view::npos)
+      return json::array();
+    // (Blanks are one unit in every encoding.)
+    return json::array({{{"range",
+                          {{"start", Json({position.line, 0})},
+                           {"end", Json({position.line, written.size()})}}},
+                         {"newText", std::string(indent)}}});
   }
 
   void PublishDiagnostics(const std::string& uri, const Document& document) {

@@ -464,10 +464,21 @@ TEST(LspTest, OutlineFoldingAndReindentingAsClosersAreTyped) {
                            {"ch", ch},
                            {"options", {{"tabSize", 4}, {"insertSpaces", true}}}})["result"];
   };
-  EXPECT_EQ(Applied(typed, onType(3, 9, "f"), PositionEncoding::Utf16),
-            "function f takes nothing returns nothing\n    if a  then\n    call g( 1 )\n"
-            "    endif\n");
+  // Only the typed line's indentation changes, and only where it is wrong:
+  // no line break is added after a last line.
+  EXPECT_EQ(onType(3, 9, "f"), json::array());
   EXPECT_EQ(onType(2, 15, "e"), json::array());
+  const std::string misplaced =
+      "function f takes nothing returns nothing\n    if a  then\n    call g( 1 )\n  endif";
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                                           {"contentChanges", {{{"text", misplaced}}}}});
+  EXPECT_EQ(Applied(misplaced, onType(3, 7, "f"), PositionEncoding::Utf16), typed);
+  // A Zinc "} e" on the way to "} else {" is not split.
+  const std::string zinc = "//! zinc\nfunction f() {\nif (a) {\nx();\n} e\n}\n//! endzinc\n";
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 4}}},
+                                           {"contentChanges", {{{"text", zinc}}}}});
+  EXPECT_EQ(Applied(zinc, onType(4, 3, "e"), PositionEncoding::Utf16),
+            "//! zinc\nfunction f() {\nif (a) {\nx();\n    } e\n}\n//! endzinc\n");
 }
 
 // Every real script, with and without its final line break, comes back from
