@@ -97,9 +97,10 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
   for (const auto& c : cases) EXPECT_EQ(FindingsIn(c.script), c.findings) << c.name;
 }
 
-// The outline reads block words as the levels and the findings do: lower
-// case only.
-TEST(FindingsTest, TheOutlineReadsBlockWordsInLowerCaseOnly) {
+// The outline reads blocks as the levels and the findings do: block words
+// in lower case only, text that is not JASS and text macro bodies apart,
+// closers paired by rank.
+TEST(FindingsTest, TheOutlineReadsBlocksAsTheFormatterDoes) {
   const struct {
     const char* name;
     std::string script;
@@ -114,6 +115,19 @@ TEST(FindingsTest, TheOutlineReadsBlockWordsInLowerCaseOnly) {
        {"function g 4-5"}},
       {"natives", "native N takes nothing returns nothing\nNATIVE M takes nothing returns nothing\n",
        {"native N 1-1"}},
+      // Read as the formatter reads blocks:
+      {"documentation that is not compiled holds no blocks",
+       "//! novjass\nfunction Doc takes nothing returns nothing\nendif\n//! endnovjass\n"
+       "function f takes nothing returns nothing\nendfunction\n",
+       {"function f 5-6"}},
+      {"a text macro's body is a block; its closers close nothing outside it",
+       "function f takes nothing returns nothing\n//! textmacro M takes X\nif a then\nendfunction\n"
+       "//! endtextmacro\nendfunction\n",
+       {"function f 1-6", "textmacro M 2-5", "if a 3-5"}},
+      {"an endif never closes the if of another function",
+       "function f takes nothing returns nothing\nif a then\nfunction g takes nothing returns "
+       "nothing\nendif\nendfunction\nendfunction\n",
+       {"function f 1-6", "if a 2-6", "function g 3-5"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> blocks;

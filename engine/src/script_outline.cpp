@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "block_words.h"
@@ -77,6 +79,15 @@ struct Open {
   size_t line;
 };
 
+// What a keyword block may hold, as the formatter ranks blocks: a closer
+// passes over open blocks of lower or equal rank and stops at a higher one.
+int RankOf(const std::string& kind) {
+  if (kind == "library" || kind == "scope" || kind == "textmacro") return 3;
+  if (kind == "struct" || kind == "module" || kind == "interface") return 2;
+  if (kind == "function" || kind == "method" || kind == "globals") return 1;
+  return 0;
+}
+
 }  // namespace
 
 std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) {
@@ -91,14 +102,48 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
   auto close = [&](Open opened, size_t line) {
     blocks.push_back({std::move(opened.kind), std::move(opened.name), opened.line, line});
   };
+  // Text that is not JASS holds no blocks; a text macro's body is a block
+  // of its own, whose closers close nothing outside it.
+  Directive foreign = Directive::None;
+  size_t macroBase = 0;     // the keyword blocks open outside the macro body we are in
+  bool inMacro = false;
+  std::map<std::string, size_t> openKinds;  // how many of each kind are open
+  auto push = [&](Open opened) {
+    ++openKinds[opened.kind];
+    stack.push_back(std::move(opened));
+  };
+  auto pop = [&](size_t line) {
+    --openKinds[stack.back().kind];
+    close(std::move(stack.back()), line);
+    stack.pop_back();
+  };
   size_t number = 0;
   ScriptLines(NeedsLexedLines(utf8)).Split(utf8, [&](TextView line, LineBreak) {
     ++number;
     const LexState start = open;
+    if (foreign != Directive::None) {
+      if (DirectiveOf(line) == EndOfRegion(foreign)) foreign = Directive::None;
+      return;
+    }
     if (start == LexState::Code) {
       const TextView trimmed = TrimView(line);
       if (language == Language::Jass && IsZincMarker(trimmed)) zinc = true;
       if (language == Language::Jass && IsEndZincMarker(trimmed)) zinc = false;
+      const Directive directive = DirectiveOf(trimmed);
+      if (directive == Directive::NoVJass || directive == Directive::ExternalBlock) {
+        foreign = directive;
+        return;
+      }
+      if (directive == Directive::TextMacro && !inMacro) {
+        const std::vector<TextView> words = LeadingWords(trimmed.substr(3));
+        push({"textmacro", words.size() > 1 ? Utf8Of(words[1]) : std::string(), number});
+        macroBase = stack.size();
+        inMacro = true;
+      } else if (directive == Directive::EndTextMacro && inMacro) {
+        while (stack.size() >= macroBase) pop(number);
+        inMacro = false;
+        macroBase = 0;
+      }
     }
     LexState scan = start;
     const TextView t = CodeLineOf(line, scan);
@@ -130,25 +175,28 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
       const bool branch = words.closes == u"else"sv || words.closes == u"elseif"sv;
       if (!words.closes.empty() && !branch) {
         // "endif" closes "if" and "static if"; every other closer its word.
+        // A closer passes over blocks of its rank or lower (left open
+        // inside it) and stops at a higher one, as the formatter pairs
+        // them; one whose kind is not open at all is passed over at once.
         const std::string want = Utf8Of(words.closes.substr(3));
-        for (size_t k = stack.size(); k > 0; --k) {
+        const bool open = openKinds[want] > 0 || (want == "if" && openKinds["static if"] > 0);
+        const size_t base = inMacro ? macroBase : 0;
+        size_t k = stack.size();
+        while (open && k > base) {
           const std::string& kind = stack[k - 1].kind;
-          const bool match = want == kind || (want == "if" && kind == "static if");
-          if (!match) continue;
+          if (want == kind || (want == "if" && kind == "static if")) break;
+          if (RankOf(kind) > RankOf(want)) k = base;
+          if (k > base) --k;
+        }
+        if (open && k > base) {
           // Blocks left open inside end where it does.
-          while (stack.size() > k) {
-            close(std::move(stack.back()), number);
-            stack.pop_back();
-          }
-          close(std::move(stack.back()), number);
-          stack.pop_back();
-          break;
+          while (stack.size() >= k) pop(number);
         }
         if (words.closes == u"endinterface"sv) inInterface = false;
       }
       if (!words.opens.empty() && !branch) {
         const std::vector<TextView> lineWords = LeadingWords(t);
-        stack.push_back({Utf8Of(words.opens), NameAfter(lineWords, words.opens), number});
+        push({Utf8Of(words.opens), NameAfter(lineWords, words.opens), number});
         if (words.opens == u"interface"sv) inInterface = true;
       } else if (words.opens.empty() && words.closes.empty() && Mentions(t, u"native")) {
         // A native is a line of its own.
