@@ -37,6 +37,11 @@ std::optional<Error> CrEndsAComment(std::string_view utf8, const RunSettings& se
   return std::nullopt;
 }
 
+Error TooLarge() {
+  return {"formatting would make it more than 16 times its size: its blocks are nested "
+          "hundreds deep, or opened and never closed, so nothing was written"};
+}
+
 Error Refusal(const CodeChange& change) {
   std::string address;
   for (const char16_t* unit = SiteAddress; *unit != 0; ++unit)
@@ -202,6 +207,10 @@ Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
     return outcome;
   }
   FormatResult result = kovrel::Format(text, settings, {nullptr, afterFormat});
+  if (result.tooLarge) {
+    outcome.error = TooLarge();
+    return outcome;
+  }
   outcome.findings = std::move(result.findings);
   if (result.change) {
     outcome.error = Refusal(*result.change);
@@ -229,6 +238,10 @@ Outcome FormatJob::FormatEncoded(std::string_view bytes) {
     return outcome;
   }
   FormatResult result = kovrel::Format(utf8, settings, {nullptr, afterFormat});
+  if (result.tooLarge) {
+    outcome.error = TooLarge();
+    return outcome;
+  }
   outcome.findings = std::move(result.findings);
   // UTF-16 and UTF-32 are checked again on the bytes written, read back.
   if (codec_->KeepsAscii() || !settings.check) std::string().swap(utf8);

@@ -415,6 +415,30 @@ TEST_F(ScriptTree, WarningsAreFewAFileAndTheSummaryNamesTheFiles) {
       << verbose.err;
 }
 
+// Blocks nested so deep, or opened and never closed, that their indentation
+// would grow a text many times over: refused at once, naming the cause,
+// the file left as it was.
+TEST_F(ScriptTree, OutputThatWouldOutgrowItsBoundIsRefused) {
+  const struct {
+    const char* name;
+    std::string line;
+    int count;
+  } cases[] = {
+      {"nested ifs", "if a then\n", 100000},
+      {"function headers never closed", "function f takes nothing returns nothing\n", 40000},
+      {"Zinc braces", "{\n", 200000},
+  };
+  for (const auto& c : cases) {
+    std::string script;
+    for (int k = 0; k < c.count; ++k) script += c.line;
+    const fs::path file = Put(std::string("deep/") + (c.line == "{\n" ? "a.zn" : "a.j"), script);
+    const Result r = Run("-i " + Quote(file));
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_TRUE(Contains(r.err, "formatting would make it more than 16 times its size")) << r.err;
+    EXPECT_EQ(ReadFile(file), script) << c.name;
+  }
+}
+
 TEST_F(ScriptTree, OneFileGoesToStandardOutputAndKeepsPermissions) {
   const fs::path file = Put("a.jass", kScript);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

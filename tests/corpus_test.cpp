@@ -63,6 +63,7 @@ TEST(CorpusTest, EveryScriptFormatsUnrefusedSettlesAndHasNoWarnings) {
         continue;
       }
       const FormatResult once = FormatFile(bytes);
+      ASSERT_FALSE(once.tooLarge) << name;
       ASSERT_FALSE(once.change) << name << ": " << Describe(once.change->kind) << " at line "
                                 << once.change->line;
       // Real scripts compile: a warning on one is a false one.
@@ -123,6 +124,7 @@ TEST(CorpusTest, TheHouseStyleInEverySettingSettlesInOneRun) {
         settings.language = LanguageOfCode(bytes);
         settings.indentUnit = IndentUnitOfCode(bytes);
         const FormatResult once = Format(bytes, settings);
+        ASSERT_FALSE(once.tooLarge) << name << " (" << variant << ")";
         ASSERT_FALSE(once.change) << name << " (" << variant << "): "
                                   << Describe(once.change->kind) << " at line "
                                   << once.change->line;

@@ -279,6 +279,9 @@ TEST(HouseStyleTest, ShapesThatTookTwoRunsSettleInOne) {
        "}\n//! endzinc\n",
        "//! zinc\nfunction f() -> boolean {\n    return aaaa > 0 &&\n        b > 0 && c;\n}\n"
        "//! endzinc\n"},
+      {"a keyword line after a Zinc section is no row of a table with it (a fuzzer finding)",
+       "//! zinc\nxxxxxxx = 1; {}\n//! endzinc\n// note\nset a   = 1\n",
+       "//! zinc\nxxxxxxx = 1; {\n}\n//! endzinc\n// note\nset a = 1\n"},
       {"a string holding an LF in a CR LF text",
        "function f takes nothing returns nothing\r\nset s = \"a\n\r\nb\"\r\ncall g()\r\nendfunction\r\n",
        "function f takes nothing returns nothing\n    set s = \"a\n\r\nb\"\n    call g()\nendfunction\n"},

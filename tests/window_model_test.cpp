@@ -80,6 +80,15 @@ TEST(WindowModelTest, RecoverTimerAndLanguage) {
   EXPECT_EQ(ToUtf8(model.Status()), "Zwischenablage nicht lesbar, bitte erneut versuchen");
   EXPECT_EQ(ToUtf8(model.StatusTexts()[6]),
             "Nicht kopiert: Code in Zeile 999999 würde sich ändern");
+  // A text whose blocks nest so deep that their indentation would outgrow
+  // it many times over is refused at once, the clipboard kept.
+  system.readFails = false;
+  std::u16string deep;
+  for (int k = 0; k < 20000; ++k) deep += u"if a then\r\n";
+  system.clipboard = deep;
+  model.Run({}, u"'", nullptr);
+  EXPECT_EQ(ToUtf8(model.Status()), "Nicht kopiert: Ergebnis wäre zu groß");
+  EXPECT_TRUE(system.clipboard == deep);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ const WindowTexts& GermanTexts() {
       u"Zwischenablage nicht beschreibbar, bitte erneut versuchen",
       u"Nicht kopiert: Code in Zeile %1 würde sich ändern",
       u"Nichts zu formatieren",
+      u"Nicht kopiert: Ergebnis wäre zu groß",
       u"Leerzeichen formatieren",
       u"Diese Option ändert\rset x=   5+3    *(a*B)\rin\rset x = 5 + 3 * (a * B)",
       u"Inklusive Klammern",
@@ -39,6 +40,7 @@ const WindowTexts& EnglishTexts() {
       u"Could not write the clipboard, please try again",
       u"Not copied: the code at line %1 would change",
       u"Nothing to format",
+      u"Not copied: the result would be too large",
       u"Format Spaces",
       u"This option changes\rset x=   5+3    *(a*B)\rto\rset x = 5 + 3 * (a * B)",
       u"Include Brackets",
@@ -72,7 +74,8 @@ std::vector<Text> WindowModel::StatusTexts() const {
           texts_.readFailed,
           texts_.writeFailed,
           Refused(texts_.refused, 999999),
-          texts_.nothing};
+          texts_.nothing,
+          texts_.tooLarge};
 }
 
 WindowModel::After WindowModel::Run(const FormatOptions& options, TextView apostrophe,
@@ -99,6 +102,11 @@ WindowModel::After WindowModel::Run(const FormatOptions& options, TextView apost
   // the clipboard keeps the user's text, and the recover text stays.
   if (result.change) {
     status_ = Refused(texts_.refused, result.change->line);
+    return {.progressToZero = true};
+  }
+  // Blocks nested hundreds deep would indent it past any script's size.
+  if (result.tooLarge) {
+    status_ = texts_.tooLarge;
     return {.progressToZero = true};
   }
   Text output;

@@ -42,6 +42,7 @@ struct WindowTexts {
   Text writeFailed;
   Text refused;  // %1 is the line
   Text nothing;
+  Text tooLarge;  // the output would pass its bound
   Text spacesCaption;
   Text spacesHint;
   Text bracketsCaption;

@@ -4,6 +4,7 @@
 // writes UTF-8, the progress, and reading a run's findings and check.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +17,27 @@
 
 namespace kovrel {
 
-// Writes lines as UTF-8 (an unpaired surrogate as its three bytes).
+// Raised by a sink whose output grows past its bound.
+struct OutputTooLarge {};
+
+// The most output a run writes for input of this many bytes: 16 times as
+// much and 1 MB. Only indentation grows a text, and only blocks nested
+// hundreds deep (or opened and never closed) grow it past that.
+inline size_t OutputBound(size_t inputBytes) { return 16 * inputBytes + (size_t{1} << 20); }
+
+// Writes lines as UTF-8 (an unpaired surrogate as its three bytes), and
+// raises OutputTooLarge once it has written more than limit bytes.
 class Utf8Sink : public LineSink {
  public:
-  Utf8Sink(std::string& out, LineBreak usual);
+  Utf8Sink(std::string& out, LineBreak usual, size_t limit = SIZE_MAX);
   void Line(TextView line, LineBreak brk) override;
   void Done() override;
+  // More input comes: the bound grows with it.
+  void Allow(size_t inputBytes) { limit_ += 16 * inputBytes; }
 
  private:
+  size_t limit_;
+  size_t written_ = 0;
   // Lines are gathered here and written to the output a block at a time:
   // a string grown line by line fills each line's room with zeros first.
   static constexpr size_t kStage = 64 << 10;

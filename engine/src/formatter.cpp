@@ -71,7 +71,7 @@ const char* Describe(CodeChange::Kind kind) {
   }
 }
 
-Utf8Sink::Utf8Sink(std::string& out, LineBreak usual) : out_(out) {
+Utf8Sink::Utf8Sink(std::string& out, LineBreak usual, size_t limit) : limit_(limit), out_(out) {
   AppendWtf8(BreakText(usual), usual_);
   for (LineBreak brk : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr, LineBreak::None})
     AppendWtf8(BreakText(brk), kept_[static_cast<size_t>(brk)]);
@@ -81,6 +81,8 @@ void Utf8Sink::Line(TextView line, LineBreak brk) {
   const std::string& end = brk == LineBreak::Usual ? usual_ : kept_[static_cast<size_t>(brk)];
   // Three bytes a unit at most.
   const size_t most = 3 * line.size() + end.size();
+  written_ += line.size() + end.size();
+  if (written_ > limit_) throw OutputTooLarge{};
   if (staged_ + most > kStage) {
     Done();
     if (most > kStage) {
@@ -122,13 +124,16 @@ Signature SignatureOf(const RunSettings& settings) {
                    settings.style.commentIndent);
 }
 
-FormatResult Format(std::string_view bytes, const RunSettings& settings, const FormatHooks& hooks) {
+namespace {
+
+FormatResult FormatBounded(std::string_view bytes, const RunSettings& settings,
+                           const FormatHooks& hooks) {
   if (std::optional<FormatResult> parts = FormatInParts(bytes, settings, hooks))
     return std::move(*parts);
   FormatResult result;
   std::string& output = result.output.emplace_back();
   ReserveOutput(output, bytes.size());
-  Utf8Sink sink(output, settings.lineEnd);
+  Utf8Sink sink(output, settings.lineEnd, OutputBound(bytes.size()));
   LineFormatter formatter(settings, settings.language == Language::Zinc, sink);
   formatter.Reserve(bytes.size());
   Progress progress(hooks.progress, bytes.size());
@@ -148,6 +153,18 @@ FormatResult Format(std::string_view bytes, const RunSettings& settings, const F
     result.output.clear();
   }
   return result;
+}
+
+}  // namespace
+
+FormatResult Format(std::string_view bytes, const RunSettings& settings, const FormatHooks& hooks) {
+  try {
+    return FormatBounded(bytes, settings, hooks);
+  } catch (const OutputTooLarge&) {
+    FormatResult result;
+    result.tooLarge = true;
+    return result;
+  }
 }
 
 std::optional<CodeChange> FindCodeChange(std::string_view before, std::string_view after,

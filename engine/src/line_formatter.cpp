@@ -36,13 +36,16 @@ Marker RegionMarker(TextView line) {
 
 // What alignment sees of a line: comment lines and a single blank line
 // between two code lines leave them neighbours, so that a table whose rows
-// are documented keeps its columns.
+// are documented keeps its columns. A preprocessor line ("//! zinc",
+// "//! novjass", "//! textmacro") ends a table as code does: what follows
+// it may go another way.
 enum class Shape : std::uint8_t { Blank, Comment, Code };
 
 Shape ShapeOf(TextView line) {
   const TextView t = TrimLeftView(line);
   if (t.empty()) return Shape::Blank;
-  return t.size() >= 2 && t[0] == u'/' && t[1] == u'/' ? Shape::Comment : Shape::Code;
+  const bool comment = t.size() >= 2 && t[0] == u'/' && t[1] == u'/';
+  return comment && !(t.size() >= 3 && t[2] == u'!') ? Shape::Comment : Shape::Code;
 }
 
 // Where an input line, or a piece of a Zinc line, goes.
@@ -129,6 +132,7 @@ struct LineFormatter::Passes {
           foreign = Directive::None;
         }
         if (InZinc()) splitter.Flush(cut);
+        routed = Route::Foreign;
         piece(line, brk, Route::Foreign, true);
         return;
       }
@@ -136,6 +140,7 @@ struct LineFormatter::Passes {
       leavesZinc = zincSection && IsEndZincMarker(start);
     }
     const bool kept = Kept(start, inCode);
+    routed = InZinc() ? Route::Zinc : Route::Keyword;
     if (InZinc()) {
       if (kept) {
         splitter.Follow(line, cut);
@@ -362,6 +367,7 @@ struct LineFormatter::Passes {
   bool heldEndsBlank = false;
   Text above;
   bool blankAbove = false;  // the last line handed on was blank
+  Route routed = Route::Keyword;  // where the last input line went
   // After a line that is not code went through: two blank lines in a row
   // end a table.
   void Passed(Shape shape) {
@@ -453,7 +459,13 @@ void LineFormatter::AddHeld(TextView below) {
   p.keywords.SetNeighbours(p.above, below);
   AddNow(p.held, p.heldBreak);
   p.keywords.SetNeighbours({}, {});
-  p.above.swap(p.held);
+  // A line of Zinc or of text that is not JASS ends a table of keyword
+  // code (Zinc lines have neighbours of their own).
+  if (p.routed == Route::Keyword) {
+    p.above.swap(p.held);
+  } else {
+    p.above.clear();
+  }
   p.blankAbove = false;
   p.heldAfter.Release([&](TextView line, LineBreak brk) {
     AddNow(line, brk);

@@ -251,7 +251,7 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
   Progress progress(hooks.progress, text.size());
   OnThreads(parts.size(), cores, [&](size_t k) {
     Part& part = parts[k];
-    part.sink.emplace(*part.output, settings.lineEnd);
+    part.sink.emplace(*part.output, settings.lineEnd, OutputBound(part.input.size()));
     if (k == 0) {
       part.formatter.emplace(settings, zincFile, *part.sink);
     } else {
@@ -284,6 +284,7 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
   for (size_t k = 1; k < parts.size(); ++k) {
     if (parts[k - 1].carry == assumed[k]) continue;
     Part& before = parts[k - 1];
+    before.sink->Allow(text.size() - cuts[k]);
     ScriptLines lines(lexed, before.split);
     Progress quiet(nullptr, 0);
     FeedLines(lines, text.substr(cuts[k]), *before.formatter, quiet);

@@ -40,6 +40,11 @@ struct FormatResult {
   // Sorted by line. Lines are counted as LineIndex counts them: the same
   // splitter reads them.
   std::vector<Finding> findings;
+  // Set where the output would grow past 16 times the input and 1 MB
+  // (blocks nested hundreds deep, or opened and never closed, indent a
+  // text past any real script's size): the run stops there, and hands out
+  // no output and no findings.
+  bool tooLarge = false;
 };
 
 // Formats a script and checks the result. bytes: UTF-8 without a NUL or a
