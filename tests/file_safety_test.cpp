@@ -303,7 +303,9 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
 #define KOVREL_ADDRESS_SANITIZER 1
 #endif
 
-// Zinc nested 20,000 deep needs hundreds of megabytes for its output.
+// Zinc nested 20,000 deep would need hundreds of megabytes for its output:
+// it is refused before it takes them (with little memory to take), and
+// the other files are formatted.
 TEST_F(ScriptTree, AFileThatDoesNotFitInMemoryFailsAlone) {
 #ifdef KOVREL_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
@@ -316,8 +318,10 @@ TEST_F(ScriptTree, AFileThatDoesNotFitInMemoryFailsAlone) {
                               Quote(big) + " " + Quote(small) + " 2> " + Quote(root / "err");
   const int raw = std::system(("bash -c \"" + command + "\"").c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
-  EXPECT_EQ(ReadFile(root / "err"),
-            "kovrel-format: " + big.string() + ": not enough memory to format it\n");
+  EXPECT_TRUE(Contains(ReadFile(root / "err"), "kovrel-format: " + big.string() +
+                                                  ": formatting would make it more than 16 "
+                                                  "times its size"))
+      << ReadFile(root / "err");
   EXPECT_EQ(ReadFile(big), deep);
   EXPECT_TRUE(Contains(ReadFile(small), "    call g(1, 2)"));
 }
