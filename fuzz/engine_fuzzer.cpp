@@ -62,6 +62,7 @@ bool ContainsIgnoringCase(TextView text, TextView pattern) {
 struct Run {
   Text output;
   std::optional<kovrel::CodeChange> change;
+  bool tooLarge = false;  // the output would pass its bound: none
 };
 
 // The engine's entry on units, as the window calls it.
@@ -70,7 +71,7 @@ Run Format(TextView input, const kovrel::RunSettings& settings,
   std::string bytes;
   kovrel::AppendWtf8(input, bytes);
   const kovrel::FormatResult result = kovrel::Format(bytes, settings, {progress, {}});
-  Run run{{}, result.change};
+  Run run{{}, result.change, result.tooLarge};
   for (const std::string& piece : result.output) kovrel::AppendValidUtf8(piece, run.output);
   return run;
 }
@@ -127,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.options = options;
   RangeSink progress;
   const Run result = Format(taken, run, &progress);
+  // Nested so deep that the output would outgrow its bound: refused, as it
+  // should be.
+  if (result.tooLarge) return 0;
   if (!taken.empty() && progress.last != 100) Fail("the progress does not end at 100");
   const Text signature = kovrel::SignatureLine(u"'");
   const Text download = kovrel::DownloadLine();
@@ -234,9 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (settings & 128) other.language = kovrel::Language::Zinc;
     const Run once = Format(taken, other);
+    if (once.tooLarge) continue;  // another unit indents further
     if (once.change && !signed_) Fail("the check refused the output");
-    if (!once.change && Format(once.output, other).output != once.output)
-      Fail("a second run with other line ends changes it");
+    if (!once.change) {
+      const Run twice = Format(once.output, other);
+      if (twice.tooLarge || twice.output != once.output)
+        Fail("a second run with other line ends changes it");
+    }
   }
 
   // The first line past the middle that may begin a part.
