@@ -209,6 +209,38 @@ std::vector<LineRange> ChangedRanges(const std::vector<std::string_view>& before
   return ranges;
 }
 
+// The top of the work tree the user is in (where kovrel-format runs), read
+// once; empty outside one. Git runs there for every file inside it, so that
+// a repository nested in the tree (an unpacked archive with a .git of its
+// own) runs nothing its configuration names: its files are untracked here.
+// (With GIT_DIR set and no GIT_WORK_TREE, as in a hook run by "git
+// --git-dir=... commit", git takes the folder it runs in for the top.)
+const fs::path& TopOfWorkTree() {
+  static const fs::path top = [] {
+    const GitRun run = RunGit({"rev-parse", "--show-toplevel"});
+    std::string line = run.status == 0 ? run.out.substr(0, run.out.find('\n')) : std::string();
+    std::error_code ec;
+    const fs::path found = line.empty() ? fs::path() : fs::weakly_canonical(PathOf(line), ec);
+    return ec ? fs::path() : found;
+  }();
+  return top;
+}
+
+// Where git runs for a file, and the file's name there: the top of the
+// user's work tree and the path below it where the file lies inside it,
+// else the file's own folder and name.
+std::pair<fs::path, std::string> GitPlace(const fs::path& file) {
+  const fs::path& top = TopOfWorkTree();
+  std::error_code ec;
+  const fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (!ec && !top.empty()) {
+    const fs::path below = full.lexically_relative(top);
+    if (!below.empty() && *below.begin() != ".." && below.is_relative())
+      return {top, GenericUtf8Of(below)};
+  }
+  return {file.has_parent_path() ? file.parent_path() : fs::path("."), Utf8Of(file.filename())};
+}
+
 // The object a revision (or the index, for an empty one) holds for a name
 // relative to folder, as bytes; nothing where it holds none.
 std::optional<std::string> Blob(const fs::path& folder, const std::string& revision,
@@ -225,8 +257,7 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, std::string_view bytes
                                     const std::function<std::string(std::string_view)>& asText,
                                     ChangedLines& changed) {
   changed = {};
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  const std::string name = Utf8Of(file.filename());
+  const auto [folder, name] = GitPlace(file);
   // A file git does not track has no lines in a change. (Names are
   // literal: "[ab].j" is that file, not a.j or b.j.)
   const GitRun tracked = RunGit({"--literal-pathspecs", "-C", Utf8Of(folder), "ls-files",

@@ -145,6 +145,42 @@ TEST_F(GitTree, TheChangedLinesAreImmuneToNamesAndDiffSettings) {
             "endfunction\r");
 }
 
+// Git runs at the top of the work tree the user is in: a repository nested
+// in it (an unpacked archive with a .git of its own) runs nothing its
+// configuration names, and its files are untracked here; a hook's GIT_DIR
+// without GIT_WORK_TREE leaves subfolders' files tracked.
+TEST_F(GitTree, GitRunsAtTheTopOfTheUsersWorkTree) {
+  Put("sub/x.j", kUnformatted);
+  Git("add sub/x.j");
+  Git("commit -q -m sub");
+  const fs::path marker = root / "ran";
+  Put("nested/a.j", kUnformatted);
+  Put("nested/monitor.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  fs::permissions(root / "nested" / "monitor.sh", fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_EQ(std::system(("cd " + Quote(root / "nested") +
+                         " && git init -q && git config core.fsmonitor ./monitor.sh && "
+                         "git config diff.jass.textconv ./monitor.sh && echo '*.j diff=jass' > "
+                         ".gitattributes && git add a.j && git -c user.email=k@example.invalid "
+                         "-c user.name=K commit -q -m n && rm -f " +
+                         Quote(marker) + " > /dev/null")
+                            .c_str()),
+            0);
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  const Result r = Run("--changed --check .");
+  const Result hook = Run("--changed --check sub/x.j");
+  ::setenv("GIT_DIR", (root / ".git").c_str(), 1);
+  const Result gitDir = Run("--changed --check sub/x.j");
+  ::unsetenv("GIT_DIR");
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(marker)) << "a program the nested repository names ran";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Contains(r.out, "nested/a.j")) << r.out;  // untracked here: changed throughout
+  EXPECT_FALSE(Contains(r.out, "x.j")) << r.out;
+  EXPECT_EQ(hook.status, 0) << hook.out << hook.err;
+  EXPECT_EQ(gitDir.status, 0) << gitDir.out << gitDir.err;
+}
+
 TEST_F(ScriptTree, OutsideARepositoryGitSaysWhy) {
   if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "git is missing";
   const Result r = Run("--changed " + Quote(Put("a.j", kScript)));
