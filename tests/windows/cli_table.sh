@@ -49,4 +49,24 @@ excluded=(
   'GitTree.*'
 )
 filter=-$(IFS=:; echo "${excluded[*]}")
-exec "$tests" --gtest_brief=1 "--gtest_filter=$filter"
+# Each case starts Wine once and most of its time is that start: the cases
+# run as shards side by side, one a core (two at least, four at most), so
+# that a busy machine stays well inside the time limit. (Each case's files
+# are named by its process, so shards share nothing.)
+shards=$(nproc 2>/dev/null || echo 2)
+(( shards < 2 )) && shards=2
+(( shards > 4 )) && shards=4
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for (( k = 0; k < shards; k++ )); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$k \
+    "$tests" --gtest_brief=1 "--gtest_filter=$filter" > "$logs/$k" 2>&1 &
+  pids+=($!)
+done
+status=0
+for (( k = 0; k < shards; k++ )); do
+  wait "${pids[$k]}" || status=1
+  cat "$logs/$k"
+done
+exit $status
