@@ -222,8 +222,9 @@ TEST(HouseStyleTest, ZincStatementsGoOnAndBodiesWithoutBracesStandIn) {
       {"a function literal inside a call is a block, not a continuation",
        "t.start(1.0, function() {\nx();\n});\nnext();\n",
        "t.start(1.0, function() {\n    x();\n});\nnext();\n"},
-      {"if and else without braces",
-       "if (a)\nx();\nelse\ny();\nnext();\n", "if (a)\n    x();\nelse\n    y();\nnext();\n"},
+      {"if, else if and else without braces",
+       "if (a)\nx();\nelse if (b)\nw();\nelse\ny();\nnext();\n",
+       "if (a)\n    x();\nelse if (b)\n    w();\nelse\n    y();\nnext();\n"},
       {"nested headers, while and for",
        "if (a)\nif (b)\nz();\nwhile (i < 3)\ni += 1;\nfor (0 <= i < 3)\ng(i);\nnext();\n",
        "if (a)\n    if (b)\n        z();\nwhile (i < 3)\n    i += 1;\nfor (0 <= i < 3)\n    g(i);\n"

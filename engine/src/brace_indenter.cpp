@@ -235,12 +235,21 @@ void BraceIndenter::FollowStatement(TextView line, LexState start) {
     while (i < line.size() && (line[i] == u'}' || IsBlankUnit(line[i]))) ++i;
     size_t end = i;
     while (end < line.size() && IsNameUnit(line[end])) ++end;
-    const TextView word = line.substr(i, end - i);
+    TextView word = line.substr(i, end - i);
+    const bool isElse = word == u"else"sv;
+    if (isElse && lastAt + 1 > end) {
+      // "else if (a)" is a header as "if (a)" is.
+      size_t next = end;
+      while (next < line.size() && IsBlankUnit(line[next])) ++next;
+      end = next;
+      while (end < line.size() && IsNameUnit(line[end])) ++end;
+      word = line.substr(next, end - next);
+    }
     // "if (a)", "while (a)", "for (...)" end with their condition's ")",
     // "else" with itself.
     header_ = word == u"if"sv || word == u"while"sv || word == u"for"sv;
     headerEnd_ = header_ ? u')' : u'e';
-    header_ = header_ || (word == u"else"sv && lastAt + 1 == end);
+    header_ = header_ || (isElse && word == u"else"sv && lastAt + 1 == end);
   }
   // A line goes on where its code stops short (an operator, a comma or an
   // opening bracket at its end, a bracket left open), or where the next
