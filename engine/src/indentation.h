@@ -34,13 +34,38 @@ inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextV
   return TextView(room, indent + body.size());
 }
 
-// Whether a line an indenter leaves as it is may stand between two rows of
-// a table (alignment reads the rows as neighbours): a blank or comment line
-// begun in code, but not a line of a block comment or string.
-inline bool StandsBetweenRows(TextView line, LexState start) {
+// What alignment sees of a line: comment lines and a single blank line
+// between two code lines leave them neighbours, so that a table whose rows
+// are documented keeps its columns. A preprocessor line ("//! zinc",
+// "//! novjass", "//! textmacro") ends a table as code does: what follows
+// it may go another way.
+enum class RowShape : std::uint8_t { Blank, Comment, Code };
+
+inline RowShape RowShapeOf(TextView line) {
   const TextView t = TrimLeftView(line);
-  return start == LexState::Code && (t.empty() || (t.size() >= 2 && t[0] == u'/' && t[1] == u'/'));
+  if (t.empty()) return RowShape::Blank;
+  const bool comment = t.size() >= 2 && t[0] == u'/' && t[1] == u'/';
+  return comment && !(t.size() >= 3 && t[2] == u'!') ? RowShape::Comment : RowShape::Code;
 }
+
+// Whether a line an indenter leaves as it is may stand between two rows of
+// a table: a blank or comment line begun in code, but not a line of a block
+// comment or string.
+inline bool StandsBetweenRows(TextView line, LexState start) {
+  return start == LexState::Code && RowShapeOf(line) != RowShape::Code;
+}
+
+// The code row above the next line, for alignment: comment lines pass over
+// it, and so does one blank line, but not two in a row.
+struct RowAbove {
+  Text line;
+  bool blank = false;  // the last line passed was blank
+  // After a line that is not code.
+  void Passed(RowShape shape) {
+    if (shape == RowShape::Blank && blank) line.clear();
+    blank = shape == RowShape::Blank;
+  }
+};
 
 // The columns a line's leading blanks take, a tab counting as four.
 inline std::int64_t LeadWidth(TextView line) {

@@ -34,20 +34,6 @@ Marker RegionMarker(TextView line) {
   return Marker::None;
 }
 
-// What alignment sees of a line: comment lines and a single blank line
-// between two code lines leave them neighbours, so that a table whose rows
-// are documented keeps its columns. A preprocessor line ("//! zinc",
-// "//! novjass", "//! textmacro") ends a table as code does: what follows
-// it may go another way.
-enum class Shape : std::uint8_t { Blank, Comment, Code };
-
-Shape ShapeOf(TextView line) {
-  const TextView t = TrimLeftView(line);
-  if (t.empty()) return Shape::Blank;
-  const bool comment = t.size() >= 2 && t[0] == u'/' && t[1] == u'/';
-  return comment && !(t.size() >= 3 && t[2] == u'!') ? Shape::Comment : Shape::Code;
-}
-
 // Where an input line, or a piece of a Zinc line, goes.
 enum class Route : std::uint8_t { Keyword, Zinc, Foreign };
 
@@ -159,26 +145,26 @@ struct LineFormatter::Passes {
   // neighbour below, with the comment and blank pieces between them.
   void Handle(TextView piece, LineBreak brk, Route route, bool kept) {
     if (lookahead && route == Route::Zinc) {
-      const Shape shape = ShapeOf(piece);
+      const RowShape shape = RowShapeOf(piece);
       if (piecesHeld > 0) {
-        if (shape == Shape::Comment || (shape == Shape::Blank && !heldPiecesEndBlank)) {
+        if (shape == RowShape::Comment || (shape == RowShape::Blank && !heldPiecesEndBlank)) {
           HoldPiece(piece, brk, kept);
-          heldPiecesEndBlank = shape == Shape::Blank;
+          heldPiecesEndBlank = shape == RowShape::Blank;
           return;
         }
-        HandleHeldPieces(shape == Shape::Code ? piece : TextView());
+        HandleHeldPieces(shape == RowShape::Code ? piece : TextView());
       }
-      if (shape == Shape::Code) {
+      if (shape == RowShape::Code) {
         HoldPiece(piece, brk, kept);
         heldPiecesEndBlank = false;
         return;
       }
       HandleNow(piece, brk, route, kept);
-      PassedPiece(shape);
+      abovePiece.Passed(shape);
       return;
     }
     HandleHeldPieces({});
-    abovePiece.clear();
+    abovePiece.line.clear();
     HandleNow(piece, brk, route, kept);
   }
   void HoldPiece(TextView piece, LineBreak brk, bool kept) {
@@ -198,21 +184,16 @@ struct LineFormatter::Passes {
       blocks.SetLine(held.line);
       if (k > 0) {
         HandleNow(held.text, held.brk, Route::Zinc, held.kept);
-        PassedPiece(ShapeOf(held.text));
+        abovePiece.Passed(RowShapeOf(held.text));
         continue;
       }
-      braces.SetNeighbours(abovePiece, below);
+      braces.SetNeighbours(abovePiece.line, below);
       HandleNow(held.text, held.brk, Route::Zinc, held.kept);
       braces.SetNeighbours({}, {});
-      abovePiece.assign(held.text);
-      blankAbovePiece = false;
+      abovePiece.line.assign(held.text);
+      abovePiece.blank = false;
     }
     blocks.SetLine(line);
-  }
-  // Two blank pieces in a row end a table.
-  void PassedPiece(Shape shape) {
-    if (shape == Shape::Blank && blankAbovePiece) abovePiece.clear();
-    blankAbovePiece = shape == Shape::Blank;
   }
   void HandleNow(TextView piece, LineBreak brk, Route route, bool kept) {
     if (route == Route::Foreign) return Foreign(piece, brk);
@@ -365,15 +346,8 @@ struct LineFormatter::Passes {
   LineBreak heldBreak = LineBreak::Usual;
   HeldLines heldAfter;
   bool heldEndsBlank = false;
-  Text above;
-  bool blankAbove = false;  // the last line handed on was blank
+  RowAbove above;
   Route routed = Route::Keyword;  // where the last input line went
-  // After a line that is not code went through: two blank lines in a row
-  // end a table.
-  void Passed(Shape shape) {
-    if (shape == Shape::Blank && blankAbove) above.clear();
-    blankAbove = shape == Shape::Blank;
-  }
   // The Zinc pieces held back for alignment (a code piece, then comment and
   // blank pieces), and the code piece before them.
   struct HeldPiece {
@@ -385,8 +359,7 @@ struct LineFormatter::Passes {
   std::vector<HeldPiece> heldPieces;  // the first piecesHeld are held
   size_t piecesHeld = 0;
   bool heldPiecesEndBlank = false;
-  Text abovePiece;
-  bool blankAbovePiece = false;
+  RowAbove abovePiece;
   Text unit;
   HeldLines pending;  // comment lines, and blank lines after them
   UnitBuffer<char16_t> pendingBuffer;
@@ -432,16 +405,16 @@ LineFormatter::~LineFormatter() = default;
 void LineFormatter::Add(TextView line, LineBreak brk) {
   Passes& p = *passes_;
   if (!p.lookahead) return AddNow(line, brk);
-  const Shape shape = ShapeOf(line);
+  const RowShape shape = RowShapeOf(line);
   if (p.holding) {
-    if (shape == Shape::Comment || (shape == Shape::Blank && !p.heldEndsBlank)) {
+    if (shape == RowShape::Comment || (shape == RowShape::Blank && !p.heldEndsBlank)) {
       p.heldAfter.Hold(line, brk);
-      p.heldEndsBlank = shape == Shape::Blank;
+      p.heldEndsBlank = shape == RowShape::Blank;
       return;
     }
-    AddHeld(shape == Shape::Code ? line : TextView());
+    AddHeld(shape == RowShape::Code ? line : TextView());
   }
-  if (shape == Shape::Code) {
+  if (shape == RowShape::Code) {
     p.held.assign(line);
     p.heldBreak = brk;
     p.holding = true;
@@ -449,27 +422,27 @@ void LineFormatter::Add(TextView line, LineBreak brk) {
     return;
   }
   AddNow(line, brk);
-  p.Passed(shape);
+  p.above.Passed(shape);
 }
 
 void LineFormatter::AddHeld(TextView below) {
   Passes& p = *passes_;
   if (!p.holding) return;
   p.holding = false;
-  p.keywords.SetNeighbours(p.above, below);
+  p.keywords.SetNeighbours(p.above.line, below);
   AddNow(p.held, p.heldBreak);
   p.keywords.SetNeighbours({}, {});
   // A line of Zinc or of text that is not JASS ends a table of keyword
   // code (Zinc lines have neighbours of their own).
   if (p.routed == Route::Keyword) {
-    p.above.swap(p.held);
+    p.above.line.swap(p.held);
   } else {
-    p.above.clear();
+    p.above.line.clear();
   }
-  p.blankAbove = false;
+  p.above.blank = false;
   p.heldAfter.Release([&](TextView line, LineBreak brk) {
     AddNow(line, brk);
-    p.Passed(ShapeOf(line));
+    p.above.Passed(RowShapeOf(line));
   });
 }
 
