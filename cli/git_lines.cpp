@@ -232,7 +232,10 @@ const fs::path& TopOfWorkTree() {
 std::pair<fs::path, std::string> GitPlace(const fs::path& file) {
   const fs::path& top = TopOfWorkTree();
   std::error_code ec;
-  const fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  // The folder is resolved, the name is not: a symbolic link is a name of
+  // its own to git.
+  const fs::path absolute = fs::absolute(file, ec);
+  const fs::path full = fs::weakly_canonical(absolute.parent_path(), ec) / absolute.filename();
   if (!ec && !top.empty()) {
     const fs::path below = full.lexically_relative(top);
     if (!below.empty() && *below.begin() != ".." && below.is_relative())
@@ -249,6 +252,35 @@ std::optional<std::string> Blob(const fs::path& folder, const std::string& revis
   if (run.status != 0) return std::nullopt;
   return std::move(run.out);
 }
+
+// The mode and object git holds for a name relative to folder: in a
+// revision, or in the index where revision is empty; nothing where it holds
+// none.
+struct Entry {
+  std::string mode;
+  std::string object;
+  bool operator==(const Entry&) const = default;
+};
+std::optional<Entry> EntryOf(const fs::path& folder, const std::string& revision,
+                             const std::string& name) {
+  // ls-tree: "mode type object\tname\0"; ls-files -s: "mode object stage\tname\0".
+  const GitRun run =
+      revision.empty()
+          ? RunGit({"--literal-pathspecs", "-C", Utf8Of(folder), "ls-files", "-s", "-z", "--", name})
+          : RunGit({"--literal-pathspecs", "-C", Utf8Of(folder), "ls-tree", "-z", revision, "--",
+                    name});
+  const size_t tab = run.out.find('\t');
+  if (run.status != 0 || tab == std::string::npos) return std::nullopt;
+  const std::string head = run.out.substr(0, tab);
+  const size_t first = head.find(' ');
+  const size_t second = head.find(' ', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return std::nullopt;
+  const std::string object = revision.empty() ? head.substr(first + 1, second - first - 1)
+                                              : head.substr(second + 1);
+  return Entry{head.substr(0, first), object};
+}
+
+constexpr std::string_view kLinkMode = "120000";
 
 }  // namespace
 
@@ -271,6 +303,30 @@ std::optional<Error> ChangedLinesOf(const fs::path& file, std::string_view bytes
   }
   auto text = [&](std::string_view raw) { return asText ? asText(raw) : std::string(raw); };
   GitRun run;
+  // A symbolic link is a change of its own to git: the name it points by.
+  // Where that is unchanged, nothing is changed at this name (the target
+  // answers for its lines at its own); where it changed, all that the link
+  // reaches is new here.
+  std::error_code ec;
+  if (fs::is_symlink(file, ec)) {
+    if (!changes.staged) {
+      const std::optional<Entry> was = EntryOf(folder, changes.revision, name);
+      if (!was || was->mode != kLinkMode) {
+        changed.all = true;
+        return std::nullopt;
+      }
+      run = RunGit({"-C", Utf8Of(folder), "cat-file", "blob", was->object});
+      const fs::path now = fs::read_symlink(file, ec);
+      changed.all = ec || run.status != 0 || run.out != GenericUtf8Of(now);
+      return std::nullopt;
+    }
+    const std::optional<Entry> index = EntryOf(folder, "", name);
+    // A file staged over the link is judged as any staged file is.
+    if (index && index->mode == kLinkMode) {
+      changed.all = index != EntryOf(folder, "HEAD", name);
+      return std::nullopt;
+    }
+  }
   if (!changes.staged) {
     const GitRun known = RunGit({"-C", Utf8Of(folder), "rev-parse", "--verify",
                                  "--end-of-options", changes.revision + "^{commit}"});

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
       if (args.git)
         return UsageError("--changed and --staged read files that git knows, not standard input");
       const std::string name = args.stdinPath.empty() ? "<stdin>" : args.stdinPath;
-      inputs.push_back({name, {}, args.stdinPath.empty() ? fs::path() : PathOf(args.stdinPath)});
+      inputs.push_back({name, {}, args.stdinPath.empty() ? fs::path() : PathOf(args.stdinPath), {}});
       continue;
     }
     std::error_code ec;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
       walked = true;
       std::vector<FolderProblem> problems;
       const std::vector<fs::path> files = ScriptFilesIn(PathOf(path), args.excludes, problems);
-      for (const fs::path& file : files) inputs.push_back({NameInFolder(path, file), file, file});
+      for (const fs::path& file : files) inputs.push_back({NameInFolder(path, file), file, file, {}});
       // A folder named for formatting that holds nothing to format is most
       // often the wrong folder.
       if (files.empty() && problems.empty()) {
@@ -110,18 +111,32 @@ int main(int argc, char** argv) {
         badPath = true;
       }
     } else {
-      inputs.push_back({path, PathOf(path), PathOf(path)});
+      inputs.push_back({path, PathOf(path), PathOf(path), {}});
     }
   }
-  // A file reached through two names (hard links, a folder named twice) is
-  // formatted once: rewriting it through one name would make the other
-  // look changed since it was read.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::erase_if(inputs, [&](const Input& input) {
-    if (input.path.empty()) return false;
-    const auto key = FileKeyOf(input.path);
-    return key && !seen.insert(*key).second;
-  });
+  // A file reached through two names (hard links, symbolic links, a folder
+  // named twice) is written once: rewriting it through one name would make
+  // the other look changed since it was read. In a git-aware run each name
+  // counts its own changes, as git does: a check judges every name, and a
+  // rewrite takes the changes of all of the file's names.
+  if (!args.git || args.mode == Mode::InPlace) {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, size_t> first;
+    std::vector<Input> kept;
+    for (Input& input : inputs) {
+      const auto key = input.path.empty() ? std::nullopt : FileKeyOf(input.path);
+      if (!key) {
+        kept.push_back(std::move(input));
+        continue;
+      }
+      const auto [at, added] = first.emplace(*key, kept.size());
+      if (added) {
+        kept.push_back(std::move(input));
+      } else {
+        kept[at->second].aliases.push_back(std::move(input.path));
+      }
+    }
+    inputs = std::move(kept);
+  }
   if (args.mode == Mode::Print && (inputs.size() > 1 || args.paths.size() > 1))
     return UsageError("several inputs need -i, --check or --diff");
   if (!args.lines.empty() && inputs.size() != 1) return UsageError("--lines takes one input");

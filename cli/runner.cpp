@@ -357,6 +357,15 @@ Handled Worker::HandleAsText(const Input& input) {
         handled.err = Line(input.name, error->message);
         return handled;
       }
+      for (const std::filesystem::path& alias : input.aliases) {
+        ChangedLines more;
+        if (const auto error = ChangedLinesOf(alias, bytes, *args_.git, judgeStaged, asText, more)) {
+          handled.err = Line(input.name, error->message);
+          return handled;
+        }
+        changed.all = changed.all || more.all;
+        changed.lines.insert(changed.lines.end(), more.lines.begin(), more.lines.end());
+      }
       // No line changed: a range past every line formats none.
       if (!changed.all)
         job->SetLines(changed.lines.empty() ? std::vector<LineRange>{{SIZE_MAX, SIZE_MAX}}

@@ -19,6 +19,8 @@ struct Input {
   std::string name;              // as shown in messages and diffs
   std::filesystem::path path;    // empty for standard input
   std::filesystem::path lookup;  // where .editorconfig is looked for; empty: nowhere
+  // Other names of the same file, whose changes a git-aware run adds.
+  std::vector<std::filesystem::path> aliases;
 };
 
 // The settings a file is formatted with: its .editorconfig's (unless

@@ -5,7 +5,6 @@
 #endif
 
 #include <algorithm>
-#include <set>
 
 #include "paths.h"
 
@@ -125,7 +124,8 @@ std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
     problems.push_back({folder, {"cannot read folder: " + ec.message()}});
     return files;
   }
-  std::set<fs::path> seen;
+  // Every name is listed, sorted below so that the order is the same on
+  // every file system; what two names of one file come to is the caller's.
   std::vector<fs::path> pending{folder};
   while (!pending.empty()) {
     const fs::path current = std::move(pending.back());
@@ -142,7 +142,7 @@ std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
       if (!IsScriptName(entry.path()) || !entry.is_regular_file(entryError)) continue;
       const fs::path real = fs::canonical(entry.path(), entryError);
       if (entryError || (entry.is_symlink(entryError) && !IsInside(real, root))) continue;
-      if (seen.insert(real).second) files.push_back(entry.path());
+      files.push_back(entry.path());
     }
     if (ec) problems.push_back({current, {"cannot read folder: " + ec.message()}});
     ec.clear();

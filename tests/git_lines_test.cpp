@@ -181,6 +181,52 @@ TEST_F(GitTree, GitRunsAtTheTopOfTheUsersWorkTree) {
   EXPECT_EQ(gitDir.status, 0) << gitDir.out << gitDir.err;
 }
 
+// A tracked symbolic link is a name of its own to git: its change is the
+// name it points by. Each name is decided by its own changes, whichever
+// the file system lists first.
+TEST_F(GitTree, EachNameOfALinkedFileCountsItsOwnChanges) {
+  const std::string changed =
+      "function f takes nothing returns nothing\ncall a(1,2)\ncall b(3,9)\nendfunction\n";
+  // The names sort links first, then targets, and the other way round.
+  Put("t1.j", kUnformatted);
+  Put("t2.j", kUnformatted);
+  Put("z3.j", kUnformatted);
+  Put("z4.j", kUnformatted);
+  fs::create_symlink("t1.j", root / "l1.j");
+  fs::create_symlink("t2.j", root / "l2.j");
+  fs::create_symlink("z3.j", root / "a3.j");
+  fs::create_symlink("z4.j", root / "a4.j");
+  Git("add .");
+  Git("commit -q -m links");
+  // Targets changed behind unchanged links; links pointed elsewhere at
+  // unchanged targets.
+  Put("t1.j", changed);
+  Put("z3.j", changed);
+  fs::remove(root / "l2.j");
+  fs::create_symlink("b.j", root / "l2.j");
+  fs::remove(root / "a4.j");
+  fs::create_symlink("b.j", root / "a4.j");
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  const Result check = Run("--changed --check .");
+  Git("add -A");
+  const Result staged = Run("--staged --check .");
+  fs::current_path(before);
+  const std::string expected = "./a4.j\n./l2.j\n./t1.j\n./z3.j\n";
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_EQ(check.out, expected);
+  EXPECT_EQ(staged.out, expected);
+  // A rewrite takes the changes of every name of the file: b.j, unchanged,
+  // is all new through the links that now point at it.
+  EXPECT_EQ(Run("--changed -i " + Quote(root)).status, 0);
+  EXPECT_EQ(ReadFile(root / "t1.j"),
+            "function f takes nothing returns nothing\ncall a(1,2)\n    call b(3, 9)\n"
+            "endfunction\n");
+  EXPECT_EQ(ReadFile(root / "b.j"), "function f takes nothing returns nothing\n    call a(1, 2)\n"
+                                    "    call b(3, 4)\nendfunction\n");
+  EXPECT_EQ(ReadFile(root / "t2.j"), kUnformatted);
+}
+
 TEST_F(ScriptTree, OutsideARepositoryGitSaysWhy) {
   if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "git is missing";
   const Result r = Run("--changed " + Quote(Put("a.j", kScript)));
