@@ -147,6 +147,17 @@ file="$work/diff-lines.j"
 "$tool" shape diff-lines "$file" 196000
 read -r t m < <(measure "$fmt" --diff "$file")
 row "--diff on $(wc -l < "$file") crafted lines" "$file" "$t" "$m"
+# A settings file made to stall a glob matcher that backtracks: 100 small
+# files under a section of 400 "*" that nearly matches their long paths.
+folder="$work/$(printf 'd%.0s' {1..120})/$(printf 'e%.0s' {1..120})"
+mkdir -p "$folder"
+{ echo "root = true"; printf '[%s/]\nindent_size = 2\n' "$(printf '*%.0s' {1..400})"; } > "$folder/.editorconfig"
+for ((k = 0; k < 100; ++k)); do
+  printf 'function f%d takes nothing returns nothing\ncall g()\nendfunction\n' "$k" > "$folder/$k.j"
+done
+read -r t m < <(measure bash -c "'$fmt' --check '$folder' 2>/dev/null; true")
+awk -v t="$t" -v mem="$m" 'BEGIN {
+  printf "%-44s %8.3f s %9.1f MB %11.2f ms a file\n", "--check of 100 files, a section of 400 *", t, mem / 1024, t * 10 }'
 file="$work/generated-jass.j"
 read -r t m < <(measure "$fmt" "$file")
 row "generated 40 MB, UTF-8, named" "$file" "$t" "$m"

@@ -1,6 +1,5 @@
 #include "file_settings.h"
 
-#include <editorconfig/editorconfig.h>
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -20,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "editorconfig.h"
 #include "paths.h"
 
 namespace kovrel::cli {
@@ -33,40 +33,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// What a folder's .editorconfig is: absent, fit to be read (and whether it
-// says root = true), or an error.
+// What a folder's .editorconfig is: absent (no sections), read, or an
+// error.
 struct ConfigFile {
   std::optional<Error> error;
-  bool root = false;
-  size_t properties = 0;  // key = value lines
-  // Where each setting stands: its line, and key = value lower-cased, so
-  // that a message can name the line that chose an encoding or holds a
-  // value that cannot be used.
-  std::vector<std::pair<size_t, std::string>> settings;
+  EditorConfigText text;
 };
 
-// Reads what the checks need of a settings file: whether the lines before
-// the first section say root = true, and where the encoding keys stand.
-void Skim(std::string_view text, ConfigFile& file) {
-  size_t at = 0;
-  bool preamble = true;
-  for (size_t number = 1; at < text.size(); ++number) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    std::string line = Lower(std::string(text.substr(at, end - at)));
-    at = end + 1;
-    line.erase(0, line.find_first_not_of(" \t\r"));
-    line.erase(line.find_last_not_of(" \t\r") + 1);
-    if (line.starts_with("[")) preamble = false;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::string key = line.substr(0, equals);
-    std::string value = line.substr(equals + 1);
-    key.erase(key.find_last_not_of(" \t") + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    if (preamble && key == "root" && value == "true") file.root = true;
-    ++file.properties;
-    file.settings.emplace_back(number, key + " = " + value);
-  }
+// Reads a settings file's text; a line that is not EditorConfig is an error
+// that names it.
+void Read(std::string_view text, const std::string& shown, ConfigFile& file) {
+  file.text = ReadEditorConfigText(text);
+  if (file.text.errorLine != 0)
+    file.error = Error{shown + ":" + std::to_string(file.text.errorLine) +
+                       ": cannot be read as an .editorconfig file"};
 }
 
 // Looks at the .editorconfig in folder without ever blocking: a FIFO, a
@@ -102,7 +82,7 @@ ConfigFile LookAt(const fs::path& folder) {
     file.error = Error{shown + ": cannot be read"};
     return file;
   }
-  Skim(bytes.str(), file);
+  Read(bytes.str(), shown, file);
   return file;
 }
 #else
@@ -141,6 +121,15 @@ ConfigFile LookAt(const fs::path& folder) {
     file.error = Error{shown + ": cannot be read: " + std::strerror(errno)};
     return file;
   }
+  // What was opened must be what was looked at: a FIFO swapped in between
+  // would read as an empty file.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
+      opened.st_dev != info.st_dev) {
+    ::close(fd);
+    file.error = Error{shown + ": changed while it was read; run again"};
+    return file;
+  }
   std::string text(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   while (done < text.size()) {
@@ -156,7 +145,7 @@ ConfigFile LookAt(const fs::path& folder) {
     return file;
   }
   text.resize(done);
-  Skim(text, file);
+  Read(text, shown, file);
   return file;
 }
 #endif
@@ -164,46 +153,43 @@ ConfigFile LookAt(const fs::path& folder) {
 // The folders' .editorconfig files, each looked at once in a run.
 class ConfigFiles {
  public:
-  // The first .editorconfig that cannot be read, from file's folder up to
-  // the one that says root = true, or too many settings in them all: the
-  // library's time grows with the square of their number, for every file.
-  std::optional<Error> ProblemFor(const fs::path& file) {
+  // The .editorconfig files that apply to file, from its folder up to the
+  // one that says root = true, nearest first; or the first that cannot be
+  // read, or too many settings in them all (more than a team writes, and
+  // each file is matched against every section).
+  std::optional<Error> Chain(const fs::path& file,
+                             std::vector<std::pair<fs::path, std::shared_ptr<const ConfigFile>>>& chain) {
     constexpr size_t kMostProperties = 1000;
     size_t properties = 0;
+    size_t sections = 0;
     for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
-      const ConfigFile config = Of(folder);
-      if (config.error) return config.error;
-      properties += config.properties;
-      if (properties > kMostProperties) {
+      std::shared_ptr<const ConfigFile> config = Of(folder);
+      if (config->error) return config->error;
+      properties += config->text.properties;
+      sections += config->text.sections.size();
+      if (properties > kMostProperties || sections > kMostProperties) {
         return Error{Utf8Of(folder / ".editorconfig") + ": more than " +
                      std::to_string(kMostProperties) +
-                     " settings with the files below it, so not read as settings"};
+                     (properties > kMostProperties ? " settings" : " sections") +
+                     " with the files below it, so not read as settings"};
       }
-      if (config.root || folder == folder.root_path() || folder.empty()) return std::nullopt;
-    }
-  }
-
-  // Where the nearest setting "key = value" for file stands, as FILE:LINE.
-  std::string Where(const fs::path& file, const std::string& setting) {
-    for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
-      const ConfigFile config = Of(folder);
-      for (auto it = config.settings.rbegin(); it != config.settings.rend(); ++it) {
-        if (it->second == setting)
-          return Utf8Of(folder / ".editorconfig") + ":" + std::to_string(it->first);
-      }
-      if (config.root || folder == folder.root_path() || folder.empty()) return ".editorconfig";
+      const bool root = config->text.root;
+      if (!config->text.sections.empty()) chain.emplace_back(folder, std::move(config));
+      if (root || folder == folder.root_path() || folder.empty()) return std::nullopt;
     }
   }
 
  private:
   // What is known of a folder's .editorconfig, looked at again when the file
   // changed (the language server runs for a whole editing session).
-  ConfigFile Of(const fs::path& folder) {
+  std::shared_ptr<const ConfigFile> Of(const fs::path& folder) {
     const Stamp stamp = StampOf(folder / ".editorconfig");
     const std::lock_guard lock(mutex_);
     auto found = files_.find(folder);
     if (found == files_.end() || !(found->second.stamp == stamp)) {
-      found = files_.insert_or_assign(folder, Seen{stamp, LookAt(folder)}).first;
+      found = files_.insert_or_assign(
+                        folder, Seen{stamp, std::make_shared<const ConfigFile>(LookAt(folder))})
+                  .first;
     }
     return found->second.file;
   }
@@ -260,7 +246,7 @@ class ConfigFiles {
 #endif
   struct Seen {
     Stamp stamp;
-    ConfigFile file;
+    std::shared_ptr<const ConfigFile> file;
   };
 
   std::mutex mutex_;
@@ -322,77 +308,58 @@ std::optional<std::u16string> IndentUnitOf(const std::string& indent) {
   return std::u16string(static_cast<size_t>(width), u' ');
 }
 
-namespace {
-
-// The name the EditorConfig library opens the files by: it takes a char
-// string, which Windows reads in the ANSI code page. A folder whose name has
-// no form there is given by its short (8.3) name; the file's own name stays
-// whole, as the library matches it against the sections.
-std::string LibraryName(const fs::path& full) {
-#if defined(_WIN32)
-  auto ansi = [](const std::wstring& name, std::string& out) {
-    BOOL lossy = FALSE;
-    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr,
-                                           0, nullptr, &lossy);
-    if (size <= 0 || lossy) return false;
-    out.resize(static_cast<size_t>(size));
-    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, out.data(), size, nullptr,
-                          &lossy);
-    out.pop_back();  // the NUL
-    return !lossy;
-  };
-  std::string out;
-  if (ansi(full.native(), out)) return out;
-  const std::wstring folder = full.parent_path().native();
-  std::wstring shortFolder(folder.size() + 1, L'\0');
-  const DWORD length = ::GetShortPathNameW(folder.c_str(), shortFolder.data(),
-                                           static_cast<DWORD>(shortFolder.size()));
-  if (length > 0 && length < shortFolder.size()) {
-    shortFolder.resize(length);
-    if (ansi((fs::path(shortFolder) / full.filename()).native(), out)) return out;
-  }
-  return Utf8Of(full);
-#else
-  return full.string();
-#endif
-}
-
-}  // namespace
-
 std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settings) {
   std::error_code ec;
   const fs::path full = fs::absolute(file, ec).lexically_normal();
   if (ec) return Error{"cannot look for .editorconfig: " + ec.message()};
-  // A settings file that is there but cannot be read would be taken as
-  // absent by the library (a kovrel_skip in it ignored), and a FIFO would
-  // hang it.
+  // Each settings file is read once, from bytes looked at before: one that
+  // is there but cannot be read is an error (a kovrel_skip in it would be
+  // missed), and nothing opens it again by name, where a FIFO put in its
+  // place would hang the run.
   static ConfigFiles configs;
-  if (auto problem = configs.ProblemFor(full)) return problem;
-  const std::unique_ptr<void, int (*)(editorconfig_handle)> handle(editorconfig_handle_init(),
-                                                                   editorconfig_handle_destroy);
-  const std::string name = LibraryName(full);
-  const int status = editorconfig_parse(name.c_str(), handle.get());
-  if (status > 0) {
-    return Error{std::string(editorconfig_handle_get_err_file(handle.get())) + ":" +
-                 std::to_string(status) + ": cannot be read as an .editorconfig file"};
+  std::vector<std::pair<fs::path, std::shared_ptr<const ConfigFile>>> chain;
+  if (auto problem = configs.Chain(full, chain)) return problem;
+  // The keys of the sections that match, a nearer file's and a later
+  // section's word winning, each with where it stands.
+  struct Setting {
+    std::string key;
+    std::string value;
+    const fs::path* folder;
+    size_t line;
+  };
+  std::vector<Setting> matched;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const std::string below = GenericUtf8Of(full.lexically_relative(it->first));
+    for (const EditorConfigText::Section& section : it->second->text.sections) {
+      if (!section.glob.Matches(below)) continue;
+      for (const EditorConfigText::Property& property : section.properties) {
+        const auto same = std::find_if(matched.begin(), matched.end(),
+                                       [&](const Setting& s) { return s.key == property.key; });
+        const Setting setting{property.key, property.value, &it->first, property.line};
+        if (same == matched.end()) {
+          matched.push_back(setting);
+        } else {
+          *same = setting;
+        }
+      }
+    }
   }
-  if (status < 0) return Error{std::string(".editorconfig: ") + editorconfig_get_error_msg(status)};
+  auto where = [](const Setting& setting) {
+    return Utf8Of(*setting.folder / ".editorconfig") + ":" + std::to_string(setting.line);
+  };
 
   std::optional<std::string> style, size, tabWidth, charset;
   FileSettings found;
-  const int count = editorconfig_handle_get_name_value_count(handle.get());
-  for (int i = 0; i < count; ++i) {
-    const char* rawName = nullptr;
-    const char* rawValue = nullptr;
-    editorconfig_handle_get_name_value(handle.get(), i, &rawName, &rawValue);
-    const std::string name = Lower(rawName);
-    const std::string value = rawValue;
+  std::string encodingFrom;
+  std::string charsetFrom;
+  for (const Setting& setting : matched) {
+    const std::string& name = setting.key;
+    const std::string& value = setting.value;
     // "unset" takes a key's effect away, as if it were not there.
     if (Lower(value) == "unset") continue;
     // A value that cannot be used, named where it stands.
     auto bad = [&](const std::string& expected) {
-      return Error{configs.Where(full, name + " = " + Lower(value)) + ": " + name + " = " + value +
-                   ": " + expected};
+      return Error{where(setting) + ": " + name + " = " + value + ": " + expected};
     };
     // A key that takes one of two words, the first for true.
     auto either = [&](std::optional<bool>& target, const std::string& yes,
@@ -435,6 +402,7 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       error = oneOf(found.eol, {{"lf", Eol::Lf}, {"crlf", Eol::CrLf}, {"cr", Eol::Cr}});
     } else if (name == "charset") {
       charset = Lower(value);
+      charsetFrom = where(setting);
       if (*charset != "utf-8" && *charset != "utf-8-bom" && *charset != "latin1" &&
           *charset != "utf-16be" && *charset != "utf-16le")
         error = bad("utf-8, utf-8-bom, latin1, utf-16be or utf-16le");
@@ -452,6 +420,7 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
       error = flag(found.skip);
     } else if (name == "kovrel_encoding") {
       found.encoding = value;
+      encodingFrom = where(setting);
     } else if (name == "kovrel_align") {
       using Alignment = Style::Alignment;
       error = oneOf(
@@ -494,13 +463,13 @@ std::optional<Error> ReadEditorConfig(const fs::path& file, FileSettings& settin
   // Our own key names any encoding; of the standard ones these are ours to
   // read (utf-8 keeps a byte-order mark that is there).
   if (found.encoding) {
-    found.encodingFrom = configs.Where(full, "kovrel_encoding = " + Lower(*found.encoding));
+    found.encodingFrom = encodingFrom;
   } else if (charset) {
     if (*charset == "utf-8" || *charset == "utf-8-bom") found.encoding = *charset;
     if (*charset == "latin1") found.encoding = "ISO-8859-1";
     if (*charset == "utf-16be") found.encoding = "UTF-16BE";
     if (*charset == "utf-16le") found.encoding = "UTF-16LE";
-    if (found.encoding) found.encodingFrom = configs.Where(full, "charset = " + *charset);
+    if (found.encoding) found.encodingFrom = charsetFrom;
   }
   settings.FillFrom(found);
   return std::nullopt;

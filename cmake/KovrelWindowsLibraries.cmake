@@ -1,16 +1,7 @@
 # The libraries of the Windows build, from the prefix scripts/windows-deps.sh
 # fills (KOVREL_WINDOWS_PREFIX, also searched through the toolchain file).
-find_path(KOVREL_EDITORCONFIG_INCLUDE editorconfig/editorconfig.h REQUIRED)
-find_library(KOVREL_EDITORCONFIG_LIBRARY NAMES libeditorconfig.a REQUIRED)
-find_library(KOVREL_PCRE2_LIBRARY NAMES libpcre2-8.a REQUIRED)
 find_path(KOVREL_NLOHMANN_INCLUDE nlohmann/json.hpp REQUIRED)
 
-add_library(kovrel_editorconfig INTERFACE)
-target_include_directories(kovrel_editorconfig INTERFACE ${KOVREL_EDITORCONFIG_INCLUDE})
-# The library finds a file's folder with PathIsRelative (shlwapi).
-target_link_libraries(kovrel_editorconfig INTERFACE ${KOVREL_EDITORCONFIG_LIBRARY}
-  ${KOVREL_PCRE2_LIBRARY} shlwapi)
-set(KOVREL_EDITORCONFIG kovrel_editorconfig)
 set(KOVREL_ICU "")
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)

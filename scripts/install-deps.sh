@@ -11,7 +11,7 @@
 set -euo pipefail
 
 what=${1:-test}
-run=(cmake g++ make qt6-base-dev libicu-dev libeditorconfig-dev nlohmann-json3-dev
+run=(cmake g++ make qt6-base-dev libicu-dev nlohmann-json3-dev
      # a font with the metrics the window is laid out for
      fonts-wine)
 test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
@@ -25,9 +25,8 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # diffs applied as users apply them
       patch)
 # MinGW-w64 with POSIX threads, Wine to run what it builds, NSIS for the
-# installer; Debian's sources of what it has no MinGW build of (EditorConfig,
-# PCRE2: apt-get source; GoogleTest: its source package); xdotool presses
-# the window's buttons in the end-to-end test.
+# installer; GoogleTest's sources (its source package), which Debian has no
+# MinGW build of; xdotool presses the window's buttons in the end-to-end test.
 windows=(g++-mingw-w64-x86-64-posix wine64 nsis googletest nlohmann-json3-dev cmake make
          xvfb xauth xclip xdotool patch git)
 case $what in
@@ -51,7 +50,7 @@ else
   cat >&2 <<MSG
 kovrel: this is not a Debian-like system, so nothing was installed.
 Install by hand: CMake 3.25 or newer, a C++20 compiler (g++ 12 or clang 14),
-make, Qt 6 Widgets, ICU, EditorConfig and nlohmann JSON (development files);
+make, Qt 6 Widgets, ICU and nlohmann JSON (development files);
 for the tests GoogleTest, Xvfb, xauth, xclip, desktop-file-utils, AppStream,
 man-db and Neovim; for
 the benchmarks Google Benchmark and valgrind; for the fuzzer and sanitizer
@@ -60,15 +59,9 @@ MSG
   exit 0
 fi
 
-# apt-get source needs the sources' index as well as the packages'.
-needs_sources=false
-if [[ $what == windows ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  needs_sources=true
-fi
+[[ ${#missing[@]} -eq 0 ]] && exit 0
 
-[[ ${#missing[@]} -eq 0 && $needs_sources == false ]] && exit 0
-
-[[ ${#missing[@]} -eq 0 ]] || echo "kovrel: installing missing packages: ${missing[*]}"
+echo "kovrel: installing missing packages: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   if command -v sudo >/dev/null 2>&1; then
@@ -79,17 +72,5 @@ if [[ $(id -u) -ne 0 ]]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-if [[ $needs_sources == true ]]; then
-  # The same archive and suites as the packages, for their sources.
-  echo "kovrel: adding Debian's source index (deb-src) for apt-get source"
-  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  "${sudo[@]}" tee /etc/apt/sources.list.d/kovrel-sources.sources >/dev/null <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $release $release-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-fi
 "${sudo[@]}" apt-get update -qq
-[[ ${#missing[@]} -eq 0 ]] || "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -10,10 +10,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <new>
+#include <thread>
 
 #include "cli_support.h"
 #include "file_reading.h"
@@ -250,6 +252,18 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
       {"100,000 keys in less",
        [&](const fs::path& folder) { WriteFile(folder / ".editorconfig", lines100k); }, ascii,
        ".editorconfig: more than 1000 settings with the files below it"},
+      {"a line that is no setting",
+       [](const fs::path& folder) {
+         WriteFile(folder / ".editorconfig", "root = true\n[*]\nindent_size = 2\nindent_style\n");
+       },
+       ascii, ".editorconfig:4: cannot be read as an .editorconfig file"},
+      {"2,000 sections",
+       [](const fs::path& folder) {
+         std::string text = "root = true\n";
+         for (int i = 0; i < 2000; ++i) text += "[" + std::to_string(i) + ".j]\n";
+         WriteFile(folder / ".editorconfig", text);
+       },
+       ascii, ".editorconfig: more than 1000 sections with the files below it"},
       {"charset = utf-16le over ASCII",
        [](const fs::path& folder) {
          WriteFile(folder / ".editorconfig",
@@ -280,18 +294,59 @@ TEST_F(ScriptTree, SettingsThatCannotBeTrustedLeaveTheFilesAlone) {
     }
   }
   // The line that names the encoding is named.
-  const Result r = Run(Quote(root / "7" / "x.j"));
-  EXPECT_TRUE(Contains(r.err, (root / "7" / ".editorconfig").string() + ":4)")) << r.err;
+  const Result r = Run(Quote(root / "9" / "x.j"));
+  EXPECT_TRUE(Contains(r.err, (root / "9" / ".editorconfig").string() + ":4)")) << r.err;
   // A byte-order mark says what the file is, whatever the settings say.
-  WriteFile(root / "7" / ".editorconfig", "root = true\n[*]\ncharset = utf-16be\n");
-  WriteFile(root / "7" / "x.j", "\xFF\xFE" + le);
-  const Result marked = Run("-i --no-signature " + Quote(root / "7" / "x.j"));
+  WriteFile(root / "9" / ".editorconfig", "root = true\n[*]\ncharset = utf-16be\n");
+  WriteFile(root / "9" / "x.j", "\xFF\xFE" + le);
+  const Result marked = Run("-i --no-signature " + Quote(root / "9" / "x.j"));
   EXPECT_EQ(marked.status, 0) << marked.err;
   std::string expected = "\xFF\xFE";
   for (char c :
        std::string("function f takes nothing returns nothing\n    call g(1, 2)\nendfunction\n"))
     expected += std::string{c, '\0'};
-  EXPECT_EQ(ReadFile(root / "7" / "x.j"), expected);
+  EXPECT_EQ(ReadFile(root / "9" / "x.j"), expected);
+}
+
+// A settings file swapped between a file and a FIFO while runs look at it,
+// again and again: no run waits on it, each file is formatted or named
+// with why not. (Before, the look and the open were two steps, and one run
+// in a few hung for ever in the open.)
+TEST_F(ScriptTree, NoRunWaitsOnASettingsFileSwappedForAFifo) {
+  const fs::path folder = root / "swapped";
+  fs::create_directories(folder);
+  for (int i = 0; i < 40; ++i) Put("swapped/" + std::to_string(i) + ".j", kScript);
+  WriteFile(root / "settings", "[*]\nindent_size = 2\n");
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0644), 0);
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const fs::path next = folder / ".editorconfig.next";
+    for (bool fifo = false; !done; fifo = !fifo) {
+      std::error_code ec;
+      fs::remove(next, ec);
+      fs::create_symlink(root / (fifo ? "fifo" : "settings"), next, ec);
+      fs::rename(next, folder / ".editorconfig", ec);
+    }
+  });
+  const std::string command = "timeout 20 '" + kovrel::test::ProgramUnderTest() + "' --check " +
+                              Quote(folder) + " > /dev/null 2> " + Quote(root / "err");
+  for (int run = 0; run < 10; ++run) {
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    ASSERT_NE(WEXITSTATUS(raw), 124) << "a run waited on the settings file";
+    const std::string err = ReadFile(root / "err");
+    for (size_t at = 0; at < err.size();) {
+      const size_t end = err.find('\n', at);
+      const std::string line = err.substr(at, end - at);
+      at = end + 1;
+      const bool known = Contains(line, ".editorconfig: a FIFO, not a settings file") ||
+                         Contains(line, ".editorconfig: changed while it was read") ||
+                         Contains(line, "would change") || line == "could not be formatted:";
+      EXPECT_TRUE(known) << line;
+    }
+  }
+  done = true;
+  swapper.join();
 }
 
 #if defined(__has_feature)

@@ -13,7 +13,7 @@
 # - git: Wine's Windows has no git.exe;
 # - ICU's names of encodings (ibm-943): Windows names its code pages;
 # - messages that quote the system's error text or the .editorconfig path
-#   as the library writes it (Z:\...), and a document whose .editorconfig is
+#   as Windows writes it (Z:\...), and a document whose .editorconfig is
 #   found by its Linux path.
 set -euo pipefail
 linux_build=${1:?usage: $0 LINUX_BUILD KOVREL_FORMAT_EXE}
@@ -40,6 +40,7 @@ excluded=(
   ScriptTree.OnlyRegularFilesAreRewritten
   ScriptTree.FoldersThatCannotBeReadOrWrittenAreNamedAndTheRestGoesOn
   ScriptTree.SettingsThatCannotBeTrustedLeaveTheFilesAlone
+  ScriptTree.NoRunWaitsOnASettingsFileSwappedForAFifo
   ScriptTree.AWriteThroughCutShortLeavesTheOldTextNamed
   ScriptTree.OutsideARepositoryGitSaysWhy
   ScriptTree.StandardKeysReadAsEditorConfigReadsThem
