@@ -3,8 +3,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
+#include "windows_system.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,37 +51,50 @@ void Read(std::string_view text, const std::string& shown, ConfigFile& file) {
 // Looks at the .editorconfig in folder without ever blocking: a FIFO, a
 // device or a file that never ends is refused before it is opened.
 #if defined(_WIN32)
+// Through the long name (past 260 characters, where the C runtime's calls
+// stop) and one handle: what is read is what was looked at.
 ConfigFile LookAt(const fs::path& folder) {
-  constexpr std::uintmax_t kLargest = 1 << 20;
+  constexpr std::uint64_t kLargest = 1 << 20;
   const fs::path path = folder / ".editorconfig";
   const std::string shown = Utf8Of(path);
   ConfigFile file;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return file;
-  if (ec) {
-    file.error = Error{shown + ": cannot be looked at: " + ec.message()};
+  const HANDLE handle = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      file.error = Error{shown + ": cannot be read: " + ErrorText(error)};
+    } else if (::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // The name is there (a link's own attributes) but leads nowhere.
+      file.error = Error{shown + ": a symbolic link to nothing"};
+    }
     return file;
   }
-  if (status.type() != fs::file_type::regular) {
-    file.error =
-        Error{shown + ": " + (status.type() == fs::file_type::directory ? "a folder" : "a device") +
-              ", not a settings file"};
-    return file;
-  }
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > kLargest) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::string text;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    file.error = Error{shown + ": cannot be looked at: " + LastErrorText()};
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    file.error = Error{shown + ": a folder, not a settings file"};
+  } else if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    file.error = Error{shown + ": a device, not a settings file"};
+  } else if ((std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow) > kLargest) {
     file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
-    return file;
+  } else {
+    text.resize(info.nFileSizeLow);
+    size_t done = 0;
+    DWORD got = 0;
+    while (done < text.size() &&
+           ::ReadFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &got,
+                      nullptr) &&
+           got > 0)
+      done += got;
+    if (done < text.size() && done == 0) file.error = Error{shown + ": cannot be read"};
+    text.resize(done);
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (!in || !(bytes << in.rdbuf())) {
-    if (size == 0 && in) return file;
-    file.error = Error{shown + ": cannot be read"};
-    return file;
-  }
-  Read(bytes.str(), shown, file);
+  ::CloseHandle(handle);
+  if (!file.error) Read(text, shown, file);
   return file;
 }
 #else
@@ -197,21 +209,23 @@ class ConfigFiles {
   // The file as the system describes it, and what it points to.
 #if defined(_WIN32)
   struct Stamp {
-    int error = 0;
-    fs::file_type type = fs::file_type::none;
-    std::uintmax_t size = 0;
-    fs::file_time_type changed{};
+    unsigned long error = 0;
+    unsigned long attributes = 0;
+    std::uint64_t size = 0;
+    std::uint64_t changed = 0;
     bool operator==(const Stamp& other) const = default;
   };
   static Stamp StampOf(const fs::path& path) {
     Stamp stamp;
-    std::error_code ec;
-    stamp.type = fs::status(path, ec).type();
-    stamp.error = ec.value();
-    if (stamp.type == fs::file_type::regular) {
-      stamp.size = fs::file_size(path, ec);
-      stamp.changed = fs::last_write_time(path, ec);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) {
+      stamp.error = ::GetLastError();
+      return stamp;
     }
+    stamp.attributes = data.dwFileAttributes;
+    stamp.size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+    stamp.changed = std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
+                    data.ftLastWriteTime.dwLowDateTime;
     return stamp;
   }
 #else

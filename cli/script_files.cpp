@@ -1,6 +1,10 @@
 #include "script_files.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "windows_system.h"
+#else
 #include <fnmatch.h>
 #endif
 
@@ -114,14 +118,108 @@ bool Excluded(const fs::path& path, const fs::path& folder,
 
 }  // namespace
 
+namespace {
+
+// One name in a folder, as the walk needs it.
+struct FolderEntry {
+  fs::path path;
+  bool folder = false;
+  bool link = false;
+  bool regular = false;  // what a link leads to, for a link
+};
+
+#if defined(_WIN32)
+// The full name a file or folder has once links and junctions are followed,
+// without the \\?\ prefix; empty where it has none (ec says why).
+fs::path RealPath(const fs::path& path, std::error_code& ec) {
+  const HANDLE handle =
+      ::CreateFileW(LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    return {};
+  }
+  std::wstring name(32768, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(),
+                                                   static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  ::CloseHandle(handle);
+  // Wine gives no final name past 260 characters: the full name stands in.
+  if (length == 0 || length >= name.size()) {
+    name = LongPath(path);
+  } else {
+    name.resize(length);
+  }
+  if (name.starts_with(L"\\\\?\\UNC\\")) return fs::path(L"\\\\" + name.substr(8));
+  if (name.starts_with(L"\\\\?\\")) return fs::path(name.substr(4));
+  return fs::path(name);
+}
+
+// Lists a folder through a handle opened by its long name: the C runtime's
+// calls under std::filesystem stop at 260 characters.
+void ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::error_code& ec) {
+  const HANDLE handle = ::CreateFileW(LongPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    return;
+  }
+  alignas(LONGLONG) static thread_local unsigned char buffer[64 * 1024];
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (::GetFileInformationByHandleEx(handle, kind, buffer, sizeof buffer)) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring name(found->FileName, found->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        FolderEntry entry{folder / fs::path(name)};
+        entry.link = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.folder = (found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!entry.folder) {
+          const DWORD attributes = entry.link ? ::GetFileAttributesW(LongPath(entry.path).c_str())
+                                              : found->FileAttributes;
+          entry.regular = attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+        }
+        entries.push_back(std::move(entry));
+      }
+      if (found->NextEntryOffset == 0) break;
+      at += found->NextEntryOffset;
+    }
+  }
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (error != ERROR_NO_MORE_FILES) ec.assign(static_cast<int>(error), std::system_category());
+}
+#else
+fs::path RealPath(const fs::path& path, std::error_code& ec) {
+  fs::path real = fs::canonical(path, ec);
+  return ec ? fs::path() : real;
+}
+
+void ListFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::error_code& ec) {
+  fs::directory_iterator it(folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    FolderEntry entry{it->path()};
+    entry.link = it->is_symlink(entryError);
+    entry.folder = it->is_directory(entryError);
+    entry.regular = it->is_regular_file(entryError);
+    entries.push_back(std::move(entry));
+  }
+}
+#endif
+
+}  // namespace
+
 std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
                                     const std::vector<std::string>& excludes,
                                     std::vector<FolderProblem>& problems) {
   std::vector<fs::path> files;
-  std::error_code ec;
-  const fs::path root = fs::canonical(folder, ec);
-  if (ec) {
-    problems.push_back({folder, {"cannot read folder: " + ec.message()}});
+  std::error_code rootError;
+  const fs::path root = RealPath(folder, rootError);
+  if (root.empty()) {
+    problems.push_back({folder, {"cannot read folder: " + rootError.message()}});
     return files;
   }
   // Every name is listed, sorted below so that the order is the same on
@@ -130,22 +228,21 @@ std::vector<fs::path> ScriptFilesIn(const fs::path& folder,
   while (!pending.empty()) {
     const fs::path current = std::move(pending.back());
     pending.pop_back();
-    fs::directory_iterator it(current, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-      const fs::directory_entry& entry = *it;
-      std::error_code entryError;
-      if (Excluded(entry.path(), folder, excludes)) continue;
-      if (entry.is_directory(entryError) && !entry.is_symlink(entryError)) {
-        if (!Utf8Of(entry.path().filename()).starts_with(".")) pending.push_back(entry.path());
+    std::vector<FolderEntry> entries;
+    std::error_code ec;
+    ListFolder(current, entries, ec);
+    for (const FolderEntry& entry : entries) {
+      if (Excluded(entry.path, folder, excludes)) continue;
+      if (entry.folder && !entry.link) {
+        if (!Utf8Of(entry.path.filename()).starts_with(".")) pending.push_back(entry.path);
         continue;
       }
-      if (!IsScriptName(entry.path()) || !entry.is_regular_file(entryError)) continue;
-      const fs::path real = fs::canonical(entry.path(), entryError);
-      if (entryError || (entry.is_symlink(entryError) && !IsInside(real, root))) continue;
-      files.push_back(entry.path());
+      if (!IsScriptName(entry.path) || !entry.regular) continue;
+      std::error_code linkError;
+      if (entry.link && !IsInside(RealPath(entry.path, linkError), root)) continue;
+      files.push_back(entry.path);
     }
     if (ec) problems.push_back({current, {"cannot read folder: " + ec.message()}});
-    ec.clear();
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,11 +79,17 @@ void UseBinaryStreams() {
 std::wstring LongPath(const std::filesystem::path& path) {
   if (path.native().starts_with(L"\\\\?\\")) return path.native();
   // A full name with \ only: some calls (ReplaceFileW among them) take no
-  // other form, and the prefix below takes none either.
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  if (ec) return path.native();
-  std::wstring name = full.lexically_normal().make_preferred().native();
+  // other form, and the prefix below takes none either. (GetFullPathNameW
+  // itself, as std::filesystem::absolute does not, takes names of any
+  // length.)
+  std::wstring given = path.native();
+  std::replace(given.begin(), given.end(), L'/', L'\\');
+  const DWORD size = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path.native();
+  std::wstring name(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(given.c_str(), size, name.data(), nullptr);
+  if (length == 0 || length >= size) return path.native();
+  name.resize(length);
   if (name.size() < MAX_PATH - 12) return name;
   // \\server\share\... becomes \\?\UNC\server\share\...
   if (name.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + name.substr(2);

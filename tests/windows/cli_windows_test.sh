@@ -101,6 +101,16 @@ printf "$script" "x" >"$long/deep.j"
 run -i "$long/deep.j"
 expect_status 0 "-i past 260 characters"
 printf "$formatted" "x" | cmp -s - "$long/deep.j" || fail "a file past 260 characters was not rewritten"
+# A folder past 260 characters, walked, with a settings file of its own.
+printf "$script" "x" >"$long/deep.j"
+printf '[*.j]\nindent_size = 2\n' >"$long/.editorconfig"
+run --check "$long"
+expect_status 1 "--check of a folder past 260 characters"
+grep -q 'deep.j' "$work/out" || fail "the file in a folder past 260 characters was not checked"
+run -i "${long%/*}"
+expect_status 0 "-i of a folder holding one past 260 characters"
+printf "${formatted//    /  }" "x" | cmp -s - "$long/deep.j" ||
+  fail "a file in a folder past 260 characters was not rewritten with its settings: $(cat "$long/deep.j")"
 
 # ReplaceFileW keeps the file's attributes; a read-only one is left alone.
 printf "$script" "x" >"$work/hidden.j"
