@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-run configure build run test test-sanitize test-scalar clean screenshot bench fuzz \
-	install package windows test-windows screenshot-windows
+	install package windows test-windows screenshot-windows vscode
 
 all: build
 
@@ -77,6 +77,14 @@ windows:
 	  -DKOVREL_BUILD_TESTS=ON -DKOVREL_LINUX_BUILD=$(CURDIR)/$(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	scripts/windows-package.sh $(WINDOWS_BUILD)
+
+# The VS Code extension, in the repository root: one package for Linux and
+# one for Windows, each with its kovrel-format, and a universal one without
+# a program. Its tools come from npm, pinned by editors/vscode's lock file.
+vscode: build windows
+	scripts/vscode-package.sh $(BUILD)/vscode linux-x64=$(BUILD)/cli/kovrel-format \
+	  win32-x64=$(WINDOWS_BUILD)/cli/kovrel-format.exe universal
+	cp $(BUILD)/vscode/kovrel-*.vsix .
 
 # Their tests under Wine; the command line's table and the corpus
 # comparison also need the Linux build's tests (make test builds them).

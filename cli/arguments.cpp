@@ -93,7 +93,8 @@ Files:
                         the same
       --lsp             serve the Language Server Protocol on standard
                         input and output (formatting, range formatting and
-                        block warnings for an editor)
+                        block warnings for an editor); --stdio, which
+                        language clients add, may follow
   -q, --quiet           print nothing but errors (no list, summary or
                         warnings)
   -v, --verbose         also say, for each file, what was taken from its
@@ -341,6 +342,8 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
       args.fast = true;
     } else if (arg == "--lsp") {
       args.lsp = true;
+    } else if (arg == "--stdio") {
+      args.stdio = true;
     } else if (arg == "-q" || arg == "--quiet") {
       args.quiet = true;
     } else if (arg == "-v" || arg == "--verbose") {

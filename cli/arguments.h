@@ -27,6 +27,7 @@ struct Arguments {
   bool noConfig = false;
   // Serve the Language Server Protocol instead of formatting files.
   bool lsp = false;
+  bool stdio = false;  // the transport of --lsp, which language clients name
   std::vector<LineRange> lines;
   std::vector<std::string> excludes;
   // Names standard input, for .editorconfig and messages.

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
       return UsageError(problem.message);
   }
 
+  if (args.stdio && !args.lsp) return UsageError("--stdio goes with --lsp");
   if (args.lsp) {
     if (args.mode != Mode::Print || !args.paths.empty() || !args.lines.empty() ||
         !args.stdinPath.empty())

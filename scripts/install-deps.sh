@@ -23,7 +23,11 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # scratch repositories for --changed and --staged
       git
       # diffs applied as users apply them
-      patch)
+      patch
+      # the VS Code extension in code-server, driven in Chromium: ripgrep
+      # for code-server's search, Kerberos headers and Python for its
+      # native modules
+      chromium ripgrep libkrb5-dev python3)
 # MinGW-w64 with POSIX threads, Wine to run what it builds, NSIS for the
 # installer; GoogleTest's sources (its source package), which Debian has no
 # MinGW build of; xdotool presses the window's buttons in the end-to-end test.

@@ -235,6 +235,9 @@ TEST(CliTest, HelpVersionAndUnknownOptions) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_TRUE(Contains(r.err, "--lsp takes formatting options only")) << args << r.err;
   }
+  r = RunFormat("--stdio", "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "--stdio goes with --lsp")) << r.err;
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ const std::string kThree =
     "function c takes nothing returns nothing\n    call z()\nendfunction\n";
 
 TEST(LspTest, LifecycleFromInitializeToExit) {
-  LspClient client;
+  // --stdio, which language clients add, names the one transport there is.
+  LspClient client({"--stdio"});
   EXPECT_EQ(client.Request("textDocument/formatting")["error"]["code"], -32002);
   const json init = client.Initialize();
   const json& capabilities = init["result"]["capabilities"];

@@ -55,7 +55,7 @@ _kovrel_format() {
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-i --in-place --check --diff --color= --no-format-spaces
       --brackets --no-comma --indent= --eol= --no-signature --signature --style= --language= --lines= --encoding= --exclude=
-      --stdin-filepath= --no-config --fast --lsp -q --quiet -v --verbose --help --version --output-format=
+      --stdin-filepath= --no-config --fast --lsp --stdio -q --quiet -v --verbose --help --version --output-format=
       --changed --changed= --staged' -- "$cur")
     [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace
     return
