@@ -11,7 +11,7 @@
 set -euo pipefail
 
 what=${1:-test}
-run=(cmake g++ make qt6-base-dev libicu-dev nlohmann-json3-dev
+run=(cmake g++ make qt6-base-dev libicu-dev icu-devtools nlohmann-json3-dev
      # a font with the metrics the window is laid out for
      fonts-wine)
 test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
