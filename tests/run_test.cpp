@@ -47,6 +47,40 @@ TEST(RunTest, OutputFedBackHasExactlyOneSignatureBlock) {
   EXPECT_EQ(once, u"function f takes nothing returns nothing\r\nendfunction\r\n" + kBlock);
 }
 
+// Any bytes are a result: what is neither UTF-8 nor WTF-8 is named with
+// its offset and nothing is formatted; an unpaired surrogate in WTF-8 comes
+// back as it was.
+TEST(RunTest, BytesThatAreNotUtf8AreAResultThatSaysWhere) {
+  const struct {
+    std::string bytes;
+    const char* what;  // nullptr: formatted
+    size_t offset;
+  } cases[] = {
+      {"\xff", "invalid UTF-8", 0},
+      {"call f(1,2)\n\xc3", "invalid UTF-8", 12},
+      {"call f('\xc0\xaf')", "invalid UTF-8", 8},
+      {"call f(\"\xf4\x90\x80\x80\")", "invalid UTF-8", 8},
+      {std::string("call f()\0\n", 10), "NUL character", 8},
+      {"call f(\"\xed\xa0\x80\")\n", nullptr, 0},
+  };
+  RunSettings settings;
+  settings.signature = false;
+  for (const auto& c : cases) {
+    const std::string shown = testing::PrintToString(c.bytes);
+    const FormatResult result = Format(c.bytes, settings);
+    if (c.what == nullptr) {
+      ASSERT_FALSE(result.invalid) << shown;
+      ASSERT_EQ(result.output.size(), 1u);
+      EXPECT_EQ(result.output[0], "call f(\"\xed\xa0\x80\")\r\n");
+      continue;
+    }
+    ASSERT_TRUE(result.invalid) << shown;
+    EXPECT_STREQ(result.invalid->what, c.what) << shown;
+    EXPECT_EQ(result.invalid->offset, c.offset) << shown;
+    EXPECT_TRUE(result.output.empty());
+  }
+}
+
 // Only a whole line that reads as a signature line goes, letter case and
 // blanks aside; the text anywhere else is the writer's.
 TEST(RunTest, OnlyWholeSignatureLinesGo) {

@@ -158,6 +158,11 @@ FormatResult FormatBounded(std::string_view bytes, const RunSettings& settings,
 }  // namespace
 
 FormatResult Format(std::string_view bytes, const RunSettings& settings, const FormatHooks& hooks) {
+  if (auto problem = FindInvalidWtf8(bytes)) {
+    FormatResult result;
+    result.invalid = problem;
+    return result;
+  }
   try {
     return FormatBounded(bytes, settings, hooks);
   } catch (const OutputTooLarge&) {

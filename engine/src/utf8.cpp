@@ -55,7 +55,9 @@ inline bool Ascii4(const char16_t* units) {
 
 }  // namespace
 
-std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
+namespace {
+
+std::optional<Utf8Problem> FindInvalid(std::string_view bytes, bool surrogates) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t i = 0;
@@ -81,12 +83,22 @@ std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
       if ((data[i + static_cast<size_t>(k)] & 0xC0) != 0x80) return Utf8Problem{"invalid UTF-8", i};
     }
     const char32_t cp = CodePointAt(data, i, lead.length);
-    if (cp < lead.min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (cp < lead.min || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF)) {
       return Utf8Problem{"invalid UTF-8", i};
     }
     i += static_cast<size_t>(lead.length);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes) {
+  return FindInvalid(bytes, false);
+}
+
+std::optional<Utf8Problem> FindInvalidWtf8(std::string_view bytes) {
+  return FindInvalid(bytes, true);
 }
 
 size_t WidenValidUtf8(std::string_view bytes, char16_t* target) {

@@ -120,9 +120,14 @@ try {
     const started = Date.now();
     await openFile(name);
     const before = await editorText();
+    const opened = Date.now();
     await runCommand("Format Document");
     await until(`${name} to be formatted`, async () => (await editorText()) !== before, 300);
-    log(`opened and formatted ${name} in ${((Date.now() - started) / kSeconds).toFixed(2)} s`);
+    const done = Date.now();
+    log(
+      `${name}: opened in ${((opened - started) / kSeconds).toFixed(2)} s, formatted in ` +
+        `${((done - opened) / kSeconds).toFixed(2)} s more (${((done - started) / kSeconds).toFixed(2)} s)`
+    );
   }
 } catch (error) {
   // What the page showed when a wait gave up.

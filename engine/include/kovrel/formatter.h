@@ -15,6 +15,7 @@
 #include "kovrel/line_index.h"
 #include "kovrel/settings.h"
 #include "kovrel/text.h"
+#include "kovrel/utf8.h"
 
 namespace kovrel {
 
@@ -45,11 +46,14 @@ struct FormatResult {
   // text past any real script's size): the run stops there, and hands out
   // no output and no findings.
   bool tooLarge = false;
+  // Set where the bytes are neither UTF-8 nor WTF-8, or hold a NUL: what
+  // and where the first such byte is. Nothing is formatted.
+  std::optional<Utf8Problem> invalid;
 };
 
-// Formats a script and checks the result. bytes: UTF-8 without a NUL or a
-// byte-order mark (see FindInvalidUtf8); an unpaired surrogate written as
-// its three bytes (WTF-8) comes back as it was. A large script is formatted
+// Formats a script and checks the result. bytes: UTF-8 without a byte-order
+// mark; an unpaired surrogate written as its three bytes (WTF-8) comes back
+// as it was. Other bytes are a result that says where they are. A large script is formatted
 // in parts side by side; the output is always the one a single pass gives.
 FormatResult Format(std::string_view bytes, const RunSettings& settings,
                     const FormatHooks& hooks = {});

@@ -17,6 +17,9 @@ struct Utf8Problem {
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF);
 // a NUL is refused too, since the engine ends a text there.
 std::optional<Utf8Problem> FindInvalidUtf8(std::string_view bytes);
+// As FindInvalidUtf8, but a surrogate written as its three bytes (WTF-8,
+// text from UTF-16 with an unpaired surrogate) passes.
+std::optional<Utf8Problem> FindInvalidWtf8(std::string_view bytes);
 
 // Appends bytes that FindInvalidUtf8 accepted, or WTF-8 (below), as UTF-16.
 void AppendValidUtf8(std::string_view bytes, Text& out);
