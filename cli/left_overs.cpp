@@ -18,7 +18,7 @@ namespace {
 // Whether a left-over may be ours: a regular file, not a link, owned by the
 // script's owner or by us. (Windows: a regular file that is no reparse
 // point; its folders are the user's own.)
-bool Trusted(const fs::path& copy, const fs::path& file) {
+bool Trusted(const fs::path& copy, [[maybe_unused]] const fs::path& file) {
 #if defined(_WIN32)
   std::error_code ec;
   return fs::symlink_status(copy, ec).type() == fs::file_type::regular;

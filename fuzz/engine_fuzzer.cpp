@@ -115,6 +115,14 @@ class RangeSink : public kovrel::ProgressSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t settings = data[0];
+  // The bytes as they are, too: whatever they hold is a result, never a
+  // crash, and a refusal only where they are neither UTF-8 nor WTF-8.
+  {
+    const std::string_view raw(reinterpret_cast<const char*>(data + 1), size - 1);
+    const kovrel::FormatResult result = kovrel::Format(raw, kovrel::RunSettings{});
+    if (result.invalid.has_value() != kovrel::FindInvalidWtf8(raw).has_value())
+      Fail("raw bytes refused where they are WTF-8, or taken where they are not");
+  }
   const kovrel::FormatOptions options{(settings & 1) != 0, (settings & 2) != 0,
                                       (settings & 4) != 0};
   Text input;

@@ -336,9 +336,10 @@ TEST_F(ScriptTree, DiffsApplyWithPatch) {
                 0);
       want = ReadFile(root / "diff" / "want8");
     }
-    if (Contains(c.name, "\n"))
+    if (Contains(c.name, "\n")) {
       EXPECT_TRUE(Contains(diff.out, "--- $'" + (root / "diff").string() + "/line\\nbreak.j'\n"))
           << diff.out;
+    }
     WriteFile(root / "diff" / "d", diff.out);
     ASSERT_EQ(std::system(("patch -s " + Quote(copy) + " < " + Quote(root / "diff" / "d")).c_str()),
               0)

@@ -140,7 +140,9 @@ TEST(EntriesTest, EdgesOfTheText) {
     ASSERT_FALSE(once.change) << ToUtf8(input);
     EXPECT_EQ(FormatText(once.output, RunSettings{}).output, once.output) << ToUtf8(input);
     for (const char16_t unit : input) {
-      if (unit >= 0xD800 && unit <= 0xDFFF) EXPECT_NE(once.output.find(unit), Text::npos);
+      if (unit >= 0xD800 && unit <= 0xDFFF) {
+        EXPECT_NE(once.output.find(unit), Text::npos);
+      }
     }
   }
 }
