@@ -279,7 +279,10 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
       return;
     }
     const size_t headSize = cut == 0 ? 1 : cut;
-    out(t.substr(0, headSize), brk);
+    // The line's first piece keeps the blanks the line began with: what
+    // stands before it (a comment line above a closer) is judged by them.
+    const auto lead = piece.data() == line.data() ? static_cast<size_t>(t.data() - line.data()) : 0;
+    out(line.substr(static_cast<size_t>(t.data() - line.data()) - lead, lead + headSize), brk);
     piece = t.substr(headSize);
   }
 }
