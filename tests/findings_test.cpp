@@ -100,6 +100,32 @@ TEST(FindingsTest, NameWhatFormattingCannotMendAtItsLine) {
 // The outline reads blocks as the levels and the findings do: block words
 // in lower case only, text that is not JASS and text macro bodies apart,
 // closers paired by rank.
+// The house style holds a closing brace back to see whether "else" or ")"
+// joins it: its findings still name the line it stands on, and the brace
+// line under a header is the opener's.
+TEST(FindingsTest, ZincBracesAreNamedAtTheirOwnLinesInEitherStyle) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<Finding> findings;
+  } cases[] = {
+      {"a stray brace, comment and blank lines after it",
+       "//! zinc\nlibrary A {\n}\n}\n// note\n\nfunction g() {\n}\n//! endzinc\n",
+       {{4, "} without {"}}},
+      {"a stray brace the last line", "//! zinc\nlibrary A {\n}\n}", {{4, "} without {"}}},
+      {"a brace under its header left open",
+       "//! zinc\nlibrary A {\nfunction f()\n{\nx = 1;\n}\n", {{2, "{ without }"}}},
+  };
+  for (const Style& style : {ClassicStyle(), KovrelStyle()}) {
+    for (const auto& c : cases) {
+      RunSettings settings;
+      settings.style = style;
+      settings.lineEnd = LineBreak::Lf;
+      EXPECT_EQ(Format(c.script, settings).findings, c.findings) << c.name;
+    }
+  }
+}
+
 TEST(FindingsTest, TheOutlineReadsBlocksAsTheFormatterDoes) {
   const struct {
     const char* name;

@@ -30,9 +30,15 @@ class BraceJoiner {
   void Add(TextView piece, LineBreak brk, Emit&& emit);
   template <class Emit>
   void Flush(Emit&& emit) {
+    pieceLine_ = heldLine_;
     if (holding_) emit(TextView(held_), heldBreak_);
     holding_ = false;
+    pieceLine_ = line_;
   }
+  // The input line the pieces added now come from, and the one the piece
+  // being handed on came from: a piece held back goes on with a later line.
+  void SetLine(size_t line) { line_ = pieceLine_ = line; }
+  size_t pieceLine() const { return pieceLine_; }
 
  private:
   // What a piece holds in code: its first and last unit there, whether a
@@ -50,6 +56,9 @@ class BraceJoiner {
 
   bool dropBlank_;
   LexState open_ = LexState::Code;  // after the pieces added so far
+  size_t line_ = 0;
+  size_t heldLine_ = 0;
+  size_t pieceLine_ = 0;
   bool holding_ = false;
   Text held_;
   LineBreak heldBreak_ = LineBreak::Usual;
@@ -89,6 +98,13 @@ class BraceSplitter {
   }
   LexState open() const { return open_; }
   void Continue(LexState open) { open_ = open; }
+  // The input line the lines processed now come from, and the one the
+  // piece being handed on came from (findings name it).
+  void SetLine(size_t line) {
+    line_ = line;
+    joiner_.SetLine(line);
+  }
+  size_t PieceLine() const { return attach_ ? joiner_.pieceLine() : line_; }
   // The finisher empties old signature lines: they count as blank here, so
   // that one between blank lines and a brace does not keep the blank lines
   // for one run and lose them in the next.
@@ -112,6 +128,7 @@ class BraceSplitter {
 
   bool attach_;
   bool keep_;
+  size_t line_ = 0;
   const Finisher* signatures_ = nullptr;
   BraceJoiner joiner_;
   LexState open_ = LexState::Code;
@@ -330,6 +347,7 @@ void BraceJoiner::Add(TextView piece, LineBreak brk, Emit&& emit) {
   }
   held_.assign(piece);
   heldBreak_ = brk;
+  heldLine_ = line_;
   holding_ = true;
   // Code to its end: a brace may join it; a closing brace with nothing
   // after it: what goes on from it may.

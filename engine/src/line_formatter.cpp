@@ -102,7 +102,13 @@ struct LineFormatter::Passes {
     ++number;
     blocks.SetLine(number);
     const bool inCode = LexOpen() == LexState::Code;
-    auto cut = [&](TextView p, LineBreak b) { piece(p, b, Route::Zinc, false); };
+    // A piece the splitter held back is its own line's, in findings.
+    splitter.SetLine(number);
+    auto cut = [&](TextView p, LineBreak b) {
+      blocks.SetLine(splitter.PieceLine());
+      piece(p, b, Route::Zinc, false);
+      blocks.SetLine(number);
+    };
     bool leavesZinc = false;
     // Directives and markers are comment lines: only those need a look.
     size_t first = 0;
@@ -330,8 +336,11 @@ struct LineFormatter::Passes {
   // The blank lines the Zinc splitter holds back, and a piece waiting.
   void ReleaseSplitLines() {
     if (InZinc()) {
-      splitter.Flush(
-          [this](TextView piece, LineBreak brk) { Handle(piece, brk, Route::Zinc, false); });
+      splitter.Flush([this](TextView piece, LineBreak brk) {
+        blocks.SetLine(splitter.PieceLine());
+        Handle(piece, brk, Route::Zinc, false);
+        blocks.SetLine(number);
+      });
     }
     HandleHeldPieces({});
   }
