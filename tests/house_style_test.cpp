@@ -296,6 +296,34 @@ TEST(HouseStyleTest, ShapesThatTookTwoRunsSettleInOne) {
   }
 }
 
+// Rules no other case names: a stray Zinc brace changes no level, a "//!"
+// comment after a brace stays with it (cut off, it would be a directive),
+// and a blank line after a comment line that waits for its code line stays.
+TEST(HouseStyleTest, StrayBracesDirectivesAndHeldBlankLines) {
+  const struct {
+    const char* name;
+    std::string in, out;  // out: in the house style
+    std::string classic;  // and in the classic style, where it differs
+  } cases[] = {
+      {"a stray Zinc brace",
+       "//! zinc\nlibrary A {\n}\n}\nfunction g() {\nx = 1;\n}\n//! endzinc\n",
+       "//! zinc\nlibrary A {\n}\n}\nfunction g() {\n    x = 1;\n}\n//! endzinc\n",
+       "//! zinc\nlibrary A\n{\n}\n}\nfunction g()\n{\n    x = 1;\n}\n//! endzinc\n"},
+      {"a //! comment after a brace",
+       "//! zinc\nfunction f() {\nif (a) { //! note\nx = 1;\n}\n}\n//! endzinc\n",
+       "//! zinc\nfunction f() {\n    if (a) { //! note\n        x = 1;\n    }\n}\n//! endzinc\n",
+       "//! zinc\nfunction f()\n{\n    if (a)\n    { //! note\n        x = 1;\n    }\n}\n"
+       "//! endzinc\n"},
+      {"a blank line after a comment line that waits",
+       "function f takes nothing returns nothing\n// c\n\ncall x()\nendfunction\n",
+       "function f takes nothing returns nothing\n    // c\n\n    call x()\nendfunction\n", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Formatted(c.in), c.out) << c.name;
+    if (!c.classic.empty()) EXPECT_EQ(Formatted(c.in, u"    ", ClassicStyle()), c.classic) << c.name;
+  }
+}
+
 TEST(HouseStyleTest, NoLineEndsInABlankButInsideAString) {
   EXPECT_EQ(Formatted("function f takes nothing returns nothing  \n   \n// c   \n/* d   \n e  */\n"
                       "set s = \"a  \nb\"\nendfunction\n"),
