@@ -157,26 +157,28 @@ std::uint64_t Fingerprint(std::string_view bytes) {
 // table was written, under three sets of options; the table holds
 // fingerprints only, keyed by the input's, so that a file that changed in
 // the corpus is passed over. KOVREL_WRITE_CLASSIC_TABLE=1 writes it anew.
-TEST(CorpusTest, ClassicOutputStaysAsItWas) {
+// One way of running the engine over the corpus, named in a fingerprint
+// table.
+struct Run {
+  const char* name;
+  RunSettings settings;  // lineEnd Usual: the file's own
+  bool languageOfCode = false;  // Zinc where the code says, as kovrel-format reads it
+};
+
+// Each corpus script's output under each run against the fingerprint
+// stored in tests/data/TABLE; with the environment variable WRITE set, the
+// table is written anew instead.
+void ExpectOutputsAsStored(const char* table, const char* write, const std::vector<Run>& runs) {
   const fs::path corpus = KOVREL_CORPUS;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
-  const fs::path tablePath = fs::path(KOVREL_TEST_DATA) / "classic_corpus.tsv";
-  const bool write = std::getenv("KOVREL_WRITE_CLASSIC_TABLE") != nullptr;
-  std::map<std::string, std::string> table;  // input fingerprint and options: output fingerprint
-  if (!write) {
+  const fs::path tablePath = fs::path(KOVREL_TEST_DATA) / table;
+  const bool writing = std::getenv(write) != nullptr;
+  std::map<std::string, std::string> stored;  // input fingerprint and run: output fingerprint
+  if (!writing) {
     std::ifstream in(tablePath);
-    for (std::string key, options, value; in >> key >> options >> value;)
-      table[key + " " + options] = value;
-    ASSERT_FALSE(table.empty()) << tablePath;
+    for (std::string key, name, value; in >> key >> name >> value;) stored[key + " " + name] = value;
+    ASSERT_FALSE(stored.empty()) << tablePath;
   }
-  const struct {
-    const char* name;
-    FormatOptions options;
-    Text indent;
-    LineBreak lineEnd;  // Usual: the file's own
-  } sets[] = {{"default", {}, u"    ", LineBreak::Usual},
-              {"brackets,no-comma,tab,lf", {true, true, false}, u"\t", LineBreak::Lf},
-              {"no-spaces,indent-2", {false, false, true}, u"  ", LineBreak::Usual}};
   std::ostringstream written;
   size_t compared = 0;
   for (const char* dialect : {"jass", "vjass", "zinc"}) {
@@ -185,30 +187,68 @@ TEST(CorpusTest, ClassicOutputStaysAsItWas) {
       if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
       if (FindInvalidUtf8(bytes)) continue;
       const std::string input = std::to_string(Fingerprint(bytes));
-      for (const auto& set : sets) {
-        RunSettings settings;
-        settings.options = set.options;
-        settings.indentUnit = set.indent;
-        settings.lineEnd = set.lineEnd == LineBreak::Usual ? MostCommonBreak(bytes) : set.lineEnd;
+      for (const Run& run : runs) {
+        RunSettings settings = run.settings;
+        if (settings.lineEnd == LineBreak::Usual) settings.lineEnd = MostCommonBreak(bytes);
+        if (run.languageOfCode) settings.language = LanguageOfCode(bytes);
         const FormatResult result = Format(bytes, settings);
         const std::string output = std::to_string(Fingerprint(Joined(result.output)));
-        const std::string key = input + " " + set.name;
-        if (write) {
+        const std::string key = input + " " + run.name;
+        if (writing) {
           written << key << " " << output << "\n";
           continue;
         }
-        const auto found = table.find(key);
-        if (found == table.end()) continue;
+        const auto found = stored.find(key);
+        if (found == stored.end()) continue;
         ++compared;
-        EXPECT_EQ(found->second, output) << entry.path().filename() << " (" << set.name << ")";
+        EXPECT_EQ(found->second, output) << entry.path().filename() << " (" << run.name << ")";
       }
     }
   }
-  if (write) {
+  if (writing) {
     std::ofstream(tablePath) << written.str();
   } else {
     EXPECT_GT(compared, 0U);
   }
+}
+
+RunSettings With(const Style& style, FormatOptions options, Text indent, LineBreak lineEnd,
+                 bool signature = true) {
+  RunSettings settings;
+  settings.style = style;
+  settings.signature = signature;
+  settings.options = options;
+  settings.indentUnit = std::move(indent);
+  settings.lineEnd = lineEnd;
+  return settings;
+}
+
+TEST(CorpusTest, ClassicOutputStaysAsItWas) {
+  ExpectOutputsAsStored(
+      "classic_corpus.tsv", "KOVREL_WRITE_CLASSIC_TABLE",
+      {{"default", With(ClassicStyle(), {}, u"    ", LineBreak::Usual)},
+       {"brackets,no-comma,tab,lf", With(ClassicStyle(), {true, true, false}, u"\t", LineBreak::Lf)},
+       {"no-spaces,indent-2", With(ClassicStyle(), {false, false, true}, u"  ", LineBreak::Usual)}});
+}
+
+// The house style's output is pinned as the classic style's is: a change
+// to any script's output is one a test names.
+TEST(CorpusTest, HouseOutputStaysAsItWas) {
+  Style columns = KovrelStyle();
+  columns.alignment = Style::Alignment::Columns;
+  columns.braces = Style::Braces::OwnLine;
+  Style plain = KovrelStyle();
+  plain.alignment = Style::Alignment::None;
+  plain.commentIndent = false;
+  plain.libraryIndent = false;
+  plain.maxBlankLines = 1;
+  ExpectOutputsAsStored(
+      "house_corpus.tsv", "KOVREL_WRITE_HOUSE_TABLE",
+      // Without the signature block, as kovrel-format runs the house style.
+      {{"default", With(KovrelStyle(), {}, u"    ", LineBreak::Usual, false), true},
+       {"columns,own-line,tab,lf", With(columns, {}, u"\t", LineBreak::Lf, false), true},
+       {"no-align,no-comment-indent,flat,1-blank,brackets,indent-2",
+        With(plain, {true, true, true}, u"  ", LineBreak::Usual, false), true}});
 }
 
 }  // namespace
