@@ -1,7 +1,6 @@
 #include "file_reading.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "kovrel/huge_pages.h"
 
 namespace kovrel::cli {
 
@@ -58,9 +59,7 @@ bool InputBytes::Reserve(size_t capacity) {
   capacity = (capacity + alignment - 1) / alignment * alignment;
   char* grown = static_cast<char*>(std::aligned_alloc(alignment, capacity));
   if (grown == nullptr) return false;
-#if defined(MADV_HUGEPAGE)
-  if (alignment == kHuge) ::madvise(grown, capacity, MADV_HUGEPAGE);
-#endif
+  if (alignment == kHuge) AdviseHugePages(grown, capacity);
   if (size_ > 0) std::memcpy(grown, data_, size_);
   std::free(data_);
   data_ = grown;

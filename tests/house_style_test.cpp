@@ -320,7 +320,9 @@ TEST(HouseStyleTest, StrayBracesDirectivesAndHeldBlankLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Formatted(c.in), c.out) << c.name;
-    if (!c.classic.empty()) EXPECT_EQ(Formatted(c.in, u"    ", ClassicStyle()), c.classic) << c.name;
+    if (!c.classic.empty()) {
+      EXPECT_EQ(Formatted(c.in, u"    ", ClassicStyle()), c.classic) << c.name;
+    }
   }
 }
 

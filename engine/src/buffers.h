@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "kovrel/huge_pages.h"
+
 #if defined(_WIN32)
 #include <malloc.h>
 #endif
 
 namespace kovrel {
-
-// Where the system offers them, backs the whole 2 MiB pages of a large
-// buffer with huge pages: a map script's buffers are written page by page
-// into fresh memory, and each small page costs a fault. Buffers under 4 MiB
-// are left as they are. Only the buffers below call it.
-void AdviseHugePages(const void* data, size_t bytes);
 
 // An allocator for large arrays that a run fills from the start: they begin
 // at a 2 MiB boundary and are advised to be backed by huge pages, where an

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "buffers.h"
+#include "kovrel/huge_pages.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
