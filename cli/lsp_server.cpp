@@ -377,9 +377,9 @@ class Server {
       state_ = State::ShutDown;
       Reply(id, nullptr);
     } else if (method == "textDocument/formatting") {
-      Reply(id, Format(params, false));
+      ReplyWritten(id, Format(params, false));
     } else if (method == "textDocument/rangeFormatting") {
-      Reply(id, Format(params, true));
+      ReplyWritten(id, Format(params, true));
     } else if (method == "textDocument/onTypeFormatting") {
       Reply(id, FormatOnType(params));
     } else if (method == "textDocument/documentSymbol") {
@@ -483,16 +483,17 @@ class Server {
 
   // Edits for a document, or null with a message to the user when it is
   // not formatted.
-  json Format(const json& params, bool range) {
+  // The result as JSON text: null, or the edits.
+  std::string Format(const json& params, bool range) {
     const std::string uri = params.at("textDocument").at("uri");
     Document& document = Find(uri);
-    if (document.outOfStep) return nullptr;
+    if (document.outOfStep) return "null";
     FileSettings settings;
     if (const auto error = SettingsFor(args_, document.path.value_or(""), settings)) {
       Show(uri, error->message);
-      return nullptr;
+      return "null";
     }
-    if (settings.skip.value_or(false)) return json::array();
+    if (settings.skip.value_or(false)) return "[]";
     JobSettings job = JobSettingsOf(settings, args_);
     if (range) {
       const Position start = PositionOf(params.at("range").at("start"));
@@ -508,14 +509,10 @@ class Server {
     const Outcome outcome = formatter.Format(document.text.Text());
     if (outcome.kind == Outcome::Failed) {
       Show(uri, outcome.error.message);
-      return nullptr;
+      return "null";
     }
-    json edits = json::array();
-    if (outcome.kind == Outcome::Unchanged) return edits;
-    for (const TextEdit& edit : LineEdits(document.text.Text(), Joined(outcome.output)))
-      edits.push_back({{"range", {{"start", Json(edit.start)}, {"end", Json(edit.end)}}},
-                       {"newText", edit.newText}});
-    return edits;
+    if (outcome.kind == Outcome::Unchanged) return "[]";
+    return EditsJson(LineEdits(document.text.Text(), Joined(outcome.output)));
   }
 
   // The blocks of a document, or none where it is not UTF-8 or not JASS.
@@ -720,6 +717,10 @@ class Server {
   void Reply(const json& id, json result) {
     Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
   }
+  // A result already written as JSON text.
+  void ReplyWritten(const json& id, const std::string& result) {
+    SendBody("{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + result + "}");
+  }
   void ReplyError(const json& id, int code, const std::string& message) {
     Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
   }
@@ -728,8 +729,10 @@ class Server {
   }
 
   void Send(const json& message) {
+    SendBody(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  void SendBody(const std::string& body) {
     if (broken_) return;
-    const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
     const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (size_t done = 0; done < bytes.size();) {
 #if defined(_WIN32)

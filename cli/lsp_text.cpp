@@ -131,6 +131,75 @@ std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after)
   return edits;
 }
 
+namespace {
+
+void AppendPosition(std::string& out, const Position& position) {
+  out += "{\"line\":";
+  out += std::to_string(position.line);
+  out += ",\"character\":";
+  out += std::to_string(position.character);
+  out += '}';
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, the
+// rest (UTF-8) as it is.
+void AppendJsonString(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+}  // namespace
+
+std::string EditsJson(const std::vector<TextEdit>& edits) {
+  size_t size = 2;
+  for (const TextEdit& edit : edits) size += edit.newText.size() + 96;
+  std::string out;
+  out.reserve(size + size / 16);
+  out += '[';
+  for (const TextEdit& edit : edits) {
+    if (out.size() > 1) out += ',';
+    out += "{\"range\":{\"start\":";
+    AppendPosition(out, edit.start);
+    out += ",\"end\":";
+    AppendPosition(out, edit.end);
+    out += "},\"newText\":";
+    AppendJsonString(out, edit.newText);
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
   constexpr std::string_view kScheme = "file://";
   if (uri.size() < kScheme.size()) return std::nullopt;

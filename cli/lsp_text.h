@@ -58,6 +58,12 @@ class DocumentText {
 // differ, so that the client keeps its marks and cursor on the others.
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after);
 
+// Edits as the JSON array of LSP TextEdits, written directly: a map
+// script's reformat is tens of thousands of them, which the general JSON
+// writer takes several times the formatting's time to build and write.
+// Their texts must be UTF-8.
+std::string EditsJson(const std::vector<TextEdit>& edits);
+
 // The path of a file: URI; nothing for another scheme or a remote host.
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri);
 

@@ -764,6 +764,26 @@ TEST(LspTextTest, PositionsPathsAndEdits) {
 
 // A change applied to the lines it touches gives the text that applying it
 // to the whole text gives, where a CR and an LF meet at its edges too.
+// Edits written as JSON text read back as they were, whatever their text
+// holds.
+TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
+  const std::vector<cli::TextEdit> edits = {
+      {{0, 0}, {2, 0}, "call g(\"a \\\" b\\\\\")\r\n"},
+      {{5, 0}, {5, 0}, "\t// caf\xC3\xA9 \x01\x1F\x7F \xF0\x9F\x98\x80\n"},
+      {{7, 3}, {9, 0}, ""},
+  };
+  const json read = json::parse(cli::EditsJson(edits));
+  ASSERT_EQ(read.size(), edits.size()) << read;
+  for (size_t k = 0; k < edits.size(); ++k) {
+    EXPECT_EQ(read[k]["range"]["start"]["line"], edits[k].start.line);
+    EXPECT_EQ(read[k]["range"]["start"]["character"], edits[k].start.character);
+    EXPECT_EQ(read[k]["range"]["end"]["line"], edits[k].end.line);
+    EXPECT_EQ(read[k]["range"]["end"]["character"], edits[k].end.character);
+    EXPECT_EQ(read[k]["newText"], edits[k].newText);
+  }
+  EXPECT_EQ(cli::EditsJson({}), "[]");
+}
+
 TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {
   using cli::Position;
   const struct {
