@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,12 @@ int main(int argc, char** argv) {
       }
     }
     inputs = std::move(kept);
+  } else {
+    // A name given twice (a folder named twice) is still judged once.
+    std::set<fs::path> names;
+    std::erase_if(inputs, [&](const Input& input) {
+      return !input.path.empty() && !names.insert(input.path.lexically_normal()).second;
+    });
   }
   if (args.mode == Mode::Print && (inputs.size() > 1 || args.paths.size() > 1))
     return UsageError("several inputs need -i, --check or --diff");

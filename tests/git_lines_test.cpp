@@ -208,7 +208,8 @@ TEST_F(GitTree, EachNameOfALinkedFileCountsItsOwnChanges) {
   fs::create_symlink("b.j", root / "a4.j");
   const fs::path before = fs::current_path();
   fs::current_path(root);
-  const Result check = Run("--changed --check .");
+  // (The folder named twice: each name is still judged once.)
+  const Result check = Run("--changed --check . .");
   Git("add -A");
   const Result staged = Run("--staged --check .");
   fs::current_path(before);
