@@ -76,11 +76,25 @@ try {
     });
   }
 
+  // Format Document, again every few seconds until the text changes: the
+  // server may still be starting (a sanitizer build starts slowly), and
+  // VS Code formats nothing until it has said what it can do.
+  async function formatDocument(name, before, seconds = 60) {
+    const end = Date.now() + seconds * kSeconds;
+    for (;;) {
+      await runCommand("Format Document");
+      const changed = await until(`${name} to be formatted`, async () => (await editorText()) !== before, 8)
+        .then(() => true)
+        .catch(() => false);
+      if (changed) return;
+      if (Date.now() > end) throw new Error(`gave up waiting: ${name} to be formatted`);
+    }
+  }
+
   async function formatAndSave(name) {
     await openFile(name);
     const before = await editorText();
-    await runCommand("Format Document");
-    await until(`${name} to be formatted`, async () => (await editorText()) !== before);
+    await formatDocument(name, before);
     await page.keyboard.press("Control+S");
     await until(`${name} to be saved`, async () =>
       (await page.locator(`.tabs-container .tab.active.dirty`).count()) === 0
@@ -121,8 +135,7 @@ try {
     await openFile(name);
     const before = await editorText();
     const opened = Date.now();
-    await runCommand("Format Document");
-    await until(`${name} to be formatted`, async () => (await editorText()) !== before, 300);
+    await formatDocument(name, before, 300);
     const done = Date.now();
     log(
       `${name}: opened in ${((opened - started) / kSeconds).toFixed(2)} s, formatted in ` +
