@@ -323,13 +323,13 @@ size_t CommentIn(std::string_view line) {
   return line.size();
 }
 
+}  // namespace
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
-
-}  // namespace
 
 EditorConfigText ReadEditorConfigText(std::string_view text) {
   // As long as EditorConfig takes keys, values and section names.

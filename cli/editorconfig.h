@@ -57,4 +57,7 @@ struct EditorConfigText {
 };
 EditorConfigText ReadEditorConfigText(std::string_view text);
 
+// ASCII letters lower-cased, as keys and the values of settings compare.
+std::string Lower(std::string_view text);
+
 }  // namespace kovrel::cli

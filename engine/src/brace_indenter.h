@@ -298,8 +298,8 @@ void BraceSplitter::Process(TextView line, LineBreak brk, Emit&& emit) {
     const size_t headSize = cut == 0 ? 1 : cut;
     // The line's first piece keeps the blanks the line began with: what
     // stands before it (a comment line above a closer) is judged by them.
-    const auto lead = piece.data() == line.data() ? static_cast<size_t>(t.data() - line.data()) : 0;
-    out(line.substr(static_cast<size_t>(t.data() - line.data()) - lead, lead + headSize), brk);
+    const size_t from = piece.data() == line.data() ? 0 : tStart;
+    out(line.substr(from, tStart + headSize - from), brk);
     piece = t.substr(headSize);
   }
 }
