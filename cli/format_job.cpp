@@ -24,17 +24,12 @@ bool SameBytes(const Pieces& pieces, std::string_view bytes) {
 // which JASS reads as comment text only beside LFs. Nothing where none is.
 std::optional<Error> CrEndsAComment(std::string_view utf8, const RunSettings& settings) {
   if (settings.lineEnd != LineBreak::Cr || !settings.lines.empty()) return std::nullopt;
-  std::optional<LineIndex> lines;
-  for (size_t cr = utf8.find('\r'); cr != std::string_view::npos; cr = utf8.find('\r', cr + 1)) {
-    if (cr + 1 >= utf8.size() || utf8[cr + 1] == '\n') continue;
-    if (!lines) lines.emplace(utf8);
-    if (lines->LineAt(cr) != lines->LineAt(cr + 1)) continue;
-    return Error{"line " + std::to_string(lines->LineAt(cr)) +
-                 " holds a \"//\" comment with a CR in it, which JASS reads as comment text "
-                 "only where lines end in LF; with CR line ends (end_of_line = cr) it would end "
-                 "the comment, so nothing was written"};
-  }
-  return std::nullopt;
+  const size_t line = LineOfCrInComment(utf8);
+  if (line == 0) return std::nullopt;
+  return Error{"line " + std::to_string(line) +
+               " holds a \"//\" comment with a CR in it, which JASS reads as comment text "
+               "only where lines end in LF; with CR line ends (end_of_line = cr) it would end "
+               "the comment, so nothing was written"};
 }
 
 Error TooLarge() {

@@ -44,6 +44,13 @@ inline void AlignedFree(void* data) {
 #endif
 }
 
+// Room for count objects left unwritten (what std::make_unique_for_overwrite
+// gives, which the standard library of the WebAssembly build lacks).
+template <class T>
+std::unique_ptr<T[]> UnwrittenArray(size_t count) {
+  return std::unique_ptr<T[]>(new T[count]);
+}
+
 template <class T>
 struct HugePageAllocator {
   using value_type = T;
@@ -79,7 +86,7 @@ class UnitBuffer {
   Unit* Room(size_t size, size_t kept = 0) {
     if (size > capacity_) {
       const size_t grown = std::max(size, 2 * capacity_);
-      auto fresh = std::make_unique_for_overwrite<Unit[]>(grown);
+      auto fresh = UnwrittenArray<Unit>(grown);
       std::copy_n(data_.get(), kept, fresh.get());
       data_ = std::move(fresh);
       capacity_ = grown;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "buffers.h"
 #include "kovrel/formatter.h"
 #include "line_formatter.h"
 #include "script_check.h"
@@ -41,7 +42,7 @@ class Utf8Sink : public LineSink {
   // Lines are gathered here and written to the output a block at a time:
   // a string grown line by line fills each line's room with zeros first.
   static constexpr size_t kStage = 64 << 10;
-  std::unique_ptr<char[]> stage_ = std::make_unique_for_overwrite<char[]>(kStage);
+  std::unique_ptr<char[]> stage_ = UnwrittenArray<char>(kStage);
   size_t staged_ = 0;
   std::string& out_;
   std::string usual_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "script_lines.h"
 #include "utf8.h"
@@ -120,6 +121,16 @@ LineBreak MostCommonBreak(std::string_view utf8) {
     }
   }
   return breaks.Most(!lf);
+}
+
+size_t LineOfCrInComment(std::string_view utf8) {
+  std::optional<LineIndex> lines;
+  for (size_t cr = utf8.find('\r'); cr != std::string_view::npos; cr = utf8.find('\r', cr + 1)) {
+    if (!IsLoneCr(utf8, cr) || cr + 1 == utf8.size()) continue;
+    if (!lines) lines.emplace(utf8);
+    if (lines->LineAt(cr) == lines->LineAt(cr + 1)) return lines->LineAt(cr);
+  }
+  return 0;
 }
 
 }  // namespace kovrel

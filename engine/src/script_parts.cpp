@@ -176,8 +176,14 @@ void OnThreads(size_t count, size_t threads, Job&& job) {
     }
   };
   {
-    std::vector<std::jthread> started;
-    for (size_t t = 1; t < std::min(threads, count); ++t) started.emplace_back(work);
+    // Joined on the way out, also where starting one of them fails.
+    struct Started {
+      std::vector<std::thread> threads;
+      ~Started() {
+        for (std::thread& thread : threads) thread.join();
+      }
+    } started;
+    for (size_t t = 1; t < std::min(threads, count); ++t) started.threads.emplace_back(work);
     work();
   }
   if (failure) std::rethrow_exception(failure);

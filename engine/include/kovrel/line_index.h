@@ -56,4 +56,9 @@ class LineIndex {
 // text, so the output keeps LFs.
 LineBreak MostCommonBreak(std::string_view utf8);
 
+// The JASS line (from 1) of the first lone CR that JASS reads as text of a
+// "//" comment (one beside LFs), or 0: with CR line ends written, it would
+// end the comment there and make the rest of it code.
+size_t LineOfCrInComment(std::string_view utf8);
+
 }  // namespace kovrel
