@@ -2,13 +2,14 @@
 # every test. Both install missing Debian packages first: `make run` only
 # what the programs need, `make test` the test tools as well.
 BUILD ?= build
+WEB_BUILD ?= $(BUILD)-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-run configure build run test test-sanitize test-scalar clean screenshot bench fuzz \
-	install package windows test-windows screenshot-windows vscode
+	install package windows test-windows screenshot-windows vscode web web-site
 
 all: build
 
@@ -31,8 +32,11 @@ run: build
 	$(BUILD)/app/kovrel
 
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKOVREL_BUILD_TESTS=ON \
+	  -DKOVREL_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+	@# The page too, which the tests compare with kovrel-format.
+	$(MAKE) --no-print-directory web-site
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@# The Windows programs' tests too, where their toolchain and Wine are here.
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v makensis >/dev/null && \
@@ -98,6 +102,21 @@ screenshot-windows: windows build
 
 screenshot: deps build
 	scripts/screenshot.sh $(BUILD) docs
+
+# The page: the engine built to WebAssembly with Debian's emscripten, and
+# the page's files, in WEB_BUILD/site (open its index.html, or serve the
+# folder from any static host). emscripten's tools run on Node and take
+# acorn from Debian's Node modules, which a Node of another origin does not
+# look in.
+web:
+	@scripts/install-deps.sh web
+	$(MAKE) --no-print-directory web-site
+	@echo "the page is in $(WEB_BUILD)/site: open $(WEB_BUILD)/site/index.html"
+
+web-site:
+	NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} emcmake cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Benchmarks live in their own build folder, always optimised.
 bench:

@@ -5,6 +5,7 @@
 #   test     the above and every test (make test)
 #   bench    the above and the benchmarks (make bench)
 #   package  the above, without the tests, and a Debian package (make package)
+#   web      the page, the engine built to WebAssembly (make web)
 #   windows  the Windows programs, their packages and their tests under Wine
 #            (make windows, make test-windows)
 # On other systems it says what to install.
@@ -27,7 +28,9 @@ test=(libgtest-dev xvfb xauth xclip clang libclang-rt-14-dev
       # the VS Code extension in code-server, driven in Chromium: ripgrep
       # for code-server's search, Kerberos headers and Python for its
       # native modules
-      chromium ripgrep libkrb5-dev python3)
+      chromium ripgrep libkrb5-dev python3
+      # the page: the engine built to WebAssembly, tried in Node and Chromium
+      emscripten)
 # MinGW-w64 with POSIX threads, Wine to run what it builds, NSIS for the
 # installer; GoogleTest's sources (its source package), which Debian has no
 # MinGW build of; xdotool presses the window's buttons in the end-to-end test.
@@ -41,7 +44,8 @@ case $what in
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file first
   package) packages=("${run[@]}" dpkg-dev file lintian) ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 run|test|bench|package|windows" >&2; exit 2 ;;
+  web) packages=(emscripten cmake make) ;;
+  *) echo "usage: $0 run|test|bench|package|web|windows" >&2; exit 2 ;;
 esac
 
 missing=()
