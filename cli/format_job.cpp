@@ -96,31 +96,27 @@ std::string Joined(const Pieces& pieces) {
   return joined;
 }
 
-RunSettings FormatJob::Settings(std::string_view text, Outcome& outcome) const {
-  const LineBreak keep = MostCommonBreak(text);
+RunSettings RunSettingsOf(const JobSettings& job, std::string_view text) {
   RunSettings run;
-  run.options = settings_.options;
-  if (settings_.language) {
-    run.language = *settings_.language;
-  } else {
-    run.language = LanguageOfCode(text);
-    outcome.languageOfCode = run.language;
-  }
-  run.style = settings_.style;
-  run.lineEnd = settings_.eol == Eol::Lf     ? LineBreak::Lf
-                : settings_.eol == Eol::CrLf ? LineBreak::CrLf
-                : settings_.eol == Eol::Cr   ? LineBreak::Cr
-                                             : keep;
-  if (settings_.indentUnit) {
-    run.indentUnit = *settings_.indentUnit;
-  } else {
-    run.indentUnit = IndentUnitOfCode(text);
-    outcome.indentOfCode = run.indentUnit;
-  }
-  run.signature = settings_.signature;
-  run.lines = settings_.lines;
-  run.check = !settings_.fast;
-  run.parts = settings_.parts;
+  run.options = job.options;
+  run.language = job.language ? *job.language : LanguageOfCode(text);
+  run.style = job.style;
+  run.lineEnd = job.eol == Eol::Lf     ? LineBreak::Lf
+                : job.eol == Eol::CrLf ? LineBreak::CrLf
+                : job.eol == Eol::Cr   ? LineBreak::Cr
+                                       : MostCommonBreak(text);
+  run.indentUnit = job.indentUnit ? *job.indentUnit : IndentUnitOfCode(text);
+  run.signature = job.signature;
+  run.lines = job.lines;
+  run.check = !job.fast;
+  run.parts = job.parts;
+  return run;
+}
+
+RunSettings FormatJob::Settings(std::string_view text, Outcome& outcome) const {
+  RunSettings run = RunSettingsOf(settings_, text);
+  if (!settings_.language) outcome.languageOfCode = run.language;
+  if (!settings_.indentUnit) outcome.indentOfCode = run.indentUnit;
   return run;
 }
 

@@ -36,6 +36,10 @@ struct JobSettings {
   unsigned parts = 0;
 };
 
+// The settings of a run over text: where the job names no language or
+// indentation, what the text's code says.
+RunSettings RunSettingsOf(const JobSettings& job, std::string_view text);
+
 // Bytes in pieces, one after the other: a large file is formatted in parts,
 // and joining them would cost a copy of most of the output.
 using Pieces = std::vector<std::string>;

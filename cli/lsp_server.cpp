@@ -31,6 +31,7 @@
 #include "kovrel/line_index.h"
 #include "kovrel/outline.h"
 #include "kovrel/script_traits.h"
+#include "kovrel/typing.h"
 #include "kovrel/utf8.h"
 #include "lsp_text.h"
 #include "paths.h"
@@ -261,8 +262,16 @@ class MessageReader {
   bool skipping_ = false;
 };
 
+// What on-type formatting learnt of a document's lines, for the settings
+// it was learnt with.
+struct Typing {
+  RunSettings settings;
+  TypedLines lines;
+};
+
 struct Document {
   DocumentText text;
+  std::optional<Typing> typing;
   json version;
   std::optional<std::filesystem::path> path;
   std::optional<Clock::time_point> diagnoseAt;  // when its diagnostics are due
@@ -448,6 +457,7 @@ class Server {
           document.outOfStep = false;
         }
       }
+      if (document.typing) document.typing->lines.Changed(document.text.TakeChangedFrom());
       document.version = version;
       document.diagnoseAt = Clock::now() + kQuietTime;
     } else if (method == "textDocument/didClose") {
@@ -594,15 +604,16 @@ class Server {
   }
 
   // A closer typed out, or a Zinc "}", re-indents its line and leaves its
-  // spacing alone (the user is still typing it).
+  // spacing alone (the user is still typing it). The line's level comes
+  // from the nearest line before it outside every block, so a key costs
+  // what the lines since then cost, not the document.
   json FormatOnType(const json& params) {
     const std::string uri = params.at("textDocument").at("uri");
-    const Document& document = Find(uri);
+    Document& document = Find(uri);
     if (document.outOfStep) return nullptr;
     const Position position = PositionOf(params.at("position"));
-    const std::vector<std::string_view> lines = SplitByteLines(document.text.Text());
-    if (position.line >= lines.size()) return json::array();
-    const std::string_view line = WithoutLineEnd(lines[position.line]);
+    if (position.line >= document.text.LineCount()) return json::array();
+    const std::string_view line = WithoutLineEnd(document.text.Line(position.line));
     const size_t first = std::min(line.find_first_not_of(" \t"), line.size());
     const bool brace = first < line.size() && line[first] == '}';
     Text text;
@@ -613,28 +624,27 @@ class Server {
       return json::array();
     JobSettings job = JobSettingsOf(settings, args_);
     job.options.FormatSpaces = false;
-    const size_t jassLine = LineIndex(document.text.Text()).JassLine(position.line);
-    job.lines = {{jassLine, jassLine}};
-    FormatJob formatter(job, nullptr);
-    const Outcome outcome = formatter.Format(document.text.Text());
-    if (outcome.kind != Outcome::Changed) return json::array();
-    // Only the typed line's indentation changes: the user is still typing
-    // it ("} e" on the way to "} else {" is not split), and the lines
-    // before it come out as they were, so it stands at the same JASS line.
-    const std::string output = Joined(outcome.output);
-    const LineIndex out(output);
-    if (jassLine > out.Count()) return json::array();
-    const std::string_view formatted =
-        std::string_view(output).substr(out.Start(jassLine), out.Start(jassLine + 1) - out.Start(jassLine));
-    const std::string_view indent = formatted.substr(0, formatted.find_first_not_of(" \t"));
+    job.lines.clear();
+    const std::string& whole = document.text.Text();
+    const RunSettings run = RunSettingsOf(job, whole);
+    // What was learnt holds for these settings only.
+    if (!document.typing || !SameIndentation(document.typing->settings, run))
+      document.typing.emplace(Typing{run, TypedLines(run)});
+    const std::optional<std::string> indent =
+        document.typing->lines.IndentationAt(whole, document.text.LineStart(position.line));
     const std::string_view written = line.substr(0, first);
-    if (indent == written || indent.find_first_of("\r\n") != std::string_view::npos)
-      return json::array();
+    if (!indent || *indent == written) return json::array();
     // (Blanks are one unit in every encoding.)
     return json::array({{{"range",
                           {{"start", Json({position.line, 0})},
                            {"end", Json({position.line, written.size()})}}},
-                         {"newText", std::string(indent)}}});
+                         {"newText", *indent}}});
+  }
+
+  // Whether two runs indent every line alike.
+  static bool SameIndentation(const RunSettings& a, const RunSettings& b) {
+    return a.options == b.options && a.style == b.style && a.language == b.language &&
+           a.indentUnit == b.indentUnit;
   }
 
   void PublishDiagnostics(const std::string& uri, const Document& document) {

@@ -1,5 +1,7 @@
 #include "lsp_text.h"
 
+#include <algorithm>
+
 #include "paths.h"
 #include "unified_diff.h"
 
@@ -58,6 +60,13 @@ void DocumentText::Assign(std::string_view text) {
   for (const std::string_view line : SplitByteLines(text)) lines_.emplace_back(line);
   joined_.assign(text);
   stale_ = false;
+  changedFrom_ = 0;
+}
+
+size_t DocumentText::LineStart(size_t line) const {
+  size_t start = 0;
+  for (size_t k = 0; k < std::min(line, lines_.size()); ++k) start += lines_[k].size();
+  return start;
 }
 
 bool DocumentText::Replace(Position from, Position to, std::string_view text,
@@ -71,6 +80,7 @@ bool DocumentText::Replace(Position from, Position to, std::string_view text,
   const auto [fromLine, fromByte] = place(from);
   const auto [toLine, toByte] = place(to);
   if (toLine < fromLine || (toLine == fromLine && toByte < fromByte)) return false;
+  changedFrom_ = std::min(changedFrom_, LineStart(fromLine) + fromByte);
   // The lines around the change go with it: a CR before it and an LF after
   // it make one line end.
   const size_t first = fromLine > 0 ? fromLine - 1 : 0;

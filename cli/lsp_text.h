@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kovrel::cli {
@@ -47,8 +48,17 @@ class DocumentText {
   bool Replace(Position from, Position to, std::string_view text, PositionEncoding encoding);
   // The whole text, joined when it is asked for after a change.
   const std::string& Text() const;
+  // The client's lines, each with its line end.
+  size_t LineCount() const { return lines_.size(); }
+  std::string_view Line(size_t line) const { return lines_[line]; }
+  // Where a line begins in Text(); the size for a line past the last.
+  size_t LineStart(size_t line) const;
+  // The first byte that changed since this was last asked (0 after Assign),
+  // or npos where nothing did.
+  size_t TakeChangedFrom() { return std::exchange(changedFrom_, std::string::npos); }
 
  private:
+  size_t changedFrom_ = 0;
   std::vector<std::string> lines_;
   mutable std::string joined_;
   mutable bool stale_ = false;

@@ -13,7 +13,10 @@
 #include <sstream>
 
 #include "kovrel/formatter.h"
+#include "kovrel/line_index.h"
+#include "kovrel/outline.h"
 #include "kovrel/script_traits.h"
+#include "kovrel/typing.h"
 #include "kovrel/utf8.h"
 
 namespace kovrel {
@@ -249,6 +252,55 @@ TEST(CorpusTest, HouseOutputStaysAsItWas) {
        {"columns,own-line,tab,lf", With(columns, {}, u"\t", LineBreak::Lf, false), true},
        {"no-align,no-comment-indent,flat,1-blank,brackets,indent-2",
         With(plain, {true, true, true}, u"  ", LineBreak::Usual, false), true}});
+}
+
+// On-type formatting's answer for a closer typed on a real script, from the
+// nearest line where a run can take the script up, is Format's for the
+// whole text: a dozen closers a script, asked from the top down with one
+// cache, as a user goes through a file.
+TEST(CorpusTest, ATypedCloserTakesTheIndentationFormatGivesIt) {
+  const fs::path corpus = KOVREL_CORPUS;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not there";
+  size_t asked = 0;
+  for (const char* dialect : {"jass", "vjass", "zinc"}) {
+    for (const auto& entry : fs::directory_iterator(corpus / dialect)) {
+      std::string bytes = ReadFile(entry.path());
+      if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+      if (FindInvalidUtf8(bytes)) continue;
+      RunSettings settings;
+      settings.style = KovrelStyle();
+      settings.language = entry.path().extension() == ".zn" ? Language::Zinc : LanguageOfCode(bytes);
+      settings.indentUnit = IndentUnitOfCode(bytes);
+      const LineIndex lines(bytes);
+      std::vector<size_t> closers;
+      for (size_t line = 1; line <= lines.Count(); ++line) {
+        const std::string_view text =
+            std::string_view(bytes).substr(lines.Start(line), lines.Start(line + 1) - lines.Start(line));
+        Text units;
+        AppendValidUtf8(text, units);
+        const size_t first = text.find_first_not_of(" \t");
+        if (BeginsWithCloser(units) || (first != std::string_view::npos && text[first] == '}'))
+          closers.push_back(line);
+      }
+      TypedLines typed(settings);
+      const size_t step = std::max<size_t>(1, closers.size() / 12);
+      for (size_t k = 0; k < closers.size(); k += step) {
+        const size_t line = closers[k];
+        RunSettings one = settings;
+        one.options.FormatSpaces = false;
+        one.lines = {{line, line}};
+        const std::string output = Joined(Format(bytes, one).output);
+        const LineIndex out(output);
+        const std::string_view formatted = std::string_view(output).substr(
+            out.Start(line), out.Start(line + 1) - out.Start(line));
+        const std::string expected(formatted.substr(0, formatted.find_first_not_of(" \t")));
+        EXPECT_EQ(typed.IndentationAt(bytes, lines.Start(line)).value_or("?"), expected)
+            << entry.path().filename().string() << ":" << line;
+        ++asked;
+      }
+    }
+  }
+  EXPECT_GT(asked, 0U);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct FormatOptions {
   bool FormatSpaces = true;
   bool IncludeBrackets = false;
   bool IncludeComma = true;
+  bool operator==(const FormatOptions&) const = default;
 };
 
 // Input lines first to last, 1-based, both included.
@@ -70,6 +71,7 @@ struct Style {
   // an operator, a comma or an opening bracket) stand one level further in,
   // but for one that begins with a brace or ")".
   bool continuationIndent = false;
+  bool operator==(const Style&) const = default;
 };
 // The window's rules, as they have always been.
 Style ClassicStyle();
