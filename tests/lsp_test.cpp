@@ -480,6 +480,31 @@ TEST(LspTest, OutlineFoldingAndReindentingAsClosersAreTyped) {
                                            {"contentChanges", {{{"text", zinc}}}}});
   EXPECT_EQ(Applied(zinc, onType(4, 3, "e"), PositionEncoding::Utf16),
             "//! zinc\nfunction f() {\nif (a) {\nx();\n    } e\n}\n//! endzinc\n");
+
+  // Changes by range, before and after what on-type formatting learnt:
+  // each answer is the one for the text as it now is.
+  const std::string two =
+      "function f takes nothing returns nothing\nendfunction\n"
+      "function g takes nothing returns nothing\nif x then\ncall h()\nendif\nendfunction\n";
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 5}}},
+                                           {"contentChanges", {{{"text", two}}}}});
+  auto change = [&, version = 6](int line, const char* text) mutable {
+    const json at = {{"line", line}, {"character", 0}};
+    const json inserted = {{"range", {{"start", at}, {"end", at}}}, {"text", text}};
+    client.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", kUri}, {"version", version++}}},
+                   {"contentChanges", json::array({inserted})}});
+  };
+  auto indentOf = [&](int line) {
+    const json edits = onType(line, 5, "f");
+    return edits.empty() ? std::string("as written") : edits[0]["newText"].get<std::string>();
+  };
+  EXPECT_EQ(indentOf(5), "    ");  // endif
+  change(4, "if y then\n");       // inside g, after what was learnt at its line
+  EXPECT_EQ(indentOf(6), "        ");
+  change(0, "library Q\n");  // before everything: a block opened above it all
+  EXPECT_EQ(indentOf(7), "            ");
+  EXPECT_EQ(indentOf(8), "    ");  // endfunction, in the library
 }
 
 // Every real script, with and without its final line break, comes back from
