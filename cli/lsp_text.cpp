@@ -1,6 +1,7 @@
 #include "lsp_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "paths.h"
 #include "unified_diff.h"
@@ -122,11 +123,96 @@ const std::string& DocumentText::Text() const {
   return joined_;
 }
 
+namespace {
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether two lines read the same but for blanks and their line ends.
+bool SameWithoutBlanks(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    while (i < a.size() && IsLineBlank(a[i])) ++i;
+    while (j < b.size() && IsLineBlank(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
+bool IsBlankLine(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), IsLineBlank);
+}
+
+// The runs of lines that differ. Formatting moves blanks and drops blank
+// lines: walked side by side, lines pair where they read the same but for
+// blanks, and a blank line on one side only was dropped or added. Where
+// that explains the lines no further (a brace moved, a signature line), the
+// rest goes to the general comparison, which costs far more on a map script
+// whose every other line changed.
+std::vector<LineChange> FormattingChanges(const std::vector<std::string_view>& a,
+                                          const std::vector<std::string_view>& b) {
+  std::vector<LineChange> changes;
+  std::optional<LineChange> run;
+  size_t i = 0;
+  size_t j = 0;
+  auto grow = [&](size_t before, size_t after) {
+    if (!run) run = LineChange{i, 0, j, 0};
+    run->beforeCount += before;
+    run->afterCount += after;
+  };
+  auto end = [&] {
+    if (run) changes.push_back(*run);
+    run.reset();
+  };
+  for (; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) {
+      end();
+      ++i, ++j;
+    } else if (SameWithoutBlanks(a[i], b[j])) {
+      grow(1, 1);
+      ++i, ++j;
+    } else if (IsBlankLine(a[i])) {
+      grow(1, 0);
+      ++i;
+    } else if (IsBlankLine(b[j])) {
+      grow(0, 1);
+      ++j;
+    } else {
+      break;
+    }
+  }
+  if (i < a.size() && j < b.size()) {
+    const std::vector<std::string_view> restA(a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    const std::vector<std::string_view> restB(b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+    for (LineChange change : LineChanges(restA, restB)) {
+      change.before += i;
+      change.after += j;
+      // A run that reaches the first change goes on with it.
+      if (run && change.before == run->before + run->beforeCount &&
+          change.after == run->after + run->afterCount) {
+        run->beforeCount += change.beforeCount;
+        run->afterCount += change.afterCount;
+        continue;
+      }
+      end();
+      changes.push_back(change);
+    }
+    end();
+    return changes;
+  }
+  grow(a.size() - i, b.size() - j);
+  if (run->beforeCount == 0 && run->afterCount == 0) run.reset();
+  end();
+  return changes;
+}
+
+}  // namespace
+
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after) {
   const std::vector<std::string_view> a = SplitByteLines(before);
   const std::vector<std::string_view> b = SplitByteLines(after);
   std::vector<TextEdit> edits;
-  for (const LineChange& change : LineChanges(a, b)) {
+  for (const LineChange& change : FormattingChanges(a, b)) {
     TextEdit edit;
     edit.start = {change.before, 0};
     // An edit that reaches the end of the text ends on the line after the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace kovrel::cli {
@@ -216,12 +217,25 @@ std::vector<LineChange> LineChanges(const Lines& before, const Lines& after) {
 
 std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = pos;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    if (end < bytes.size())
-      end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
+  lines.reserve(bytes.size() / 32 + 1);
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  // The next LF, found once for all the lines before it (a text of lone
+  // CRs has none, and is not searched again at every line).
+  size_t lf = 0;
+  bool lfFound = false;
+  for (size_t pos = 0; pos < size;) {
+    if (!lfFound || lf < pos) {
+      const void* at = std::memchr(data + pos, '\n', size - pos);
+      lf = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : size;
+      lfFound = true;
+    }
+    size_t end = lf < size ? lf + 1 : size;
+    // A CR before it ends the line, alone or with the LF.
+    if (const void* cr = std::memchr(data + pos, '\r', lf - pos)) {
+      const auto at = static_cast<size_t>(static_cast<const char*>(cr) - data);
+      end = at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1;
+    }
     lines.push_back(bytes.substr(pos, end - pos));
     pos = end;
   }

@@ -787,6 +787,39 @@ TEST(LspTextTest, PositionsPathsAndEdits) {
   EXPECT_EQ(edits, expected);
 }
 
+// The edits for a formatting turn the text into the formatted one, whether
+// its lines pair by their text without blanks or need the general
+// comparison, and touch only the runs of lines that differ.
+TEST(LspTextTest, FormattingEditsGiveTheFormattedText) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    size_t edits;
+  } cases[] = {
+      {"blanks moved", "if a then\ncall f( )\nendif\n", "if a then\n    call f()\nendif\n", 1},
+      {"blank lines dropped between changes", "a\n\n\n\n x\nb\n", "a\n\n\nx\nb\n", 1},
+      {"changes apart", " a\nb\n c\n", "a\nb\nc\n", 2},
+      {"a signature block added at the end", "x\n", "x\n\n\n//sig\n", 1},
+      {"a brace joined to its header, then blanks",
+       "function f()\n{\n x();\n}\n y\n", "function f() {\n    x();\n}\ny\n", 2},
+      {"old signature lines in the middle",
+       "a\n//Code indented\nb\n c\n", "a\n\nb\nc\n", 2},
+      {"CR LF and a lone CR", " a\r\nb\r c\r\n", "a\r\nb\rc\r\n", 2},
+      {"line ends only", "a\r\nb\r\n", "a\nb\n", 1},
+      {"no final line break, then one", "a\n b", "a\nb\n", 1},
+      {"from nothing", "", "a\n", 1},
+      {"to nothing", " \n\n", "", 1},
+      {"the same", "a\nb", "a\nb", 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<cli::TextEdit> edits = cli::LineEdits(c.before, c.after);
+    EXPECT_EQ(Applied(c.before, json::parse(cli::EditsJson(edits)), PositionEncoding::Utf16),
+              c.after)
+        << c.name;
+    EXPECT_EQ(edits.size(), c.edits) << c.name;
+  }
+}
+
 // A change applied to the lines it touches gives the text that applying it
 // to the whole text gives, where a CR and an LF meet at its edges too.
 // Edits written as JSON text read back as they were, whatever their text
