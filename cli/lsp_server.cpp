@@ -1,27 +1,9 @@
 #include "lsp_server.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
-#else
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <cstring>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,6 +16,7 @@
 #include "kovrel/typing.h"
 #include "kovrel/utf8.h"
 #include "lsp_text.h"
+#include "lsp_transport.h"
 #include "paths.h"
 #include "runner.h"
 #include "unified_diff.h"
@@ -56,212 +39,6 @@ constexpr int kServerNotInitialized = -32002;
 // Diagnostics wait this long after the last change, so that typing does not
 // format the script again at every key.
 constexpr auto kQuietTime = std::chrono::milliseconds(300);
-// Headers are short; a body is at most this large (no script comes near).
-constexpr size_t kLongestHeader = 64 << 10;
-constexpr size_t kLargestBody = 64 << 20;
-
-// Editors keep a server's standard error as its log.
-void Log(const std::string& message) { std::cerr << "kovrel-format: " << message << std::endl; }
-
-#if defined(_WIN32)
-// Windows has no wait with a timeout that works for every kind of standard
-// input (a console, a pipe, a file; under Wine a pipe may not say it is
-// one): a thread reads, and the server waits for what it hands over.
-class InputThread {
- public:
-  static std::shared_ptr<InputThread> Start(int fd) {
-    auto input = std::make_shared<InputThread>();
-    // Detached: a read of standard input cannot be called off, and the
-    // program may end while it waits. It keeps the state alive itself.
-    std::thread([input, fd] { input->ReadAll(fd); }).detach();
-    return input;
-  }
-
-  // Whether input or its end came within timeout (forever when negative).
-  bool Wait(int timeoutMs) {
-    std::unique_lock lock(mutex_);
-    auto ready = [&] { return !pending_.empty() || ended_; };
-    if (timeoutMs < 0) {
-      changed_.wait(lock, ready);
-      return true;
-    }
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-  }
-
-  // Up to room bytes of what came; 0 at the end.
-  long long Take(char* to, size_t room) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !pending_.empty() || ended_; });
-    const size_t taken = std::min(room, pending_.size());
-    std::memcpy(to, pending_.data(), taken);
-    pending_.erase(0, taken);
-    changed_.notify_all();
-    return static_cast<long long>(taken);
-  }
-
- private:
-  void ReadAll(int fd) {
-    std::string block(1 << 16, '\0');
-    for (;;) {
-      const int got = ::_read(fd, block.data(), static_cast<unsigned>(block.size()));
-      std::unique_lock lock(mutex_);
-      if (got <= 0) {
-        ended_ = true;
-        changed_.notify_all();
-        return;
-      }
-      // Held back while the server has much to take, as a pipe would.
-      changed_.wait(lock, [&] { return pending_.size() < (8 << 20); });
-      pending_.append(block.data(), static_cast<size_t>(got));
-      changed_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string pending_;
-  bool ended_ = false;
-};
-#endif
-
-// Reads messages framed by their Content-Length header. A body is taken as
-// its bytes come, never reserved from the header alone, and the header is
-// searched once: the cost is linear in the input, junk included.
-class MessageReader {
- public:
-  explicit MessageReader(int fd) : fd_(fd) {
-#if defined(_WIN32)
-    input_ = InputThread::Start(fd);
-#endif
-  }
-
-  // Waits up to timeout (forever when negative) for input and reads what
-  // there is; false at the end of the input or on an error.
-  bool Fill(int timeoutMs) {
-    if (!Ready(timeoutMs)) return true;
-    if (start_ > 0 && start_ >= buffer_.size() / 2) {
-      buffer_.erase(0, start_);
-      searched_ -= std::min(searched_, start_);
-      start_ = 0;
-    }
-    const size_t had = buffer_.size();
-    buffer_.resize(had + (1 << 20));
-#if defined(_WIN32)
-    const long long got = input_->Take(buffer_.data() + had, buffer_.size() - had);
-#else
-    const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
-#endif
-    buffer_.resize(had + static_cast<size_t>(std::max<long long>(got, 0)));
-    if (got < 0) return errno == EINTR || errno == EAGAIN;
-    return got > 0;
-  }
-
-  // Whether input is there within timeout (forever when negative); also
-  // true at the end or on an error, which the read then reports.
-  bool Ready(int timeoutMs) {
-#if defined(_WIN32)
-    return input_->Wait(timeoutMs);
-#else
-    pollfd wait{fd_, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, timeoutMs);
-    if (ready < 0) return errno != EINTR;
-    return ready > 0;
-#endif
-  }
-
-  struct Message {
-    std::string body;
-    bool tooLarge = false;  // its body was passed over unread
-  };
-
-  // The next whole message, when one is there. A bad header is logged and
-  // skipped up to the next header that may be good.
-  std::optional<Message> Next() {
-    for (;;) {
-      if (passing_ > 0) {
-        // The body of a message too large to take, dropped as it comes.
-        const size_t dropped = std::min(passing_, buffer_.size() - start_);
-        start_ += dropped;
-        passing_ -= dropped;
-        if (passing_ > 0) return std::nullopt;
-        return Message{{}, true};
-      }
-      const size_t end = buffer_.find("\r\n\r\n", std::max(start_, searched_));
-      if (end == std::string::npos) {
-        // The four bytes may yet be completed by the next read.
-        searched_ = std::max(start_, buffer_.size() >= 3 ? buffer_.size() - 3 : 0);
-        if (buffer_.size() - start_ <= kLongestHeader) return std::nullopt;
-        Skip("a message header that does not end; skipped");
-        continue;
-      }
-      const std::optional<size_t> length =
-          ContentLength(std::string_view(buffer_).substr(start_, end - start_));
-      if (!length) {
-        Skip("a message header without a usable Content-Length; skipped");
-        continue;
-      }
-      skipping_ = false;
-      if (*length > kLargestBody) {
-        Log("a message of " + std::to_string(*length) + " bytes, over 64 MB; passed over");
-        start_ = end + 4;
-        searched_ = start_;
-        passing_ = *length;
-        continue;
-      }
-      if (buffer_.size() - (end + 4) < *length) return std::nullopt;
-      Message message{buffer_.substr(end + 4, *length)};
-      start_ = end + 4 + *length;
-      searched_ = start_;
-      return message;
-    }
-  }
-
- private:
-  static std::optional<size_t> ContentLength(std::string_view header) {
-    constexpr std::string_view kName = "content-length:";
-    std::optional<size_t> length;
-    while (!header.empty()) {
-      const size_t end = std::min(header.find("\r\n"), header.size());
-      std::string_view line = header.substr(0, end);
-      header.remove_prefix(std::min(end + 2, header.size()));
-      if (line.size() < kName.size()) continue;
-      bool named = true;
-      for (size_t i = 0; i < kName.size(); ++i)
-        named = named && std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
-      if (!named) continue;
-      line.remove_prefix(kName.size());
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-      size_t value = 0;
-      const auto [at, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-      if (error != std::errc() || at != line.data() + line.size() || line.empty())
-        return std::nullopt;
-      length = value;
-    }
-    return length;
-  }
-
-  // Past the start of a bad header to the next "Content-Length:", which
-  // may stand in the same block (bytes before a good header); logged once
-  // for a run of bad ones.
-  void Skip(const char* why) {
-    if (!skipping_) Log(why);
-    skipping_ = true;
-    const size_t next = buffer_.find("Content-Length:", start_ + 1);
-    start_ = next == std::string::npos ? buffer_.size() : next;
-  }
-
-  int fd_;
-#if defined(_WIN32)
-  std::shared_ptr<InputThread> input_;
-#endif
-  std::string buffer_;
-  size_t start_ = 0;     // where the unread part of buffer_ begins
-  size_t searched_ = 0;  // no header ends before this
-  size_t passing_ = 0;   // bytes of a body too large, still to drop
-  bool skipping_ = false;
-};
-
 // What on-type formatting learnt of a document's lines, for the settings
 // it was learnt with.
 struct Typing {
@@ -287,7 +64,7 @@ struct BadParams {
 
 class Server {
  public:
-  Server(const Arguments& args, int out) : args_(args), out_(out) {}
+  explicit Server(const Arguments& args) : args_(args) {}
 
   // Handles one message; false once the client asks the server to exit.
   bool Handle(const std::string& body) {
@@ -361,7 +138,7 @@ class Server {
   void Unreadable(const std::string& why) { ReplyError(nullptr, kParseError, why); }
 
   int ExitStatus() const { return state_ == State::ShutDown ? 0 : 1; }
-  bool Broken() const { return broken_; }
+  bool Broken() const { return writer_.broken(); }
 
  private:
   enum class State { Starting, Running, ShutDown };
@@ -741,46 +518,20 @@ class Server {
   void Send(const json& message) {
     SendBody(message.dump(-1, ' ', false, json::error_handler_t::replace));
   }
-  void SendBody(const std::string& body) {
-    if (broken_) return;
-    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    for (size_t done = 0; done < bytes.size();) {
-#if defined(_WIN32)
-      const int wrote =
-          ::_write(out_, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
-#else
-      const ssize_t wrote = ::write(out_, bytes.data() + done, bytes.size() - done);
-#endif
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        Log(std::string("cannot write to the client: ") + std::strerror(errno));
-        broken_ = true;
-        return;
-      }
-      done += static_cast<size_t>(wrote);
-    }
-  }
+  void SendBody(const std::string& body) { writer_.Write(body); }
 
   const Arguments& args_;
-  int out_;
+  MessageWriter writer_;
   State state_ = State::Starting;
   PositionEncoding encoding_ = PositionEncoding::Utf16;
   std::map<std::string, Document> documents_;
-  bool broken_ = false;
 };
 
 }  // namespace
 
 int ServeLsp(const Arguments& args) {
-#if defined(_WIN32)
-  MessageReader reader(0);
-  Server server(args, 1);
-#else
-  // A client that goes away shows as a failed write, not a killed server.
-  ::signal(SIGPIPE, SIG_IGN);
-  MessageReader reader(STDIN_FILENO);
-  Server server(args, STDOUT_FILENO);
-#endif
+  MessageReader reader;
+  Server server(args);
   int wait = -1;
   for (;;) {
     if (!reader.Fill(wait)) return server.ExitStatus();
