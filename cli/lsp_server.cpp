@@ -18,7 +18,7 @@
 #include "lsp_text.h"
 #include "lsp_transport.h"
 #include "paths.h"
-#include "runner.h"
+#include "job_settings.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {

@@ -12,6 +12,7 @@
 #include "codec.h"
 #include "file_replacing.h"
 #include "format_job.h"
+#include "job_settings.h"
 
 namespace kovrel::cli {
 
@@ -22,15 +23,6 @@ struct Input {
   // Other names of the same file, whose changes a git-aware run adds.
   std::vector<std::filesystem::path> aliases;
 };
-
-// The settings a file is formatted with: its .editorconfig's (unless
-// --no-config) under the command line's, and the language its name says
-// where neither does; the error when .editorconfig cannot be read or the
-// file is not JASS (a .lua file).
-std::optional<Error> SettingsFor(const Arguments& args, const std::filesystem::path& lookup,
-                                 FileSettings& settings);
-// What the engine is given for those settings; the encoding is the caller's.
-JobSettings JobSettingsOf(const FileSettings& settings, const Arguments& args);
 
 // What handling one input came to: what goes to standard output and to
 // standard error, in the inputs' order whichever worker handled it.
