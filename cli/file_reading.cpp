@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "kovrel/huge_pages.h"
 
@@ -115,6 +117,90 @@ bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileI
   }
   identity = IdentityOf(info);
   return true;
+}
+
+// Looked at first, then opened without blocking and checked to be what was
+// looked at: a FIFO, a device or a file that never ends is refused before
+// it is opened, and one swapped in between is named.
+SettingsFile ReadSettingsFile(const std::filesystem::path& path, const std::string& shown) {
+  constexpr off_t kLargest = 1 << 20;
+  SettingsFile file;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      file.error = Error{shown + ": cannot be looked at: " + std::strerror(errno)};
+    return file;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    file.error = Error{shown + (errno == ELOOP    ? ": a symbolic link that loops"
+                                : errno == ENOENT ? ": a symbolic link to nothing"
+                                                  : std::string(": ") + std::strerror(errno))};
+    return file;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    file.error = Error{shown + ": " + kind + ", not a settings file"};
+    return file;
+  }
+  if (info.st_size > kLargest) {
+    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
+    return file;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.error = Error{shown + ": cannot be read: " + std::strerror(errno)};
+    return file;
+  }
+  // What was opened must be what was looked at: a FIFO swapped in between
+  // would read as an empty file.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
+      opened.st_dev != info.st_dev) {
+    ::close(fd);
+    file.error = Error{shown + ": changed while it was read; run again"};
+    return file;
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  const int readError = errno;
+  ::close(fd);
+  if (done < text.size() && readError != 0 && done == 0) {
+    file.error = Error{shown + ": cannot be read: " + std::strerror(readError)};
+    return file;
+  }
+  text.resize(done);
+  file.found = true;
+  file.text = std::move(text);
+  return file;
+}
+
+FileStamp StampOf(const std::filesystem::path& path) {
+  FileStamp stamp;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    stamp.fields[0] = static_cast<std::uint64_t>(errno);
+    return stamp;
+  }
+  if (::stat(path.c_str(), &info) != 0) {
+    stamp.fields[1] = static_cast<std::uint64_t>(errno);
+    return stamp;
+  }
+  stamp.fields[2] = info.st_ino;
+  stamp.fields[3] = static_cast<std::uint64_t>(info.st_size);
+  // The change time: a change of mode too.
+  stamp.fields[4] = static_cast<std::uint64_t>(info.st_ctim.tv_sec);
+  stamp.fields[5] = static_cast<std::uint64_t>(info.st_ctim.tv_nsec);
+  return stamp;
 }
 
 }  // namespace kovrel::cli

@@ -80,6 +80,26 @@ constexpr size_t kLargestInput = size_t{1} << 30;
 bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileIdentity& identity,
                      Error& error, const std::function<void()>& afterOpen = {});
 
+// What the system says of a name (what it points to, its size, when it
+// changed, or the error looking at it): equal stamps, the same file as
+// before.
+struct FileStamp {
+  std::uint64_t fields[6] = {};
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::filesystem::path& path);
+
+// A small file of settings (.editorconfig): its text, or found false where
+// there is none, or why it cannot be read; messages begin with shown. It is
+// never waited on: a FIFO, a device, a file over 1 MB or one swapped for
+// another while it is read is an error.
+struct SettingsFile {
+  bool found = false;
+  std::string text;
+  std::optional<Error> error;
+};
+SettingsFile ReadSettingsFile(const std::filesystem::path& path, const std::string& shown);
+
 // Reads standard input to its end in large blocks. A read error is an error,
 // not the end of the input. stopAtNul ends the reading at the first NUL byte
 // (no script holds one: an endless source of them is not read to the end).

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "file_reading.h"
 #include "windows_system.h"
@@ -122,6 +124,68 @@ bool ReadRegularFile(const std::filesystem::path& path, InputBytes& bytes, FileI
   }
   identity = IdentityOf(info);
   return true;
+}
+
+// Through the long name (past 260 characters, where the C runtime's calls
+// stop) and one handle: what is read is what was looked at.
+SettingsFile ReadSettingsFile(const std::filesystem::path& path, const std::string& shown) {
+  constexpr std::uint64_t kLargest = 1 << 20;
+  SettingsFile file;
+  const HANDLE handle = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      file.error = Error{shown + ": cannot be read: " + ErrorText(error)};
+    } else if (::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // The name is there (a link's own attributes) but leads nowhere.
+      file.error = Error{shown + ": a symbolic link to nothing"};
+    }
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::string text;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    file.error = Error{shown + ": cannot be looked at: " + LastErrorText()};
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    file.error = Error{shown + ": a folder, not a settings file"};
+  } else if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    file.error = Error{shown + ": a device, not a settings file"};
+  } else if ((std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow) > kLargest) {
+    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
+  } else {
+    text.resize(info.nFileSizeLow);
+    size_t done = 0;
+    DWORD got = 0;
+    while (done < text.size() &&
+           ::ReadFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &got,
+                      nullptr) &&
+           got > 0)
+      done += got;
+    if (done < text.size() && done == 0) file.error = Error{shown + ": cannot be read"};
+    text.resize(done);
+  }
+  ::CloseHandle(handle);
+  if (!file.error) {
+    file.found = true;
+    file.text = std::move(text);
+  }
+  return file;
+}
+
+FileStamp StampOf(const std::filesystem::path& path) {
+  FileStamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) {
+    stamp.fields[0] = ::GetLastError();
+    return stamp;
+  }
+  stamp.fields[1] = data.dwFileAttributes;
+  stamp.fields[2] = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  stamp.fields[3] =
+      std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+  return stamp;
 }
 
 }  // namespace kovrel::cli

@@ -1,15 +1,5 @@
 #include "file_settings.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-
-#include "windows_system.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -19,6 +9,7 @@
 #include <mutex>
 
 #include "editorconfig.h"
+#include "file_reading.h"
 #include "paths.h"
 
 namespace kovrel::cli {
@@ -43,119 +34,20 @@ void Read(std::string_view text, const std::string& shown, ConfigFile& file) {
                        ": cannot be read as an .editorconfig file"};
 }
 
-// Looks at the .editorconfig in folder without ever blocking: a FIFO, a
-// device or a file that never ends is refused before it is opened.
-#if defined(_WIN32)
-// Through the long name (past 260 characters, where the C runtime's calls
-// stop) and one handle: what is read is what was looked at.
+// Looks at the .editorconfig in folder without ever blocking (see
+// ReadSettingsFile).
 ConfigFile LookAt(const fs::path& folder) {
-  constexpr std::uint64_t kLargest = 1 << 20;
   const fs::path path = folder / ".editorconfig";
   const std::string shown = Utf8Of(path);
   ConfigFile file;
-  const HANDLE handle = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      file.error = Error{shown + ": cannot be read: " + ErrorText(error)};
-    } else if (::GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
-      // The name is there (a link's own attributes) but leads nowhere.
-      file.error = Error{shown + ": a symbolic link to nothing"};
-    }
-    return file;
+  const SettingsFile read = ReadSettingsFile(path, shown);
+  if (read.error) {
+    file.error = read.error;
+  } else if (read.found) {
+    Read(read.text, shown, file);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  std::string text;
-  if (!::GetFileInformationByHandle(handle, &info)) {
-    file.error = Error{shown + ": cannot be looked at: " + LastErrorText()};
-  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    file.error = Error{shown + ": a folder, not a settings file"};
-  } else if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    file.error = Error{shown + ": a device, not a settings file"};
-  } else if ((std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow) > kLargest) {
-    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
-  } else {
-    text.resize(info.nFileSizeLow);
-    size_t done = 0;
-    DWORD got = 0;
-    while (done < text.size() &&
-           ::ReadFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &got,
-                      nullptr) &&
-           got > 0)
-      done += got;
-    if (done < text.size() && done == 0) file.error = Error{shown + ": cannot be read"};
-    text.resize(done);
-  }
-  ::CloseHandle(handle);
-  if (!file.error) Read(text, shown, file);
   return file;
 }
-#else
-ConfigFile LookAt(const fs::path& folder) {
-  constexpr off_t kLargest = 1 << 20;
-  const fs::path path = folder / ".editorconfig";
-  const std::string shown = Utf8Of(path);
-  ConfigFile file;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR)
-      file.error = Error{shown + ": cannot be looked at: " + std::strerror(errno)};
-    return file;
-  }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    file.error = Error{shown + (errno == ELOOP    ? ": a symbolic link that loops"
-                                : errno == ENOENT ? ": a symbolic link to nothing"
-                                                  : std::string(": ") + std::strerror(errno))};
-    return file;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "a device";
-    file.error = Error{shown + ": " + kind + ", not a settings file"};
-    return file;
-  }
-  if (info.st_size > kLargest) {
-    file.error = Error{shown + ": larger than 1 MB, so not read as settings"};
-    return file;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    file.error = Error{shown + ": cannot be read: " + std::strerror(errno)};
-    return file;
-  }
-  // What was opened must be what was looked at: a FIFO swapped in between
-  // would read as an empty file.
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
-      opened.st_dev != info.st_dev) {
-    ::close(fd);
-    file.error = Error{shown + ": changed while it was read; run again"};
-    return file;
-  }
-  std::string text(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  const int readError = errno;
-  ::close(fd);
-  if (done < text.size() && readError != 0 && done == 0) {
-    file.error = Error{shown + ": cannot be read: " + std::strerror(readError)};
-    return file;
-  }
-  text.resize(done);
-  Read(text, shown, file);
-  return file;
-}
-#endif
 
 // The folders' .editorconfig files, each looked at once in a run.
 class ConfigFiles {
@@ -190,7 +82,7 @@ class ConfigFiles {
   // What is known of a folder's .editorconfig, looked at again when the file
   // changed (the language server runs for a whole editing session).
   std::shared_ptr<const ConfigFile> Of(const fs::path& folder) {
-    const Stamp stamp = StampOf(folder / ".editorconfig");
+    const FileStamp stamp = StampOf(folder / ".editorconfig");
     const std::lock_guard lock(mutex_);
     auto found = files_.find(folder);
     if (found == files_.end() || !(found->second.stamp == stamp)) {
@@ -201,60 +93,8 @@ class ConfigFiles {
     return found->second.file;
   }
 
-  // The file as the system describes it, and what it points to.
-#if defined(_WIN32)
-  struct Stamp {
-    unsigned long error = 0;
-    unsigned long attributes = 0;
-    std::uint64_t size = 0;
-    std::uint64_t changed = 0;
-    bool operator==(const Stamp& other) const = default;
-  };
-  static Stamp StampOf(const fs::path& path) {
-    Stamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) {
-      stamp.error = ::GetLastError();
-      return stamp;
-    }
-    stamp.attributes = data.dwFileAttributes;
-    stamp.size = std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
-    stamp.changed = std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 |
-                    data.ftLastWriteTime.dwLowDateTime;
-    return stamp;
-  }
-#else
-  struct Stamp {
-    int linkError = 0;
-    int error = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec changed{};
-    bool operator==(const Stamp& other) const {
-      return linkError == other.linkError && error == other.error && inode == other.inode &&
-             size == other.size && changed.tv_sec == other.changed.tv_sec &&
-             changed.tv_nsec == other.changed.tv_nsec;
-    }
-  };
-  static Stamp StampOf(const fs::path& path) {
-    Stamp stamp;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      stamp.linkError = errno;
-      return stamp;
-    }
-    if (::stat(path.c_str(), &info) != 0) {
-      stamp.error = errno;
-      return stamp;
-    }
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.changed = info.st_ctim;  // a change of mode too
-    return stamp;
-  }
-#endif
   struct Seen {
-    Stamp stamp;
+    FileStamp stamp;
     std::shared_ptr<const ConfigFile> file;
   };
 
