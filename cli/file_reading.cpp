@@ -203,4 +203,22 @@ FileStamp StampOf(const std::filesystem::path& path) {
   return stamp;
 }
 
+std::filesystem::path RealPath(const std::filesystem::path& path, std::error_code& ec) {
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  return ec ? std::filesystem::path() : real;
+}
+
+void ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                std::error_code& ec) {
+  std::filesystem::directory_iterator it(folder, ec);
+  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    FolderEntry entry{it->path()};
+    entry.link = it->is_symlink(entryError);
+    entry.folder = it->is_directory(entryError);
+    entry.regular = it->is_regular_file(entryError);
+    entries.push_back(std::move(entry));
+  }
+}
+
 }  // namespace kovrel::cli

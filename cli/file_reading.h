@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "error.h"
 
@@ -88,6 +90,20 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::filesystem::path& path);
+
+// One name in a folder, as a walk needs it.
+struct FolderEntry {
+  std::filesystem::path path;
+  bool folder = false;
+  bool link = false;
+  bool regular = false;  // what a link leads to, for a link
+};
+// The names in a folder, in the system's order; ec says why not.
+void ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                std::error_code& ec);
+// The full name a file or folder has once links (and on Windows junctions)
+// are followed; empty where it has none (ec says why).
+std::filesystem::path RealPath(const std::filesystem::path& path, std::error_code& ec);
 
 // A small file of settings (.editorconfig): its text, or found false where
 // there is none, or why it cannot be read; messages begin with shown. It is

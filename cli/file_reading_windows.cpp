@@ -188,4 +188,67 @@ FileStamp StampOf(const std::filesystem::path& path) {
   return stamp;
 }
 
+// Without the \\?\ prefix.
+std::filesystem::path RealPath(const std::filesystem::path& path, std::error_code& ec) {
+  const HANDLE handle =
+      ::CreateFileW(LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    return {};
+  }
+  std::wstring name(32768, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(),
+                                                   static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+  ::CloseHandle(handle);
+  // Wine gives no final name past 260 characters: the full name stands in.
+  if (length == 0 || length >= name.size()) {
+    name = LongPath(path);
+  } else {
+    name.resize(length);
+  }
+  if (name.starts_with(L"\\\\?\\UNC\\")) return std::filesystem::path(L"\\\\" + name.substr(8));
+  if (name.starts_with(L"\\\\?\\")) return std::filesystem::path(name.substr(4));
+  return std::filesystem::path(name);
+}
+
+// Lists a folder through a handle opened by its long name: the C runtime's
+// calls under std::filesystem stop at 260 characters.
+void ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                std::error_code& ec) {
+  const HANDLE handle = ::CreateFileW(LongPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec.assign(static_cast<int>(::GetLastError()), std::system_category());
+    return;
+  }
+  alignas(LONGLONG) static thread_local unsigned char buffer[64 * 1024];
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (::GetFileInformationByHandleEx(handle, kind, buffer, sizeof buffer)) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring name(found->FileName, found->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        FolderEntry entry{folder / std::filesystem::path(name)};
+        entry.link = (found->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.folder = (found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!entry.folder) {
+          const DWORD attributes = entry.link ? ::GetFileAttributesW(LongPath(entry.path).c_str())
+                                              : found->FileAttributes;
+          entry.regular = attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+        }
+        entries.push_back(std::move(entry));
+      }
+      if (found->NextEntryOffset == 0) break;
+      at += found->NextEntryOffset;
+    }
+  }
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (error != ERROR_NO_MORE_FILES) ec.assign(static_cast<int>(error), std::system_category());
+}
+
 }  // namespace kovrel::cli

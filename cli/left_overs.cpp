@@ -1,13 +1,9 @@
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <map>
 #include <mutex>
 
 #include "file_replacing.h"
 #include "paths.h"
+#include "system.h"
 
 namespace kovrel::cli {
 
@@ -15,21 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether a left-over may be ours: a regular file, not a link, owned by the
-// script's owner or by us. (Windows: a regular file that is no reparse
-// point; its folders are the user's own.)
-bool Trusted(const fs::path& copy, [[maybe_unused]] const fs::path& file) {
-#if defined(_WIN32)
-  std::error_code ec;
-  return fs::symlink_status(copy, ec).type() == fs::file_type::regular;
-#else
-  struct stat copyStat{};
-  struct stat fileStat{};
-  if (::lstat(copy.c_str(), &copyStat) != 0 || !S_ISREG(copyStat.st_mode)) return false;
-  if (copyStat.st_uid == ::geteuid()) return true;
-  return ::stat(file.c_str(), &fileStat) == 0 && copyStat.st_uid == fileStat.st_uid;
-#endif
-}
 
 }  // namespace
 
@@ -58,7 +39,7 @@ std::vector<LeftOver> LeftOvers(const fs::path& file) {
     if (name.size() == prefix.size() + 10 && name.starts_with(prefix) &&
         (name.compare(prefix.size(), 4, "new-") == 0 ||
          name.compare(prefix.size(), 4, "old-") == 0))
-      found.push_back({Utf8Of(folder / name), Trusted(folder / name, file)});
+      found.push_back({Utf8Of(folder / name), TrustedLeftOver(folder / name, file)});
   }
   return found;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "paths.h"
+#include "system.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -307,14 +308,7 @@ std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view host = uri.substr(0, slash);
   std::string path;
-  if (!host.empty() && host != "localhost") {
-#if defined(_WIN32)
-    // A share: file://server/share/x is \\server\share\x.
-    path = "//" + std::string(host);
-#else
-    return std::nullopt;
-#endif
-  }
+  const std::string_view server = host == "localhost" ? std::string_view() : host;
   for (size_t i = slash; i < uri.size(); ++i) {
     if (uri[i] == '?' || uri[i] == '#') break;
     if (uri[i] != '%') {
@@ -330,14 +324,10 @@ std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
     path.push_back(c);
     i += 2;
   }
-#if defined(_WIN32)
-  // file:///C:/x (the colon maybe written %3A) names C:/x.
-  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
-      path[2] == ':')
-    path.erase(0, 1);
-#endif
+  const std::optional<std::string> named = PathOfUriParts(server, std::move(path));
+  if (!named) return std::nullopt;
   // The bytes of the URI's escapes are UTF-8.
-  return PathOf(path);
+  return PathOf(*named);
 }
 
 }  // namespace kovrel::cli

@@ -19,10 +19,8 @@
 #include "lsp_server.h"
 #include "runner.h"
 #include "script_files.h"
-#if defined(_WIN32)
-#include "windows_system.h"
-#endif
 #include "paths.h"
+#include "system.h"
 
 namespace {
 
@@ -38,31 +36,16 @@ bool StandardOutputWritten() {
   return false;
 }
 
-// A file found in a folder, named as the folder was: on Windows with / where
-// the folder was given with / only (as Git's shell and many editors write).
-std::string NameInFolder(const std::string& folder, const fs::path& file) {
-#if defined(_WIN32)
-  if (folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos)
-    return GenericUtf8Of(file);
-#else
-  (void)folder;
-#endif
-  return Utf8Of(file);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  // The arguments as UTF-8, as everything inside takes them.
-  UseBinaryStreams();
-  std::vector<std::string> utf8 = Utf8Arguments();
+  std::vector<std::string> utf8 = ProgramArguments(argc, argv);
   std::vector<char*> pointers;
   for (std::string& argument : utf8) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   argc = static_cast<int>(utf8.size());
   argv = pointers.data();
-#endif
   Arguments args;
   // --help and --version print and exit here.
   if (const int status = ParseArguments(argc, argv, args); status >= 0)

@@ -1,12 +1,6 @@
 #include "runner.h"
 
 #include <unistd.h>
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/stat.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +20,7 @@
 #include "paths.h"
 #include "script_files.h"
 #include "signals.h"
+#include "system.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -36,31 +31,7 @@ std::string Line(const std::string& name, const std::string& problem) {
   return "kovrel-format: " + ShownName(name) + ": " + problem + "\n";
 }
 
-#if !defined(_WIN32)
-// A name as a shell command takes it.
-std::string ForShell(const std::string& name) {
-  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' ||
-           c == '/';
-  });
-  if (plain) return name;
-  const std::string shown = ShownName(name);
-  if (shown.starts_with("$'")) return shown;  // already quoted, control characters and all
-  std::string quoted = "'";
-  for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-#endif
 
-// The command that copies a file's old content back through it (keeping
-// its other links) and removes the copy, in the system's own shell.
-std::string RestoreCommand(const std::string& copy, const std::string& file) {
-#if defined(_WIN32)
-  return "copy /b /y \"" + copy + "\" \"" + file + "\" && del \"" + copy + "\"";
-#else
-  return "cp -- " + ForShell(copy) + " " + ForShell(file) + " && rm -- " + ForShell(copy);
-#endif
-}
 
 // What to do with a temporary file of ours that a cut-short run left.
 std::string LeftOverAdvice(const std::filesystem::path& file, const std::string& copy) {
@@ -81,36 +52,6 @@ std::string LeftOverAdvice(const std::filesystem::path& file, const std::string&
 
 namespace {
 
-// Whether standard error goes into the same pipe or file as the formatted
-// text on standard output (an editor's filter that runs "cmd 2>&1"), where a
-// warning would become part of the script. A terminal shows both apart.
-bool ErrorsJoinTheOutput() {
-#if defined(_WIN32)
-  // Two handles of one pipe or file (Windows 10 and later can tell).
-  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
-  const auto compare = reinterpret_cast<Compare>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (::isatty(STDOUT_FILENO) || out == nullptr || err == nullptr || out == INVALID_HANDLE_VALUE ||
-      err == INVALID_HANDLE_VALUE)
-    return false;
-  if (out == err || (compare != nullptr && compare(out, err))) return true;
-  // Two handles of one file, opened apart: the same file.
-  FileIdentity outFile;
-  FileIdentity errFile;
-  return ::GetFileType(out) == FILE_TYPE_DISK && IdentityOfHandle(out, outFile) &&
-         IdentityOfHandle(err, errFile) && outFile.volume == errFile.volume &&
-         outFile.index == errFile.index;
-#else
-  struct stat out {};
-  struct stat err {};
-  if (::isatty(STDOUT_FILENO) || ::fstat(STDOUT_FILENO, &out) != 0 ||
-      ::fstat(STDERR_FILENO, &err) != 0)
-    return false;
-  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-#endif
-}
 
 }  // namespace
 
@@ -273,14 +214,8 @@ Handled Worker::HandleAsText(const Input& input) {
     FileIdentity identity;
     kovrel::cli::Error problem;
     if (input.path.empty() && ::isatty(STDIN_FILENO) == 1 && !args_.quiet) {
-#if defined(_WIN32)
-      std::cerr << "kovrel-format: reading a script from standard input; end it with Ctrl-Z and "
-                   "Enter on a line of its own (Ctrl-C quits)"
-#else
-      std::cerr << "kovrel-format: reading a script from standard input; end it with Ctrl-D on "
-                   "a line of its own (Ctrl-C quits)"
-#endif
-                << std::endl;
+      std::cerr << "kovrel-format: reading a script from standard input; end it with "
+                << kEndOfInputKeys << " (Ctrl-C quits)" << std::endl;
     }
     const bool read = input.path.empty() ? ReadStandardInput(file, utf8_, problem)
                                          : ReadRegularFile(input.path, file, identity, problem);
