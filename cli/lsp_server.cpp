@@ -402,6 +402,8 @@ class Server {
     JobSettings job = JobSettingsOf(settings, args_);
     job.options.FormatSpaces = false;
     job.lines.clear();
+    // (The line end is nothing to a line's indentation: no need to count them.)
+    job.eol = Eol::Lf;
     const std::string& whole = document.text.Text();
     const RunSettings run = RunSettingsOf(job, whole);
     // What was learnt holds for these settings only.

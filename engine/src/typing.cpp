@@ -95,10 +95,12 @@ TypedLines& TypedLines::operator=(TypedLines&&) noexcept = default;
 
 void TypedLines::Changed(size_t offset) {
   State& s = *state_;
-  // A place stays good where the change begins after its line.
-  for (auto it = s.places.begin(); it != s.places.end();) {
-    it = it->second.end > offset ? s.places.erase(it) : std::next(it);
-  }
+  // A place stays good where the change begins after its line: places are
+  // lines in order, so those after the change go, and the one whose line
+  // holds it.
+  auto it = s.places.upper_bound(offset);
+  if (it != s.places.begin() && std::prev(it)->second.end > offset) --it;
+  s.places.erase(it, s.places.end());
   if (offset == 0) s.lexed.reset();
 }
 
@@ -147,7 +149,8 @@ std::optional<std::string> TypedLines::IndentationAt(std::string_view utf8, size
       carry.started = true;
       if (Resumable(carry)) {
         const size_t at = begin + lines.start();
-        const size_t next = begin + lines.end() + (brk == LineBreak::CrLf ? 2 : brk == LineBreak::Usual ? 0 : 1);
+        const size_t breakSize = brk == LineBreak::CrLf ? 2 : brk == LineBreak::Usual ? 0 : 1;
+        const size_t next = begin + lines.end() + breakSize;
         s.places.insert_or_assign(at, Place{next, carry, before});
       }
     }
