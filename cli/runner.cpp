@@ -338,18 +338,47 @@ Handled Worker::HandleAsText(const Input& input) {
 }
 
 // ANSI colors, as diff --color shows them: headers bold, hunk lines cyan,
-// removed lines red, added lines green.
+// removed lines red, added lines green. A hunk's lines are counted from its
+// header, so that a removed line that reads "--x" or an added one that
+// reads "++x" is never taken for a file's header.
 std::string Worker::Colored(const std::string& diff) const {
   if (!color_) return diff;
   std::string out;
+  size_t oldLeft = 0;  // lines of the hunk still to come, on each side
+  size_t newLeft = 0;
+  auto count = [](std::string_view range) {  // "a,b" or "a": b, or 1
+    const size_t comma = range.find(',');
+    if (comma == std::string_view::npos) return size_t{1};
+    size_t value = 0;
+    for (const char c : range.substr(comma + 1)) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + static_cast<size_t>(c - '0');
+    }
+    return value;
+  };
   for (size_t begin = 0; begin < diff.size();) {
     const size_t end = std::min(diff.find('\n', begin), diff.size() - 1) + 1;
     const std::string_view line = std::string_view(diff).substr(begin, end - begin);
-    const char* color = line.starts_with("---") || line.starts_with("+++") ? "\033[1m"
-                        : line.starts_with("@@")                           ? "\033[36m"
-                        : line.starts_with("-")                            ? "\033[31m"
-                        : line.starts_with("+")                            ? "\033[32m"
-                                                                           : nullptr;
+    const char* color = nullptr;
+    if (oldLeft > 0 || newLeft > 0) {
+      if (line.starts_with("-")) {
+        color = "\033[31m";
+        --oldLeft;
+      } else if (line.starts_with("+")) {
+        color = "\033[32m";
+        --newLeft;
+      } else if (line.starts_with(" ")) {
+        oldLeft -= oldLeft > 0;
+        newLeft -= newLeft > 0;
+      }
+    } else if (line.starts_with("---") || line.starts_with("+++")) {
+      color = "\033[1m";
+    } else if (line.starts_with("@@ -")) {
+      color = "\033[36m";
+      const size_t plus = line.find(" +");
+      oldLeft = count(line.substr(4, plus == std::string_view::npos ? 0 : plus - 4));
+      newLeft = plus == std::string_view::npos ? 0 : count(line.substr(plus + 2));
+    }
     if (color == nullptr) {
       out += line;
     } else {

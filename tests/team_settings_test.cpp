@@ -391,6 +391,13 @@ TEST(CliTest, DiffInColor) {
   EXPECT_TRUE(Contains(r.out, "\033[31m-set x=1\033[m\n\033[32m+set x = 1\033[m\n")) << r.out;
   r = RunFormat("--no-config --diff", input);  // not a terminal
   EXPECT_FALSE(Contains(r.out, "\033["));
+  // Lines of a comment that read like a file's header ("--a" removed is
+  // "---a") are a hunk's removed lines.
+  const std::string comment = "function f takes nothing returns nothing\n/*\n--a\n*/\nendfunction\n";
+  r = RunFormat("--no-config --diff --color=always", comment);
+  EXPECT_TRUE(Contains(r.out, "\033[31m---a\033[m\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\033[32m+    --a\033[m\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\033[1m+++ <stdin> (formatted)\033[m\n")) << r.out;
 }
 
 }  // namespace
