@@ -154,6 +154,17 @@ TEST(FindingsTest, TheOutlineReadsBlocksAsTheFormatterDoes) {
        "function f takes nothing returns nothing\nif a then\nfunction g takes nothing returns "
        "nothing\nendif\nendfunction\nendfunction\n",
        {"function f 1-6", "if a 2-6", "function g 3-5"}},
+      {"each branch of a static if opens its own method, which the endmethod after the "
+       "endif closes",
+       "struct S\nstatic if X then\nmethod a takes nothing returns nothing\nelse\nmethod a "
+       "takes nothing returns nothing\nendif\ncall x()\nendmethod\nendstruct\n",
+       {"struct S 1-9", "static if  2-6", "method a 3-4", "method a 5-8"}},
+      {"else goes on with its if; a block left open ends with the text",
+       "function f takes nothing returns nothing\nif a then\nelseif b then\nelse\nendif\n"
+       "loop\n",
+       {"function f 1-6", "if a 2-5", "loop  6-6"}},
+      {"a text macro that holds an elseif alone lists no block for it",
+       "//! textmacro M takes X\nelseif $X$ then\n//! endtextmacro\n", {"textmacro M 1-3"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> blocks;

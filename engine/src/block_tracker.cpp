@@ -127,12 +127,13 @@ class BlockStack::Replay {
            kPairs[open_[at - 1].opener.word].rank <= kPairs[kind].rank)
       --at;
     if (at > 0 && KindOf(open_[at - 1].opener.word) == kind) {
-      return Closes(at - 1, goesOn);
+      return Closes(at - 1, goesOn, closer.line);
     }
     if (const size_t staticIf = InnermostStaticIf(); kind == kIf && staticIf < open_.size()) {
       // A branch of a static if that opened blocks the code after the endif
       // closes (a method header in each branch, say).
-      if (goesOn) return NextBranch(staticIf);
+      if (goesOn) return NextBranch(staticIf, closer.line);
+      Left(open_[staticIf], closer.line);
       open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(staticIf));
       return staticIf;
     }
@@ -156,6 +157,11 @@ class BlockStack::Replay {
 
   void MacroRun() { (open_.empty() ? macroRunOutside_ : open_.back().macroRun) = true; }
 
+  void OnClosed(Closed closed) { closed_ = std::move(closed); }
+  void CloseAll(size_t line) {
+    for (const Block& block : open_) Left(block, line);
+  }
+
   std::vector<Finding> Findings() {
     for (const Block& block : open_) Unclosed(block);
     open_.clear();
@@ -172,10 +178,11 @@ class BlockStack::Replay {
     std::vector<Block> closedBelow;
   };
 
-  // The block at index match is closed by a closer, or goes on (else).
-  size_t Closes(size_t match, bool goesOn) {
+  // The block at index match is closed by a closer at line, or goes on
+  // (else).
+  size_t Closes(size_t match, bool goesOn, size_t line) {
     const bool staticIf = open_[match].opener.word == kStaticIf;
-    if (staticIf && goesOn) return NextBranch(match);
+    if (staticIf && goesOn) return NextBranch(match, line);
     // Blocks left open inside it are reported, but a static if: this may
     // be its branch closing what was open before it.
     std::vector<Block> kept;
@@ -184,12 +191,14 @@ class BlockStack::Replay {
         kept.push_back(std::move(open_[k]));
       } else {
         Unclosed(open_[k]);
+        Left(open_[k], line);
       }
     }
     open_.resize(match + 1);
     if (goesOn) {
       wentOn_ = true;
     } else {
+      Left(open_.back(), line);
       Block closed = std::move(open_.back());
       open_.pop_back();
       if (!kept.empty()) kept.back().closedBelow.push_back(std::move(closed));
@@ -198,9 +207,11 @@ class BlockStack::Replay {
     return match;
   }
 
-  // An elseif or else of the static if at index: the branch begins where
-  // the static if began. Returns the static if's level.
-  size_t NextBranch(size_t index) {
+  // An elseif or else of the static if at index, at line: the branch begins
+  // where the static if began. Returns the static if's level.
+  size_t NextBranch(size_t index, size_t line) {
+    // What the branch before opened ends with it.
+    for (size_t k = index + 1; k < open_.size(); ++k) Left(open_[k], line);
     Block staticIf = std::move(open_[index]);
     open_.resize(index);
     for (Block& block : staticIf.closedBelow) open_.push_back(std::move(block));
@@ -217,6 +228,10 @@ class BlockStack::Replay {
     return open_.size();
   }
 
+  void Left(const Block& block, size_t line) {
+    if (closed_) closed_(block.opener.line, NameOf(block.opener.word), line);
+  }
+
   void Unclosed(const Block& block) {
     if (block.macroRun) return;
     findings_.push_back({block.opener.line, std::string(NameOf(block.opener.word)) + " without " +
@@ -226,6 +241,7 @@ class BlockStack::Replay {
   std::vector<Block> open_;
   std::vector<Finding> findings_;
   bool macroRunOutside_ = false;
+  Closed closed_;
   // An "else" that went on with an open "if": its opening half adds nothing.
   bool wentOn_ = false;
 };
@@ -257,6 +273,8 @@ size_t BlockStack::Close(size_t line, std::uint8_t word) {
   return level;
 }
 void BlockStack::MacroRun() { replay_->MacroRun(); }
+void BlockStack::OnClosed(Closed closed) { replay_->OnClosed(std::move(closed)); }
+void BlockStack::CloseAll(size_t line) { replay_->CloseAll(line); }
 std::vector<Finding> BlockStack::Findings() { return replay_->Findings(); }
 
 std::vector<Finding> BlockTracker::Findings(const std::vector<Part>& parts) {

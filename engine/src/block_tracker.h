@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,15 @@ class BlockStack {
   size_t LibrariesBelow(size_t level) const { return std::min(level, libraries_); }
   // Closers that closed nothing and the blocks still open, sorted by line.
   std::vector<Finding> Findings();
+
+  // Called as a block leaves the stack: the line of its opener, its word
+  // ("if", "static if", "function", "{", ...) and the line that ended it (its
+  // closer, or the closer of a block around it). A branch of a static if
+  // may bring a block back; it is reported again when it leaves again.
+  using Closed = std::function<void(size_t openerLine, const char* opener, size_t line)>;
+  void OnClosed(Closed closed);
+  // Every block still open leaves at line (the end of a text).
+  void CloseAll(size_t line);
 
  private:
   friend class BlockTracker;

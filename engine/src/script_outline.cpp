@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "block_tracker.h"
 #include "block_words.h"
 #include "code_line.h"
 #include "kovrel/outline.h"
@@ -79,20 +81,10 @@ struct Open {
   size_t line;
 };
 
-// What a keyword block may hold, as the formatter ranks blocks: a closer
-// passes over open blocks of lower or equal rank and stops at a higher one.
-int RankOf(const std::string& kind) {
-  if (kind == "library" || kind == "scope" || kind == "textmacro") return 3;
-  if (kind == "struct" || kind == "module" || kind == "interface") return 2;
-  if (kind == "function" || kind == "method" || kind == "globals") return 1;
-  return 0;
-}
-
 }  // namespace
 
 std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) {
   std::vector<ScriptBlock> blocks;
-  std::vector<Open> stack;   // keyword blocks
   std::vector<Open> braces;  // Zinc blocks
   LexState open = LexState::Code;
   bool inInterface = false;
@@ -102,21 +94,32 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
   auto close = [&](Open opened, size_t line) {
     blocks.push_back({std::move(opened.kind), std::move(opened.name), opened.line, line});
   };
+  // Keyword blocks are paired as the formatter pairs them (BlockStack): a
+  // closer passes over blocks of its rank or lower left open inside it and
+  // stops at a higher one, and a static if's branches each close what they
+  // close. Each block is listed once, with the last line it ended at (a
+  // branch of a static if may bring one back).
+  std::map<size_t, std::string> names;  // of the keyword blocks, by their lines
+  std::map<std::pair<size_t, std::string>, size_t> listed;  // where each is in blocks
+  const BlockStack::Closed ended = [&](size_t first, const char* kind, size_t line) {
+    // A branch that goes on with no if before it (a text macro's fragment)
+    // is no block of its own.
+    if (std::string_view(kind) == "else" || std::string_view(kind) == "elseif") return;
+    const auto [at, fresh] = listed.try_emplace({first, kind}, blocks.size());
+    if (!fresh) {
+      blocks[at->second].lastLine = line;
+      return;
+    }
+    const auto name = names.find(first);
+    blocks.push_back({kind, name == names.end() ? std::string() : name->second, first, line});
+  };
+  BlockStack keywords;
+  keywords.OnClosed(ended);
   // Text that is not JASS holds no blocks; a text macro's body is a block
   // of its own, whose closers close nothing outside it.
   Directive foreign = Directive::None;
-  size_t macroBase = 0;     // the keyword blocks open outside the macro body we are in
-  bool inMacro = false;
-  std::map<std::string, size_t> openKinds;  // how many of each kind are open
-  auto push = [&](Open opened) {
-    ++openKinds[opened.kind];
-    stack.push_back(std::move(opened));
-  };
-  auto pop = [&](size_t line) {
-    --openKinds[stack.back().kind];
-    close(std::move(stack.back()), line);
-    stack.pop_back();
-  };
+  std::optional<BlockStack> outside;  // the blocks around the macro body we are in
+  Open macro;
   size_t number = 0;
   ScriptLines(NeedsLexedLines(utf8)).Split(utf8, [&](TextView line, LineBreak) {
     ++number;
@@ -134,15 +137,17 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
         foreign = directive;
         return;
       }
-      if (directive == Directive::TextMacro && !inMacro) {
+      if (directive == Directive::TextMacro && !outside) {
         const std::vector<TextView> words = LeadingWords(trimmed.substr(3));
-        push({"textmacro", words.size() > 1 ? Utf8Of(words[1]) : std::string(), number});
-        macroBase = stack.size();
-        inMacro = true;
-      } else if (directive == Directive::EndTextMacro && inMacro) {
-        while (stack.size() >= macroBase) pop(number);
-        inMacro = false;
-        macroBase = 0;
+        macro = {"textmacro", words.size() > 1 ? Utf8Of(words[1]) : std::string(), number};
+        outside.emplace(keywords);
+        keywords = BlockStack();
+        keywords.OnClosed(ended);
+      } else if (directive == Directive::EndTextMacro && outside) {
+        keywords.CloseAll(number);
+        close(macro, number);
+        keywords = *outside;
+        outside.reset();
       }
     }
     LexState scan = start;
@@ -172,33 +177,16 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
       if (!t.empty()) lastCode = t;
     } else if (!t.empty()) {
       const BlockWords words = ReadBlockWords(t, inInterface);
-      const bool branch = words.closes == u"else"sv || words.closes == u"elseif"sv;
-      if (!words.closes.empty() && !branch) {
-        // "endif" closes "if" and "static if"; every other closer its word.
-        // A closer passes over blocks of its rank or lower (left open
-        // inside it) and stops at a higher one, as the formatter pairs
-        // them; one whose kind is not open at all is passed over at once.
-        const std::string want = Utf8Of(words.closes.substr(3));
-        const bool open = openKinds[want] > 0 || (want == "if" && openKinds["static if"] > 0);
-        const size_t base = inMacro ? macroBase : 0;
-        size_t k = stack.size();
-        while (open && k > base) {
-          const std::string& kind = stack[k - 1].kind;
-          if (want == kind || (want == "if" && kind == "static if")) break;
-          if (RankOf(kind) > RankOf(want)) k = base;
-          if (k > base) --k;
-        }
-        if (open && k > base) {
-          // Blocks left open inside end where it does.
-          while (stack.size() >= k) pop(number);
-        }
+      if (!words.closes.empty()) {
+        keywords.Close(words.closes, number);
         if (words.closes == u"endinterface"sv) inInterface = false;
       }
-      if (!words.opens.empty() && !branch) {
+      if (!words.opens.empty()) {
         const std::vector<TextView> lineWords = LeadingWords(t);
-        push({Utf8Of(words.opens), NameAfter(lineWords, words.opens), number});
+        names[number] = NameAfter(lineWords, words.opens);
+        keywords.Open(words.opens, number);
         if (words.opens == u"interface"sv) inInterface = true;
-      } else if (words.opens.empty() && words.closes.empty() && Mentions(t, u"native")) {
+      } else if (words.closes.empty() && Mentions(t, u"native")) {
         // A native is a line of its own.
         const std::vector<TextView> lineWords = LeadingWords(t);
         const std::string name = NameAfter(lineWords, u"native");
@@ -212,7 +200,11 @@ std::vector<ScriptBlock> ScriptBlocks(std::string_view utf8, Language language) 
       blocks.push_back({"comment", {}, commentFrom, number});
   });
   const size_t last = number;
-  for (Open& opened : stack) close(std::move(opened), last);
+  keywords.CloseAll(last);
+  if (outside) {
+    close(macro, last);
+    outside->CloseAll(last);
+  }
   for (Open& opened : braces) close(std::move(opened), last);
   std::stable_sort(blocks.begin(), blocks.end(), [](const ScriptBlock& a, const ScriptBlock& b) {
     return a.firstLine != b.firstLine ? a.firstLine < b.firstLine : a.lastLine > b.lastLine;
