@@ -63,6 +63,12 @@ void DocumentText::Assign(std::string_view text) {
   joined_.assign(text);
   stale_ = false;
   changedFrom_ = 0;
+  changed_ = true;
+}
+
+size_t DocumentText::TakeChangedFrom() {
+  if (!std::exchange(changed_, false)) return std::string::npos;
+  return LineStart(changedFrom_);
 }
 
 size_t DocumentText::LineStart(size_t line) const {
@@ -82,11 +88,13 @@ bool DocumentText::Replace(Position from, Position to, std::string_view text,
   const auto [fromLine, fromByte] = place(from);
   const auto [toLine, toByte] = place(to);
   if (toLine < fromLine || (toLine == fromLine && toByte < fromByte)) return false;
-  changedFrom_ = std::min(changedFrom_, LineStart(fromLine) + fromByte);
   // The lines around the change go with it: a CR before it and an LF after
   // it make one line end.
   const size_t first = fromLine > 0 ? fromLine - 1 : 0;
   const size_t end = std::min(toLine + 2, lines_.size());
+  // The lines before first stay as they are, and so does where first begins.
+  changedFrom_ = changed_ ? std::min(changedFrom_, first) : first;
+  changed_ = true;
   std::string region;
   size_t fromAt = 0;
   size_t toAt = 0;

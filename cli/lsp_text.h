@@ -53,12 +53,15 @@ class DocumentText {
   std::string_view Line(size_t line) const { return lines_[line]; }
   // Where a line begins in Text(); the size for a line past the last.
   size_t LineStart(size_t line) const;
-  // The first byte that changed since this was last asked (0 after Assign),
-  // or npos where nothing did.
-  size_t TakeChangedFrom() { return std::exchange(changedFrom_, std::string::npos); }
+  // A byte before which nothing changed since this was last asked (0 after
+  // Assign), or npos where nothing did.
+  size_t TakeChangedFrom();
 
  private:
+  // A line before which nothing changed since TakeChangedFrom (its offset
+  // in the text is summed only when asked for).
   size_t changedFrom_ = 0;
+  bool changed_ = true;
   std::vector<std::string> lines_;
   mutable std::string joined_;
   mutable bool stale_ = false;
