@@ -26,6 +26,8 @@
 
 #include "block_words.h"
 #include "kovrel/formatter.h"
+#include "kovrel/line_index.h"
+#include "kovrel/typing.h"
 #include "kovrel/utf8.h"
 #include "lexer.h"
 #include "line_formatter.h"
@@ -252,6 +254,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Run twice = Format(once.output, other);
       if (twice.tooLarge || twice.output != once.output)
         Fail("a second run with other line ends changes it");
+    }
+  }
+
+  // On-type formatting's indentation of a line, from the nearest place it
+  // may take the script up, is Format's for the whole text: lines asked in
+  // order, so that places learnt on the way are used.
+  {
+    std::string utf8;
+    kovrel::AppendUtf8(taken, utf8);
+    kovrel::RunSettings typing = run;
+    typing.style = (settings & 16) != 0 ? kovrel::KovrelStyle() : kovrel::ClassicStyle();
+    if (settings & 128) typing.language = kovrel::Language::Zinc;
+    const kovrel::LineIndex index(utf8);
+    kovrel::TypedLines typed(typing);
+    const size_t step = 1 + index.Count() / 5;
+    for (size_t line = 1 + data[0] % step; line <= index.Count(); line += step) {
+      kovrel::RunSettings one = typing;
+      one.options.FormatSpaces = false;
+      one.lines = {{line, line}};
+      const kovrel::FormatResult whole = kovrel::Format(utf8, one);
+      if (whole.tooLarge || whole.change || whole.invalid) continue;
+      std::string output;
+      for (const std::string& piece : whole.output) output += piece;
+      const kovrel::LineIndex out(output);
+      if (line > out.Count()) continue;
+      const std::string_view formatted = std::string_view(output).substr(
+          out.Start(line), out.Start(line + 1) - out.Start(line));
+      const std::string expected(formatted.substr(0, formatted.find_first_not_of(" \t")));
+      if (typed.IndentationAt(utf8, index.Start(line)) != expected)
+        Fail("on-type formatting indents a line otherwise than Format");
     }
   }
 
