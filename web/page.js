@@ -67,12 +67,13 @@
   // Lets the browser paint the status before a long run.
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
+  // Formats what the input holds; whether a result came out.
   async function run() {
     const source = file ? file.text : input.value;
     if (source.trim() === "") {
       showResult(null);
       showStatus("nothing", {}, "nothing");
-      return;
+      return false;
     }
     showStatus("working", {}, "working");
     $("run").disabled = true;
@@ -85,16 +86,18 @@
         showResult(null);
         showFindings(result.findings);
         showStatus(`refused.${result.refusal.kind}`, result.refusal, "refused");
-        return;
+        return false;
       }
       showResult({ source, result });
       const changed = countChanged(changes(source, result.output, { context: 0 }));
       if (changed === 0) showStatus("unchanged", { time }, "done");
       else showStatus("done", { time, n: changed.toLocaleString(texts.lang) }, "done");
+      return true;
     } catch (error) {
       showResult(null);
       showStatus("refused.failed", {}, "refused");
       console.error(error);
+      return false;
     } finally {
       $("run").disabled = false;
     }
@@ -187,6 +190,21 @@
       fragment.append(more);
     }
     diff.append(fragment);
+  }
+
+  // The window's flow: the clipboard's text in, formatted, and back out;
+  // where the check or a refusal stops it, the clipboard keeps the text.
+  async function formatClipboard() {
+    let text;
+    try {
+      text = await navigator.clipboard.readText();
+    } catch {
+      showStatus("clipboardRead", {}, "refused");
+      return;
+    }
+    file = null;
+    input.value = text;
+    if (await run()) await copy();
   }
 
   async function copy() {
@@ -285,6 +303,7 @@
     });
     $("decode").addEventListener("click", decodePending);
     $("copy").addEventListener("click", copy);
+    $("clipboard").addEventListener("click", formatClipboard);
     $("download").addEventListener("click", download);
     $("changes").addEventListener("toggle", () => {
       if ($("changes").open) showChanges();
@@ -292,6 +311,7 @@
     try {
       await api.ready();
       $("run").disabled = false;
+      $("clipboard").disabled = !navigator.clipboard?.readText;
       showStatus("ready", {}, "ready");
     } catch (error) {
       showStatus("loadFailed", {}, "failed");

@@ -52,7 +52,11 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
 });
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    locale: "en-US",
+    permissions: ["clipboard-read", "clipboard-write"],
+  });
   const page = await context.newPage();
   // Any error in the page (a script, the content policy) fails the test.
   const problems = [];
@@ -119,6 +123,14 @@ try {
   await page.check("#comma");
   await page.uncheck("#brackets");
   await page.selectOption("#indent", "auto");
+
+  // The window's flow: the clipboard's script formatted back onto it.
+  const copied = "if a then\ncall f(1,2)\nendif\n";
+  await page.evaluate((text) => navigator.clipboard.writeText(text), copied);
+  await page.selectOption("#style", "classic");
+  await page.click("#clipboard");
+  await page.waitForSelector('#status[data-state="copied"]');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), expected(copied, ["--style=classic"]));
 
   // Findings with their lines; the changes view.
   assert.equal(await run("if a then\ncall f( )\nendif\nendif\n"), "done");
