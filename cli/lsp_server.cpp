@@ -19,7 +19,6 @@
 #include "lsp_transport.h"
 #include "paths.h"
 #include "job_settings.h"
-#include "unified_diff.h"
 
 namespace kovrel::cli {
 
@@ -440,16 +439,15 @@ class Server {
       JobSettings job = JobSettingsOf(settings, args_);
       job.fast = true;  // only the findings are wanted
       const Outcome outcome = FormatJob(job, nullptr).Format(document.text.Text());
-      // The findings count lines as JASS does; the client counts every CR.
-      std::vector<std::string_view> lines;
-      if (!outcome.findings.empty()) lines = SplitByteLines(document.text.Text());
+      // The findings count lines as JASS does; the client counts every CR,
+      // as the document's lines do.
       const LineIndex map(outcome.findings.empty() ? std::string_view() : document.text.Text());
       for (const Finding& finding : outcome.findings) {
         const size_t line = map.EditorLine(finding.line);
         Position start{line, 0};
         Position end{line, 0};
-        if (line < lines.size()) {
-          const std::string_view text = WithoutLineEnd(lines[line]);
+        if (line < document.text.LineCount()) {
+          const std::string_view text = WithoutLineEnd(document.text.Line(line));
           const size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
           start.character = Units(text.substr(0, blanks), encoding_);
           end.character = Units(text, encoding_);
