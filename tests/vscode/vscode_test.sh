@@ -99,7 +99,9 @@ code=("$tools/node_modules/.bin/code-server" --config "$run/config.yaml" --user-
 "${code[@]}" --install-extension "$work/other.vsix" >>"$run/install.log" 2>&1 ||
   { cat "$run/install.log"; fail "the other formatter did not install"; }
 
-# Its own process group, ended whole: its file watcher outlives it.
+# Its own process group, ended whole: its file watcher outlives it. The log
+# is there before it starts, so that the first look at it finds a file.
+: >"$run/code-server.log"
 setsid "${code[@]}" --disable-telemetry --disable-update-check --disable-workspace-trust \
   --ignore-last-opened "$ws" >"$run/code-server.log" 2>&1 &
 server=$!
