@@ -18,6 +18,7 @@
 #include "kovrel/script_traits.h"
 #include "kovrel/typing.h"
 #include "kovrel/utf8.h"
+#include "test_support.h"
 
 namespace kovrel {
 namespace {
@@ -286,14 +287,7 @@ TEST(CorpusTest, ATypedCloserTakesTheIndentationFormatGivesIt) {
       const size_t step = std::max<size_t>(1, closers.size() / 12);
       for (size_t k = 0; k < closers.size(); k += step) {
         const size_t line = closers[k];
-        RunSettings one = settings;
-        one.options.FormatSpaces = false;
-        one.lines = {{line, line}};
-        const std::string output = Joined(Format(bytes, one).output);
-        const LineIndex out(output);
-        const std::string_view formatted = std::string_view(output).substr(
-            out.Start(line), out.Start(line + 1) - out.Start(line));
-        const std::string expected(formatted.substr(0, formatted.find_first_not_of(" \t")));
+        const std::string expected = test::IndentationFormatGives(bytes, settings, line);
         EXPECT_EQ(typed.IndentationAt(bytes, lines.Start(line)).value_or("?"), expected)
             << entry.path().filename().string() << ":" << line;
         ++asked;

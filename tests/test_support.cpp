@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kovrel/line_index.h"
 #include "kovrel/utf8.h"
 #include "line_normaliser.h"
 
@@ -66,6 +67,19 @@ std::string Joined(const FormatResult& result) {
   std::string joined;
   for (const std::string& piece : result.output) joined += piece;
   return joined;
+}
+
+std::string IndentationFormatGives(std::string_view utf8, const RunSettings& settings,
+                                   size_t line) {
+  RunSettings one = settings;
+  one.options.FormatSpaces = false;
+  one.lines = {{line, line}};
+  const std::string output = Joined(Format(utf8, one));
+  const LineIndex lines(output);
+  if (line > lines.Count()) return "?";
+  const std::string_view formatted =
+      std::string_view(output).substr(lines.Start(line), lines.Start(line + 1) - lines.Start(line));
+  return std::string(formatted.substr(0, formatted.find_first_not_of(" \t")));
 }
 
 std::vector<Text> FormatLines(const std::vector<Text>& lines, const FormatOptions& options) {

@@ -9,6 +9,7 @@
 #include "kovrel/formatter.h"
 #include "kovrel/line_index.h"
 #include "kovrel/typing.h"
+#include "test_support.h"
 
 namespace kovrel {
 namespace {
@@ -18,22 +19,6 @@ std::string ReadData(const std::string& name) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-// What formatting the whole text, that line alone and its spacing kept,
-// gives the line: the answer TypedLines must give from wherever it starts.
-std::string Expected(const std::string& text, const RunSettings& base, size_t line) {
-  RunSettings settings = base;
-  settings.options.FormatSpaces = false;
-  settings.lines = {{line, line}};
-  const FormatResult result = Format(text, settings);
-  std::string output;
-  for (const std::string& piece : result.output) output += piece;
-  const LineIndex lines(output);
-  if (line > lines.Count()) return "?";
-  const std::string_view formatted =
-      std::string_view(output).substr(lines.Start(line), lines.Start(line + 1) - lines.Start(line));
-  return std::string(formatted.substr(0, formatted.find_first_not_of(" \t")));
 }
 
 std::string Answer(TypedLines& typed, const std::string& text, size_t offset) {
@@ -87,7 +72,7 @@ TEST(TypedLinesTest, EveryLineTakesTheIndentationFormatGivesIt) {
       const LineIndex lines(script.text);
       std::vector<std::string> expected(lines.Count() + 1);
       for (size_t line = 1; line <= lines.Count(); ++line)
-        expected[line] = Expected(script.text, settings, line);
+        expected[line] = test::IndentationFormatGives(script.text, settings, line);
 
       TypedLines forward(settings);
       for (size_t line = 1; line <= lines.Count(); ++line)
@@ -130,7 +115,7 @@ TEST(TypedLinesTest, AChangeIsFollowedFromWhereItBegins) {
   typed.Changed(at);
   const LineIndex afterLines(after);
   for (size_t line = afterLines.Count(); line >= 1; --line)
-    EXPECT_EQ(Answer(typed, after, afterLines.Start(line)), Expected(after, settings, line))
+    EXPECT_EQ(Answer(typed, after, afterLines.Start(line)), test::IndentationFormatGives(after, settings, line))
         << "line " << line;
   // Bytes that are not UTF-8 before the line: no answer; after it: one.
   std::string broken = after;
