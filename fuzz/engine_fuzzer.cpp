@@ -100,7 +100,9 @@ class JoiningSink : public kovrel::LineSink {
     text.append(line);
     text.append(brk == LineBreak::Usual ? u"\r\n" : kovrel::BreakText(brk));
   }
+  void NextLineMoves() override { moving.push_back(text.size()); }
   Text text;
+  std::vector<size_t> moving;  // where the lines that move by level begin
 };
 
 class RangeSink : public kovrel::ProgressSink {
@@ -279,8 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& piece : whole.output) output += piece;
       const kovrel::LineIndex out(output);
       if (line > out.Count()) continue;
-      const std::string_view formatted = std::string_view(output).substr(
-          out.Start(line), out.Start(line + 1) - out.Start(line));
+      const std::string_view formatted =
+          std::string_view(output).substr(out.Start(line), out.Start(line + 1) - out.Start(line));
       const std::string expected(formatted.substr(0, formatted.find_first_not_of(" \t")));
       if (typed.IndentationAt(utf8, index.Start(line)) != expected)
         Fail("on-type formatting indents a line otherwise than Format");
@@ -294,27 +296,72 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return !t.empty() && t[0] != u'{' && t[0] != u'}' && t.find(u"//") == TextView::npos;
   };
   while (cut < lines.size() && !mayBegin(lines[cut].text)) ++cut;
-  if (cut < lines.size()) {
-    JoiningSink parts;
-    kovrel::LineFormatter first(run, false, parts);
-    for (size_t k = 0; k < cut; ++k) first.Add(lines[k].text, lines[k].brk);
-    first.Flush();
-    // A part begins outside every keyword block and text macro body.
-    if (first.Carry().level != 0 || first.Carry().inMacroBody) return 0;
-    kovrel::LineFormatter second(run, false, parts, first.Carry());
-    for (size_t k = cut; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
-    second.End();
-    if (parts.text != output) Fail("parts do not join to the whole run");
-
-    // The blocks the parts followed, joined, are the whole run's.
+  // Parts join to the whole run; a part that begins inside keyword blocks
+  // assumes none, and where it says its lines move by level, its lines with
+  // that many more units in front are the whole run's.
+  auto checkParts = [&](const kovrel::RunSettings& with, size_t begin, bool house) {
     JoiningSink whole;
-    kovrel::LineFormatter all(run, false, whole);
+    kovrel::LineFormatter all(with, false, whole);
     for (const Line& line : lines) all.Add(line.text, line.brk);
     all.End();
+    JoiningSink parts;
+    kovrel::LineFormatter first(with, false, parts);
+    for (size_t k = 0; k < begin; ++k) first.Add(lines[k].text, lines[k].brk);
+    first.Flush();
+    kovrel::LineCarry from = first.Carry();
+    if (from.inMacroBody) return;
+    // The house style's parts begin where the formatter cuts them: outside
+    // Zinc and strings.
+    if (house && (from.zincSection || from.open != kovrel::LexState::Code)) return;
+    const std::int32_t deeper = from.level;
+    from.level = 0;
+    const size_t split = parts.text.size();
+    parts.moving.clear();
+    kovrel::LineFormatter second(with, false, parts, from);
+    for (size_t k = begin; k < lines.size(); ++k) second.Add(lines[k].text, lines[k].brk);
+    second.End();
+    if (deeper > 0) {
+      if (!second.MovesByLevel()) return;
+      Text units;
+      for (std::int32_t n = 0; n < deeper; ++n) units += with.indentUnit;
+      Text moved = parts.text.substr(0, split);
+      size_t at = split;
+      for (const size_t start : parts.moving) {
+        moved.append(parts.text, at, start - at);
+        moved += units;
+        at = start;
+      }
+      moved.append(parts.text, at);
+      if (moved != whole.text) Fail("a part moved by level differs from the whole run");
+    } else if (parts.text != whole.text) {
+      Fail(!house ? "parts do not join to the whole run"
+                  : "parts of the house style do not join to the whole run");
+    }
+
+    // The blocks the parts followed, joined, are the whole run's.
     const std::vector<kovrel::BlockTracker::Part> followed = {
         {&first.Blocks(), 0}, {&second.Blocks(), first.LinesSeen()}};
     if (kovrel::BlockTracker::Findings(followed) != all.Blocks().Findings())
       Fail("the parts' findings differ");
+  };
+  if (cut < lines.size()) checkParts(run, cut, false);
+  // The house style's comment lines wait for the next code line: its parts
+  // begin where the formatter cuts, at a library or function line.
+  auto opensPart = [](TextView line) {
+    const TextView t = kovrel::TrimView(line);
+    for (const TextView word : {TextView(u"library"), TextView(u"function")}) {
+      if (t.substr(0, word.size()) == word && (t.size() == word.size() || t[word.size()] == u' '))
+        return t.find(u"//") == TextView::npos;
+    }
+    return false;
+  };
+  size_t houseCut = lines.size() / 3 + 1;
+  while (houseCut < lines.size() && !opensPart(lines[houseCut].text)) ++houseCut;
+  if (houseCut < lines.size()) {
+    kovrel::RunSettings house = run;
+    house.style = kovrel::KovrelStyle();
+    if (settings & 16) house.indentUnit = u"\t";
+    checkParts(house, houseCut, true);
   }
   return 0;
 }

@@ -322,11 +322,12 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
       {"vJass in four parts", Large("", "spells.vj", "", 4), true},
       {"Zinc", Large("", "orbs.zn", ""), true},
       {"CR LF", Replace(Large("", "spells.vj", ""), "\n", "\r\n"), true},
-      // Cuts inside a block: the first part goes on with the rest.
+      // Cuts inside a block: where a closer reaches back to it, the first
+      // part goes on with the rest; else the parts move in (see below).
       {"a block left open before", Large(unclosed, "spells.vj", "endfunction\n"), false},
       {"blocks left open all along",
        ReplaceEvery(50, Large("", "spells.vj", ""), "endlibrary\n", "endlibrary\nif drift then\n"),
-       false},
+       true},
       {"Zinc braces left open all along",
        ReplaceEvery(50, Large("", "orbs.zn", ""), "Table\n{\n", "Table\n{\n{\n"), false},
       // A closer that closes nothing changes nothing: the parts stand.
@@ -350,6 +351,83 @@ TEST(FormatInPartsTest, PartsGiveWhatOneRunGives) {
     EXPECT_EQ(parts.output.size() > 1, c.cut) << c.name;
     EXPECT_TRUE(Joined(parts.output) == Joined(whole.output)) << c.name;
     EXPECT_TRUE(parts.findings == whole.findings) << c.name;
+  }
+}
+
+// A part that begins inside keyword blocks left open before it writes its
+// lines as one that begins outside them, and then moves them in by the
+// levels open; where it cannot tell that this gives the single run's
+// output, the part before it formats the rest.
+TEST(FormatInPartsTest, PartsBegunInsideOpenBlocksMoveInByLevels) {
+  const std::string open = "library Open\nfunction outer takes nothing returns nothing\n";
+  // A library with a block comment whose second line begins with blanks.
+  auto body = [](const std::string& opener, const std::string& blanks) {
+    return "library L\nfunction f takes nothing returns nothing\n" + opener + "/* a note\n" +
+           blanks +
+           "on two lines */\n    // a comment line\n    if x then\n        call g( 1,2 )\n"
+           "    endif\nendfunction\nendlibrary\n";
+  };
+  auto repeated = [](const std::string& head, const std::string& text, const std::string& tail) {
+    std::string script = head;
+    while (script.size() < 4 * (520u << 10)) script += text;
+    return script + tail;
+  };
+  const std::string zinc =
+      "//! zinc\nlibrary Z {\nfunction z() {\nx = 1;\n/* a\n   b */\n}\n}\n//! endzinc\n";
+  Style flush = KovrelStyle();
+  flush.libraryIndent = false;
+  const struct {
+    const char* name;
+    Style style;
+    Text unit;
+    std::string script;
+    bool moved;
+  } cases[] = {
+      {"classic, spaces", ClassicStyle(), u"    ", repeated(open, body("    ", "      "), ""),
+       true},
+      // (Classic leaves block comment lines as they are.)
+      {"classic, tab", ClassicStyle(), u"\t", repeated(open, body("    ", "      "), ""), true},
+      {"house, tab, comment lines in tabs", KovrelStyle(), u"\t",
+       repeated(open, body("\t", "\t\t  "), ""), true},
+      // Moved right, the comment's lines are written in tabs anew either way.
+      {"house, tab, comment lines in spaces", KovrelStyle(), u"\t",
+       repeated(open, body("    ", "      "), ""), true},
+      // Where they stay as they are, they would be written anew deeper.
+      {"house, tab, comment lines in spaces that stay", KovrelStyle(), u"\t",
+       repeated(open, body("\t\t", "      "), ""), false},
+      {"house, spaces", KovrelStyle(), u"    ", repeated(open, body("    ", "      "), ""), true},
+      {"house, a comment line that would lose blanks", KovrelStyle(), u"    ",
+       repeated(open, body("            ", "  "), ""), false},
+      {"house, library bodies flush", flush, u"    ", repeated(open, body("    ", "    "), ""),
+       false},
+      {"a closer that reaches back", KovrelStyle(), u"    ",
+       repeated(open, body("    ", "    "), "endfunction\nendlibrary\n"), false},
+      {"Zinc sections between", KovrelStyle(), u"    ",
+       repeated(open, body("    ", "    ") + zinc, ""), true},
+      {"a stray closer of its own", KovrelStyle(), u"    ",
+       repeated(open, body("    ", "    ") + "endif\n", ""), false},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.style = c.style;
+    settings.indentUnit = c.unit;
+    settings.lineEnd = LineBreak::Lf;
+    settings.parts = 1;
+    const FormatResult whole = Format(c.script, settings);
+    settings.parts = 4;
+    const FormatResult parts = Format(c.script, settings);
+    ASSERT_FALSE(whole.change || parts.change) << c.name;
+    EXPECT_EQ(parts.output.size() > 1, c.moved) << c.name;
+    EXPECT_TRUE(Joined(parts.output) == Joined(whole.output)) << c.name;
+    EXPECT_TRUE(parts.findings == whole.findings) << c.name;
+    // Formatted again, the parts that come back as they went in are
+    // compared once moved.
+    const std::string once = Joined(whole.output);
+    settings.parts = 1;
+    const FormatResult again = Format(once, settings);
+    settings.parts = 4;
+    const FormatResult againParts = Format(once, settings);
+    EXPECT_TRUE(Joined(againParts.output) == Joined(again.output)) << c.name;
   }
 }
 

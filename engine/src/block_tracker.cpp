@@ -120,6 +120,7 @@ class BlockStack::Replay {
   // Returns the level of the closer's line.
   size_t Close(Event closer) {
     wentOn_ = false;
+    matched_ = false;
     const std::uint8_t kind = KindOf(closer.word - kPairCount);
     const bool goesOn = GoesOn(closer.word);
     size_t at = open_.size();
@@ -127,6 +128,7 @@ class BlockStack::Replay {
            kPairs[open_[at - 1].opener.word].rank <= kPairs[kind].rank)
       --at;
     if (at > 0 && KindOf(open_[at - 1].opener.word) == kind) {
+      matched_ = true;
       return Closes(at - 1, goesOn, closer.line);
     }
     if (const size_t staticIf = InnermostStaticIf(); kind == kIf && staticIf < open_.size()) {
@@ -146,6 +148,7 @@ class BlockStack::Replay {
   }
 
   size_t depth() const { return open_.size(); }
+  bool matched() const { return matched_; }
 
   // The run of libraries and scopes from the outermost block on, at least
   // as long as known before (amortised: only a block pushed extends it).
@@ -244,6 +247,8 @@ class BlockStack::Replay {
   Closed closed_;
   // An "else" that went on with an open "if": its opening half adds nothing.
   bool wentOn_ = false;
+  // The last closer closed, or went on with, the nearest block of its kind.
+  bool matched_ = true;
 };
 
 BlockStack::BlockStack() : replay_(std::make_unique<Replay>()) {}
@@ -267,7 +272,10 @@ void BlockStack::Open(size_t line, std::uint8_t word) {
   libraries_ = replay_->Libraries(libraries_);
 }
 size_t BlockStack::Close(size_t line, std::uint8_t word) {
-  const size_t level = word == kUnknown ? replay_->depth() : replay_->Close({line, word});
+  closedOwn_ = true;
+  if (word == kUnknown) return replay_->depth();
+  const size_t level = replay_->Close({line, word});
+  closedOwn_ = replay_->matched();
   depth_ = replay_->depth();
   libraries_ = replay_->Libraries(libraries_);
   return level;

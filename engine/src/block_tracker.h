@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +78,10 @@ class BlockStack {
   // that of the block it closes or goes on with, or, when it closes none,
   // the level as it was (the closer changes nothing but a finding).
   size_t Close(TextView closer, size_t line = 0);
+  // Whether the last closer closed (or went on with) the nearest block of
+  // its kind without looking further: one that closed nothing, or a static
+  // if's branch from below, would have met the blocks of any text before.
+  bool ClosedOwn() const { return closedOwn_; }
   // A text macro was run here: it may have opened or closed blocks.
   void MacroRun();
   // Every code line asks: kept here rather than asked of the replay.
@@ -105,6 +109,7 @@ class BlockStack {
   std::unique_ptr<Replay> replay_;
   size_t depth_ = 0;
   size_t libraries_ = 0;
+  bool closedOwn_ = true;
 };
 
 }  // namespace kovrel

@@ -8,8 +8,9 @@ namespace kovrel {
 // The end of a run: empties old signature lines, trims the text and appends
 // the signature block. Holds back the last line and any blank lines after it
 // until it is known whether more text follows. Lines go on to
-// emit(TextView line, LineBreak brk, std::int32_t level), each with the
-// level it was indented at, or kUnleveled.
+// emit(TextView line, LineBreak brk, std::int32_t level, bool moves), each
+// with the level it was indented at, or kUnleveled, and whether its
+// indentation grows with the level (see LineRecord).
 class Finisher {
  public:
   // signature: whether the block is appended. passThrough: every line goes
@@ -21,7 +22,8 @@ class Finisher {
   // inCode says that the line begins outside every string and comment;
   // level is the one the indenter gave the line.
   template <class Emit>
-  void Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, Emit&& emit);
+  void Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, bool moves,
+               Emit&& emit);
   // A line that comes out as it is (in a region the writer protects).
   template <class Emit>
   void Keep(TextView line, LineBreak brk, Emit&& emit);
@@ -52,6 +54,7 @@ class Finisher {
   Text held_;
   LineBreak heldBreak_ = LineBreak::Usual;
   std::int32_t heldLevel_ = kUnleveled;
+  bool heldMoves_ = false;
   HeldLines heldBlanks_;
 };
 
@@ -59,12 +62,13 @@ template <class Emit>
 void Finisher::Keep(TextView line, LineBreak brk, Emit&& emit) {
   Flush(emit);
   started_ = true;
-  emit(line, brk, kUnleveled);
+  emit(line, brk, kUnleveled, false);
 }
 
 template <class Emit>
-void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, Emit&& emit) {
-  if (passThrough_) return emit(line, brk, level);
+void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t level, bool moves,
+                       Emit&& emit) {
+  if (passThrough_) return emit(line, brk, level, moves);
   // An old signature line goes; the signature text anywhere else is the
   // writer's. A line indented by level is code, which begins with no "//".
   if (inCode && level == kUnleveled && IsSignature(line)) line = TextView();
@@ -74,6 +78,7 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t l
   if (!started_) {
     if (IsBlank(line)) return;
     line = TrimLeftView(line);
+    moves = false;
     started_ = true;
   } else if (IsBlank(line)) {
     if (inCode && codeBlanks_ >= maxBlankLines_) return;
@@ -90,15 +95,16 @@ void Finisher::Process(TextView line, LineBreak brk, bool inCode, std::int32_t l
     held_.assign(line);
     heldBreak_ = brk;
     heldLevel_ = level;
+    heldMoves_ = moves;
   } else {
-    emit(line, brk, level);
+    emit(line, brk, level, moves);
   }
 }
 
 template <class Emit>
 void Finisher::Flush(Emit&& emit) {
-  if (holding_) emit(TextView(held_), heldBreak_, heldLevel_);
-  heldBlanks_.Release([&](TextView blank, LineBreak brk) { emit(blank, brk, kUnleveled); });
+  if (holding_) emit(TextView(held_), heldBreak_, heldLevel_, heldMoves_);
+  heldBlanks_.Release([&](TextView blank, LineBreak brk) { emit(blank, brk, kUnleveled, false); });
   codeBlanks_ = 0;
   holding_ = false;
 }
@@ -109,13 +115,13 @@ void Finisher::End(bool open, Emit&& emit) {
   // The trim of the whole text reaches into a string left open at its end:
   // the last line's break goes too. (A lone CR kept there would join the LF
   // after it into one break.)
-  if (holding_) emit(TrimRightView(held_), LineBreak::Usual, heldLevel_);
+  if (holding_) emit(TrimRightView(held_), LineBreak::Usual, heldLevel_, heldMoves_);
   heldBlanks_.Drop();
   if (open || !appendSignature_) return;
-  emit(TextView(), LineBreak::Usual, kUnleveled);
-  emit(TextView(), LineBreak::Usual, kUnleveled);
-  emit(TextView(signature_), LineBreak::Usual, kUnleveled);
-  emit(TextView(download_), LineBreak::Usual, kUnleveled);
+  emit(TextView(), LineBreak::Usual, kUnleveled, false);
+  emit(TextView(), LineBreak::Usual, kUnleveled, false);
+  emit(TextView(signature_), LineBreak::Usual, kUnleveled, false);
+  emit(TextView(download_), LineBreak::Usual, kUnleveled, false);
 }
 
 }  // namespace kovrel

@@ -33,8 +33,16 @@ class Utf8Sink : public LineSink {
   Utf8Sink(std::string& out, LineBreak usual, size_t limit = SIZE_MAX);
   void Line(TextView line, LineBreak brk) override;
   void Done() override;
+  void NextLineMoves() override {
+    if (recordMoves_) moving_.push_back(out_.size() + staged_);
+  }
   // More input comes: the bound grows with it.
   void Allow(size_t inputBytes) { limit_ += 16 * inputBytes; }
+  // Where the lines that move with the level begin in the output, kept
+  // from now on.
+  void RecordMoves() { recordMoves_ = true; }
+  const std::vector<size_t>& moving() const { return moving_; }
+  size_t written() const { return written_; }
 
  private:
   size_t limit_;
@@ -47,6 +55,8 @@ class Utf8Sink : public LineSink {
   std::string& out_;
   std::string usual_;
   std::string kept_[5];
+  bool recordMoves_ = false;
+  std::vector<size_t> moving_;
 };
 
 // Counts the bytes formatted, on any thread, and reports each new whole

@@ -95,8 +95,32 @@ class CommentLineShift {
     const std::int64_t unitWidth = unit == u"\t" ? 4 : static_cast<std::int64_t>(unit.size());
     shift_ = unitWidth * std::max(level, 0) -
              std::max<std::int64_t>(LeadWidth(line) - LeadWidth(body), 0);
+    byLevel_ = true;
   }
-  void Stop() { shift_ = 0; }
+  void Stop() {
+    shift_ = 0;
+    byLevel_ = false;
+  }
+  // Whether the lines move with the level of a first line (not after Stop).
+  bool byLevel() const { return byLevel_; }
+  // Whether Apply's result for line, with the first line deeper by whole
+  // units, is that many units in front of what it gives now. A shift
+  // writes the blanks in units, so that holds where the line moves right
+  // now; else its blanks must be written so already (they may stay as
+  // they are) and none may be cut off. (A blank line, which stays as it
+  // is, is not asked about.)
+  bool MovesByUnits(TextView line, TextView unit) const {
+    if (shift_ > 0) return true;
+    // Written in units: tabs then fewer than four spaces, or spaces only.
+    const bool tabs = unit == u"\t";
+    size_t at = 0;
+    while (tabs && at < line.size() && line[at] == u'\t') ++at;
+    const size_t spacesFrom = at;
+    while (at < line.size() && line[at] == u' ') ++at;
+    if (at < line.size() && line[at] == u'\t') return false;
+    if (tabs && at - spacesFrom > 3) return false;
+    return LeadWidth(line) + shift_ >= 0;
+  }
   TextView Apply(TextView line, TextView unit) {
     if (shift_ == 0) return line;
     size_t lead = 0;
@@ -119,6 +143,7 @@ class CommentLineShift {
 
  private:
   std::int64_t shift_ = 0;
+  bool byLevel_ = false;
   UnitBuffer<char16_t> out_;
 };
 

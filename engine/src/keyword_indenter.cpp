@@ -15,19 +15,29 @@ TextView KeywordIndenter::Process(TextView line) {
   const TextView t = CodeLineOf(line, open_);
   const std::int32_t levelAbove = codeLevel_;
   lineLevel_ = kUnleveled;
+  lineMoves_ = false;
   if (t.empty()) {
     if (!StandsBetweenRows(line, start)) codeLevel_ = kUnleveled;
-    return moveCommentLines_ && start == LexState::BlockComment ? shift_.Apply(line, unit_) : line;
+    if (!moveCommentLines_ || start != LexState::BlockComment) return line;
+    const TextView moved = shift_.Apply(line, unit_);
+    // (A line of blanks only stays as it is.)
+    if (shift_.byLevel() && line.find_first_not_of(u" \t") != TextView::npos) {
+      lineMoves_ = true;
+      if (!shift_.MovesByUnits(line, unit_)) movesByLevel_ = false;
+    }
+    return moved;
   }
 
   const BlockWords words = ReadBlockWords(t, inInterface_);
   size_t level = stack_.depth();
   if (!words.closes.empty()) {
     level = stack_.Close(words.closes);
+    if (!stack_.ClosedOwn()) movesByLevel_ = false;
     blocks_.Close(words.closes);
     if (words.closes == u"endinterface"sv) inInterface_ = false;
   }
   lineLevel_ = LevelOf(level);
+  lineMoves_ = true;
   codeLevel_ = lineLevel_;
   const TextView normalised =
       aligned_ ? Normalised(t, words, levelAbove) : normaliser_.ProcessLineGeneral(t);

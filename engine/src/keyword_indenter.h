@@ -58,6 +58,16 @@ class KeywordIndenter {
   std::int32_t depth() const { return static_cast<std::int32_t>(stack_.depth()); }
   // The level the last line was indented at, or kUnleveled.
   std::int32_t lineLevel() const { return lineLevel_; }
+  // Whether the last line's indentation grows by a unit a level where the
+  // blocks around it are deeper (a code line, or a line of a block comment
+  // that moves with it).
+  bool lineMoves() const { return lineMoves_; }
+  // Whether every line so far would stand as many levels deeper, with the
+  // same text behind its indentation, had the text begun inside open
+  // blocks: no closer looked past the blocks opened here, no block comment
+  // line lost blanks to a shift or held blanks not written in units, and
+  // library bodies are indented.
+  bool movesByLevel() const { return movesByLevel_ && libraryIndent_; }
   bool inInterface() const { return inInterface_; }
   bool inMacroBody() const { return inMacroBody_; }
   // Continues a script at a line outside every block.
@@ -88,6 +98,8 @@ class KeywordIndenter {
   BlockStack stack_;
   LexState open_ = LexState::Code;
   std::int32_t lineLevel_ = 0;
+  bool lineMoves_ = false;
+  bool movesByLevel_ = true;
   std::int32_t codeLevel_ = 0;  // of the last code line, across comment and blank lines
   bool inInterface_ = false;
   bool inMacroBody_ = false;

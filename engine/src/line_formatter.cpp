@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "block_words.h"
@@ -56,6 +57,9 @@ struct LineRecord {
   // and comment, and the level it was indented at (kUnleveled for none).
   bool inCode = true;
   std::int32_t level = kUnleveled;
+  // Its indentation is keyword levels' units: had the text begun inside n
+  // more keyword blocks, the line would read the same behind n more units.
+  bool moves = false;
 };
 
 // A stage of the pipeline: takes lines one at a time and hands them, or what
@@ -148,8 +152,8 @@ class Router final : public Stage {
   bool zincFile_;
   bool selective_;
   std::vector<LineRange> ranges_;
-  size_t range_ = 0;    // the first range that may still hold a line to come
-  size_t number_ = 0;   // of the last input line
+  size_t range_ = 0;     // the first range that may still hold a line to come
+  size_t number_ = 0;    // of the last input line
   size_t openedAt_ = 0;  // the line where the string or comment open now began
   kovrel::Route routed_ = kovrel::Route::Keyword;  // where the last input line went
   BlockTracker& blocks_;
@@ -206,18 +210,22 @@ class Indentation final : public Stage {
   void FollowDirective(TextView line, bool zinc);
   template <class Indenter>
   void Indent(Indenter& indenter, const LineRecord& record);
-  void ReleasePending(std::int32_t level, std::int32_t deeper = 0, std::int64_t width = INT64_MAX);
+  // moves: the level is a keyword level.
+  void ReleasePending(std::int32_t level, bool moves, std::int32_t deeper = 0,
+                      std::int64_t width = INT64_MAX);
   void ReleasePending();
   void Unchanged(TextView line, LineBreak brk, bool inString);
   template <class Indenter>
   void Keep(Indenter& indenter, const LineRecord& record);
-  void Send(TextView text, LineBreak brk, bool kept, bool inCode, std::int32_t level) {
+  void Send(TextView text, LineBreak brk, bool kept, bool inCode, std::int32_t level,
+            bool moves = false) {
     LineRecord out;
     out.text = text;
     out.brk = brk;
     out.kept = kept;
     out.inCode = inCode;
     out.level = level;
+    out.moves = moves;
     next_->Take(out);
   }
 
@@ -240,23 +248,28 @@ class Finishing final : public Stage {
                  settings.style.maxBlankLines),
         open_(std::move(open)) {}
   void Take(const LineRecord& record) override {
-    auto emit = [this](TextView text, LineBreak brk, std::int32_t level) { Emit(text, brk, level); };
+    auto emit = [this](TextView text, LineBreak brk, std::int32_t level, bool moves) {
+      Emit(text, brk, level, moves);
+    };
     if (record.kept) return finisher.Keep(record.text, record.brk, emit);
-    finisher.Process(record.text, record.brk, record.inCode, record.level, emit);
+    finisher.Process(record.text, record.brk, record.inCode, record.level, record.moves, emit);
   }
   void Flush(bool end) override {
-    auto emit = [this](TextView text, LineBreak brk, std::int32_t level) { Emit(text, brk, level); };
+    auto emit = [this](TextView text, LineBreak brk, std::int32_t level, bool moves) {
+      Emit(text, brk, level, moves);
+    };
     end ? finisher.End(open_(), emit) : finisher.Flush(emit);
   }
 
   Finisher finisher;
 
  private:
-  void Emit(TextView text, LineBreak brk, std::int32_t level) {
+  void Emit(TextView text, LineBreak brk, std::int32_t level, bool moves) {
     LineRecord out;
     out.text = text;
     out.brk = brk;
     out.level = level;
+    out.moves = moves;
     next_->Take(out);
   }
 
@@ -273,8 +286,9 @@ class Output final : public Stage {
       columns_ = std::make_unique<ColumnSink>(sink);
   }
   void Take(const LineRecord& record) override {
-    columns_ ? columns_->Line(record.text, record.brk, record.level)
-             : sink_.Line(record.text, record.brk);
+    if (columns_) return columns_->Line(record.text, record.brk, record.level);
+    if (record.moves) sink_.NextLineMoves();
+    sink_.Line(record.text, record.brk);
   }
   void Flush(bool) override { columns_ ? columns_->Done() : sink_.Done(); }
 
@@ -443,7 +457,8 @@ void Indentation::Take(const LineRecord& record) {
   blocks_.SetLine(record.line);
   if (record.route == Route::Foreign) return Unchanged(record.text, record.brk, false);
   const bool zinc = record.route == Route::Zinc;
-  if ((zinc ? braces.open() : keywords.open()) == LexState::Code) FollowDirective(record.text, zinc);
+  if ((zinc ? braces.open() : keywords.open()) == LexState::Code)
+    FollowDirective(record.text, zinc);
   if (zinc) {
     record.kept ? Keep(braces, record) : Indent(braces, record);
   } else {
@@ -497,28 +512,34 @@ void Indentation::Indent(Indenter& indenter, const LineRecord& record) {
   if (trimLineEnds_ && (start == LexState::Code || start == LexState::BlockComment) &&
       indenter.open() != LexState::String && indenter.open() != LexState::Foreign)
     done = TrimRightView(done);
+  constexpr bool keyword = std::is_same_v<Indenter, KeywordIndenter>;
   if (!pending_.empty()) {
     const std::int32_t level = indenter.lineLevel();
     if (level == kUnleveled) {
-      ReleasePending(indenter.level());
+      ReleasePending(indenter.level(), keyword);
     } else if (level < levelBefore) {
       // Before a closer, a comment line written deeper than the closer is
       // the body's last line; one written at the closer's depth goes with
       // the closer.
-      ReleasePending(level, level + 1, LeadWidth(line));
+      ReleasePending(level, keyword, level + 1, LeadWidth(line));
     } else {
-      ReleasePending(level);
+      ReleasePending(level, keyword);
     }
   }
   if (indenter.open() != LexState::String) brk = LineBreak::Usual;
-  Send(done, brk, false, inCode, indenter.lineLevel());
+  // (A line the trim left empty lost its indentation.)
+  bool moves = false;
+  if constexpr (keyword) moves = indenter.lineMoves() && !done.empty();
+  Send(done, brk, false, inCode, indenter.lineLevel(), moves);
 }
 
 // The comment lines waiting, at the given level; those written deeper
 // than width columns at the deeper level.
-void Indentation::ReleasePending(std::int32_t level, std::int32_t deeper, std::int64_t width) {
+void Indentation::ReleasePending(std::int32_t level, bool moves, std::int32_t deeper,
+                                 std::int64_t width) {
   pending_.Release([&](TextView out, LineBreak brk) {
-    if (!IsBlank(out)) {
+    const bool written = !IsBlank(out);
+    if (written) {
       const std::int32_t at = LeadWidth(out) > width ? deeper : level;
       // A CR at the end (comment text) would join the LF after it.
       TextView body = trimLineEnds_ ? TrimView(out) : TrimLeftView(out);
@@ -528,13 +549,15 @@ void Indentation::ReleasePending(std::int32_t level, std::int32_t deeper, std::i
       out = TextView();
     }
     // (Not indented by level for the finisher: an old signature line goes.)
-    Send(out, brk, false, true, kUnleveled);
+    Send(out, brk, false, true, kUnleveled, moves && written);
   });
 }
 
 // Before a line that is not indented, or at the end: at the level reached.
 void Indentation::ReleasePending() {
-  if (!pending_.empty()) ReleasePending(router_->InZinc() ? braces.level() : keywords.level());
+  if (pending_.empty()) return;
+  const bool zinc = router_->InZinc();
+  ReleasePending(zinc ? braces.level() : keywords.level(), !zinc);
 }
 
 // A line as it came. Outside the lines asked for, its break comes as it
@@ -619,8 +642,7 @@ LineFormatter::LineFormatter(const RunSettings& settings, bool zincFile, LineSin
   // stands in code (a Zinc section begins and ends only there).
   const bool zinc = zincFile || from.zincSection;
   p.router.splitter_.Continue(zinc ? from.open : LexState::Code);
-  p.indentation.braces.Continue(zinc ? from.open : LexState::Code, from.braceLevel,
-                                from.continues);
+  p.indentation.braces.Continue(zinc ? from.open : LexState::Code, from.braceLevel, from.continues);
   p.indentation.keywords.Continue(zinc ? LexState::Code : from.open, from.inInterface);
   p.finishing.finisher.Continue(from.started);
   p.router.region_ = from.region;
@@ -657,6 +679,8 @@ std::optional<Finding> LineFormatter::OpenAtEnd() const {
       return std::nullopt;
   }
 }
+
+bool LineFormatter::MovesByLevel() const { return passes_->indentation.keywords.movesByLevel(); }
 
 LineCarry LineFormatter::Carry() const {
   const Passes& p = *passes_;

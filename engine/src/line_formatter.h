@@ -20,6 +20,9 @@ class LineSink {
   // Every line so far is handed on: a sink that holds lines back writes
   // them out now.
   virtual void Done() {}
+  // The next line's indentation is keyword levels' units (see
+  // LineFormatter::MovesByLevel).
+  virtual void NextLineMoves() {}
 };
 
 // What a run carries from one line to the next, apart from lines it holds
@@ -92,6 +95,13 @@ class LineFormatter {
   // A string or block comment that the lines so far leave open, at the line
   // where it began.
   std::optional<Finding> OpenAtEnd() const;
+  // Whether the output so far is what a run that began inside n more
+  // keyword blocks (a part that begins in a block left open before it)
+  // writes, but for n more units in front of each line the sink was told
+  // moves: no closer looked past the blocks opened here, and every line's
+  // indentation is units of its level. The Zinc path's levels are braces,
+  // which keyword blocks do not move.
+  bool MovesByLevel() const;
 
  private:
   // A line through the passes; with the house style's alignment, one line

@@ -198,6 +198,30 @@ void FeedLines(ScriptLines& lines, std::string_view bytes, LineFormatter& format
   });
 }
 
+// How many keyword levels deeper a part begins than it assumed, where that
+// is all that differs; 0 otherwise.
+std::int32_t LevelsDeeper(const LineCarry& reached, const LineCarry& assumed) {
+  LineCarry rest = reached;
+  rest.level = assumed.level;
+  return rest == assumed && reached.level > assumed.level ? reached.level - assumed.level : 0;
+}
+
+// Writes units in front of each line that begins at one of starts (in
+// order), in place from the end, so that each byte moves once.
+void MoveLines(std::string& output, const std::vector<size_t>& starts, std::string_view units) {
+  if (starts.empty() || units.empty()) return;
+  size_t end = output.size();
+  output.resize(output.size() + starts.size() * units.size());
+  char* const data = output.data();
+  for (size_t k = starts.size(); k-- > 0;) {
+    const size_t start = starts[k];
+    const size_t to = start + (k + 1) * units.size();
+    std::memmove(data + to, data + start, end - start);
+    std::memcpy(data + to - units.size(), units.data(), units.size());
+    end = start;
+  }
+}
+
 }  // namespace
 
 std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettings& settings,
@@ -258,6 +282,8 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
   OnThreads(parts.size(), cores, [&](size_t k) {
     Part& part = parts[k];
     part.sink.emplace(*part.output, settings.lineEnd, OutputBound(part.input.size()));
+    // A part may turn out to begin inside blocks left open before it.
+    if (k > 0) part.sink->RecordMoves();
     if (k == 0) {
       part.formatter.emplace(settings, zincFile, *part.sink);
     } else {
@@ -283,19 +309,44 @@ std::optional<FormatResult> FormatInParts(std::string_view text, const RunSettin
   });
   progress.End();
 
-  // Where a part began otherwise than it assumed (a block left open, say),
-  // the part before it formats the rest, and the check looks at the whole
-  // output.
+  // Where a part began otherwise than it assumed: inside keyword blocks
+  // left open before it, with nothing else different, its lines move in by
+  // as many levels; anything else, and the last part that began as it
+  // assumed formats the rest, and the check looks at the whole output.
   size_t used = parts.size();
+  size_t base = 0;
+  LineCarry reached = parts[0].carry;
   for (size_t k = 1; k < parts.size(); ++k) {
-    if (parts[k - 1].carry == assumed[k]) continue;
-    Part& before = parts[k - 1];
-    before.sink->Allow(text.size() - cuts[k]);
+    Part& part = parts[k];
+    if (reached == assumed[k]) {
+      base = k;
+      reached = part.carry;
+      continue;
+    }
+    const std::int32_t deeper = LevelsDeeper(reached, assumed[k]);
+    if (deeper > 0 && part.formatter->MovesByLevel()) {
+      std::string units;
+      for (std::int32_t n = 0; n < deeper; ++n) AppendWtf8(settings.indentUnit, units);
+      const std::vector<size_t>& moving = part.sink->moving();
+      if (part.sink->written() + moving.size() * units.size() > OutputBound(part.input.size()))
+        throw OutputTooLarge{};
+      MoveLines(*part.output, moving, units);
+      // (Its check stands: only blanks that begin lines moved.)
+      if (settings.check && part.same) {
+        part.same = false;
+        part.check = ComparePart(part.input, *part.output, k + 1 == parts.size(), signature);
+      }
+      reached = part.carry;
+      reached.level += deeper;
+      continue;
+    }
+    Part& before = parts[base];
+    before.sink->Allow(text.size() - cuts[base + 1]);
     ScriptLines lines(lexed, before.split);
     Progress quiet(nullptr, 0);
-    FeedLines(lines, text.substr(cuts[k]), *before.formatter, quiet);
+    FeedLines(lines, text.substr(cuts[base + 1]), *before.formatter, quiet);
     before.formatter->End();
-    used = k;
+    used = base + 1;
     break;
   }
   for (size_t k = 1; k < used; ++k) pieces.push_back(std::move(parts[k].ownOutput));
