@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "line_normaliser.h"
 #include "operator_shielding.h"
 #include "test_support.h"
 
@@ -113,6 +114,32 @@ TEST(NormaliserTest, MarkerAndPlaceholderWordsInALineAreJustText) {
             u"set s = \"a\" + " + marker + u" + \"b\"");
   EXPECT_EQ(Normalise(u"set x=" + placeholder + u"+1", kDefault),
             u"set x = " + placeholder + u" + 1");
+}
+
+// A normaliser keeps the spacing of lines it met lately: lines that come
+// again, and lines that differ only where the lookup does not read (which
+// share its place), each get their own spacing, as a fresh normaliser gives
+// it, in both styles.
+TEST(NormaliserTest, LinesMetAgainGetTheSpacingOfTheirOwnText) {
+  // Thirty units: they differ at the eighth, between the places read.
+  const Text plus = u"set x=a+bcdefghijklmnopqrstuvwx";
+  const Text times = u"set x=a*bcdefghijklmnopqrstuvwx";
+  const Text comma = u"set x=a,bcdefghijklmnopqrstuvwx";
+  const Text spaced = u"set x = a + bcdefghijklmnopqrstuvwx";
+  const Text shortLine = u"x=-1";
+  const Text longLine = u"set s=" + Text(300, u'a') + u"+b";
+  const std::vector<TextView> sequence = {plus,   times, plus, comma,     spaced,   plus,
+                                          spaced, times, u"", shortLine, longLine, shortLine,
+                                          longLine, comma};
+  for (const Style& style : {ClassicStyle(), KovrelStyle()}) {
+    LineNormaliser normaliser(kDefault, style);
+    for (const TextView line : sequence) {
+      LineNormaliser fresh(kDefault, style);
+      const Text expected(fresh.ProcessLineGeneral(line));
+      EXPECT_EQ(ToUtf8(Text(normaliser.ProcessLineGeneral(line))), ToUtf8(expected))
+          << ToUtf8(Text(line));
+    }
+  }
 }
 
 // The reference normaliser's placeholders and shielding.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "house_spacing.h"
+#include "spacing_memo.h"
 #include "kovrel/formatter.h"
 
 namespace kovrel {
@@ -26,10 +27,19 @@ class LineNormaliser {
   // align a token.
   TextView ProcessLineGeneral(TextView aline, const Neighbours* neighbours = nullptr) {
     if (!options_.FormatSpaces) return aline;
+    // Alignment looks at the neighbours too; without it a line's text is
+    // all its spacing depends on.
+    if (neighbours == nullptr) {
+      const SpacingMemo::Entry known = memo_.Find(aline);
+      if (known.found) return known.same ? aline : known.spaced;
+    }
     const TextView classic = Classic(aline);
     // A line whose spacing would change a token keeps its own, in every style.
-    if (!house_.active() || classic.data() == aline.data()) return classic;
-    return house_.Apply(classic, neighbours);
+    const TextView spaced = !house_.active() || classic.data() == aline.data()
+                                ? classic
+                                : house_.Apply(classic, neighbours);
+    if (neighbours == nullptr) memo_.Store(aline, spaced, spaced.data() == aline.data());
+    return spaced;
   }
 
  private:
@@ -45,6 +55,7 @@ class LineNormaliser {
   std::unique_ptr<char16_t[]> buffer_;
   size_t capacity_ = 0;
   std::unique_ptr<Scratch> scratch_;
+  SpacingMemo memo_;
 };
 
 }  // namespace kovrel
