@@ -93,10 +93,8 @@ const std::uint8_t BlockTracker::kBodyBegins = kUnknown + 1;
 const std::uint8_t BlockTracker::kBodyEnds = kUnknown + 2;
 const std::uint8_t BlockTracker::kMacroRun = kUnknown + 3;
 
-void BlockTracker::Open(TextView opener) { events_.push_back({line_, OpenerIndex(opener), true}); }
-void BlockTracker::Close(TextView closer) {
-  events_.push_back({line_, CloserIndex(closer), false});
-}
+BlockWord OpenerWord(TextView opener) { return OpenerIndex(opener); }
+BlockWord CloserWord(TextView closer) { return CloserIndex(closer); }
 
 void BlockTracker::Reserve(size_t bytes) {
   // Room for a block line every 16 bytes: pages never written cost nothing,

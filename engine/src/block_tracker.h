@@ -12,6 +12,12 @@
 
 namespace kovrel {
 
+// A block word's number in the tables of openers and closers (a word that is
+// neither has one too): read once a line, for the tracker and the stack.
+using BlockWord = std::uint8_t;
+BlockWord OpenerWord(TextView opener);
+BlockWord CloserWord(TextView closer);
+
 // Follows the blocks the indenters open and close, to report what
 // formatting cannot mend: a closer that closes nothing and a block never
 // closed. It only records; the findings are worked out at the end, so that
@@ -21,8 +27,10 @@ class BlockTracker {
   void SetLine(size_t line) { line_ = line; }
   size_t line() const { return line_; }
   // A block keyword (letter case aside) or a brace.
-  void Open(TextView opener);
-  void Close(TextView closer);
+  void Open(TextView opener) { Open(OpenerWord(opener)); }
+  void Close(TextView closer) { Close(CloserWord(closer)); }
+  void Open(BlockWord opener) { events_.push_back({line_, opener, true}); }
+  void Close(BlockWord closer) { events_.push_back({line_, closer, false}); }
   // A text macro's body begins or ends (its blocks are fragments, left out
   // of the findings), or a text macro is run (it may open or close blocks of
   // its own).
@@ -78,6 +86,9 @@ class BlockStack {
   // that of the block it closes or goes on with, or, when it closes none,
   // the level as it was (the closer changes nothing but a finding).
   size_t Close(TextView closer, size_t line = 0);
+  // The same for a word read already.
+  void OpenWord(BlockWord opener, size_t line = 0) { Open(line, opener); }
+  size_t CloseWord(BlockWord closer, size_t line = 0) { return Close(line, closer); }
   // Whether the last closer closed (or went on with) the nearest block of
   // its kind without looking further: one that closed nothing, or a static
   // if's branch from below, would have met the blocks of any text before.

@@ -31,9 +31,10 @@ TextView KeywordIndenter::Process(TextView line) {
   const BlockWords words = ReadBlockWords(t, inInterface_);
   size_t level = stack_.depth();
   if (!words.closes.empty()) {
-    level = stack_.Close(words.closes);
+    const BlockWord closer = CloserWord(words.closes);
+    level = stack_.CloseWord(closer);
     if (!stack_.ClosedOwn()) movesByLevel_ = false;
-    blocks_.Close(words.closes);
+    blocks_.Close(closer);
     if (words.closes == u"endinterface"sv) inInterface_ = false;
   }
   lineLevel_ = LevelOf(level);
@@ -45,8 +46,9 @@ TextView KeywordIndenter::Process(TextView line) {
   if (moveCommentLines_ && open_ == LexState::BlockComment)
     shift_.Opened(line, normalised, unit_, lineLevel_);
   if (!words.opens.empty()) {
-    stack_.Open(words.opens);
-    blocks_.Open(words.opens);
+    const BlockWord opener = OpenerWord(words.opens);
+    stack_.OpenWord(opener);
+    blocks_.Open(opener);
     if (words.opens == u"interface"sv) inInterface_ = true;
   }
   return result;
