@@ -1,6 +1,8 @@
 #include "lsp_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "paths.h"
@@ -141,6 +143,18 @@ bool SameWithoutBlanks(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;
   for (;;) {
+    // Runs the two share go by eight bytes at a time: formatting changes a
+    // line in a few places. (A blank on both sides may pair: both go.)
+    while (i + 8 <= a.size() && j + 8 <= b.size()) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + j, 8);
+      if (x != y) break;
+      i += 8;
+      j += 8;
+    }
+    while (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
     while (i < a.size() && IsLineBlank(a[i])) ++i;
     while (j < b.size() && IsLineBlank(b[j])) ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
@@ -253,6 +267,20 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time where none is a quote, a backslash or a control
+    // character (each test flags a byte that is one, at times another).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    auto zeroByte = [&](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    while (i + 8 <= text.size()) {
+      std::uint64_t v;
+      std::memcpy(&v, text.data() + i, 8);
+      if ((zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
+           ((v - kOnes * 0x20) & ~v & kHigh)) != 0)
+        break;
+      i += 8;
+    }
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.substr(plain, i - plain));

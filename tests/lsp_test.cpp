@@ -797,6 +797,9 @@ TEST(LspTextTest, FormattingEditsGiveTheFormattedText) {
     size_t edits;
   } cases[] = {
       {"blanks moved", "if a then\ncall f( )\nendif\n", "if a then\n    call f()\nendif\n", 1},
+      {"long lines, blanks moved and a name changed",
+       "call SetUnitPosition(u,x+1,y)\ncall SetUnitPosition(u,x+2,y)\n",
+       "    call SetUnitPosition(u, x + 1, y)\ncall SetUnitPosition(u, x + 3, y)\n", 1},
       {"blank lines dropped between changes", "a\n\n\n\n x\nb\n", "a\n\n\nx\nb\n", 1},
       {"changes apart", " a\nb\n c\n", "a\nb\nc\n", 2},
       {"a signature block added at the end", "x\n", "x\n\n\n//sig\n", 1},
@@ -825,11 +828,20 @@ TEST(LspTextTest, FormattingEditsGiveTheFormattedText) {
 // Edits written as JSON text read back as they were, whatever their text
 // holds.
 TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
-  const std::vector<cli::TextEdit> edits = {
+  std::vector<cli::TextEdit> edits = {
       {{0, 0}, {2, 0}, "call g(\"a \\\" b\\\\\")\r\n"},
       {{5, 0}, {5, 0}, "\t// caf\xC3\xA9 \x01\x1F\x7F \xF0\x9F\x98\x80\n"},
       {{7, 3}, {9, 0}, ""},
   };
+  // Long text is read eight bytes at a time: each character that needs
+  // escaping at each place of such a block, beside bytes of UTF-8.
+  for (const char special : {'"', '\\', '\x01', '\n', '\x1F', '\x7F', ' '}) {
+    for (size_t at = 0; at < 17; ++at) {
+      std::string text = "call SetUnitX(u, \xC3\xA9x + 1) ";
+      text.insert(at, 1, special);
+      edits.push_back({{10 + at, 0}, {10 + at, 0}, text});
+    }
+  }
   const json read = json::parse(cli::EditsJson(edits));
   ASSERT_EQ(read.size(), edits.size()) << read;
   for (size_t k = 0; k < edits.size(); ++k) {
