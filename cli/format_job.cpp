@@ -183,6 +183,27 @@ Outcome FormatJob::Format(std::string_view bytes) {
   return outcome;
 }
 
+Outcome FormatJob::Checked(std::string_view bytes, Outcome unchecked) {
+  if (codec_ != nullptr) return Format(bytes);
+  // Output that is the input changes nothing; a refusal stands as it is.
+  if (unchecked.kind != Outcome::Changed) return unchecked;
+  const bool marked = bytes.starts_with(kUtf8Bom);
+  const std::string_view text = bytes.substr(marked ? kUtf8Bom.size() : 0);
+  Outcome scratch;
+  const RunSettings settings = Settings(text, scratch);
+  std::string output = Joined(unchecked.output);
+  // (The byte-order mark goes in front of the formatted text.)
+  const size_t bom = marked || settings_.byteOrderMark ? kUtf8Bom.size() : 0;
+  if (const auto change = FindCodeChange(text, std::string_view(output).substr(bom), settings)) {
+    Outcome refused = std::move(unchecked);
+    refused.kind = Outcome::Failed;
+    refused.output.clear();
+    refused.error = Refusal(*change);
+    return refused;
+  }
+  return unchecked;
+}
+
 Outcome FormatJob::FormatUtf8Bytes(std::string_view bytes) {
   Outcome outcome;
   const bool marked = bytes.starts_with(kUtf8Bom);

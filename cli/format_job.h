@@ -34,6 +34,7 @@ struct JobSettings {
   // The most parts a large file is cut into to format them side by side;
   // 0 for two per core.
   unsigned parts = 0;
+  bool operator==(const JobSettings&) const = default;
 };
 
 // The settings of a run over text: where the job names no language or
@@ -67,6 +68,11 @@ class FormatJob {
   FormatJob(const JobSettings& settings, Codec* codec) : settings_(settings), codec_(codec) {}
 
   Outcome Format(std::string_view bytes);
+  // What Format gives for bytes, made from the outcome of a run over the
+  // same bytes with the same settings but for the check (fast): checked
+  // now as Format checks, and refused as Format refuses. (For a job
+  // without a codec; one with a codec formats the bytes again.)
+  Outcome Checked(std::string_view bytes, Outcome unchecked);
   // Only these lines are formatted from now on (all where empty).
   void SetLines(std::vector<LineRange> lines) { settings_.lines = std::move(lines); }
 

@@ -45,9 +45,19 @@ struct Typing {
   TypedLines lines;
 };
 
+// A document's formatting, worked out for its diagnostics while the editor
+// was quiet, with the settings it was made with; a formatting request for
+// the same text and settings checks and takes it instead of formatting
+// again.
+struct Formatted {
+  JobSettings job;
+  Outcome outcome;
+};
+
 struct Document {
   DocumentText text;
   std::optional<Typing> typing;
+  std::optional<Formatted> formatted;  // gone at every change
   json version;
   std::optional<std::filesystem::path> path;
   std::optional<Clock::time_point> diagnoseAt;  // when its diagnostics are due
@@ -234,6 +244,7 @@ class Server {
         }
       }
       if (document.typing) document.typing->lines.Changed(document.text.TakeChangedFrom());
+      document.formatted.reset();
       document.version = version;
       document.diagnoseAt = Clock::now() + kQuietTime;
     } else if (method == "textDocument/didClose") {
@@ -292,7 +303,14 @@ class Server {
       job.lines = {{lines.JassLine(start.line), lines.JassLine(last)}};
     }
     FormatJob formatter(job, nullptr);
-    const Outcome outcome = formatter.Format(document.text.Text());
+    Outcome outcome;
+    if (!range && document.formatted && SameRun(document.formatted->job, job)) {
+      // (The edits make the text change: the formatting is used once.)
+      outcome = formatter.Checked(document.text.Text(), std::move(document.formatted->outcome));
+      document.formatted.reset();
+    } else {
+      outcome = formatter.Format(document.text.Text());
+    }
     if (outcome.kind == Outcome::Failed) {
       Show(uri, outcome.error.message);
       return "null";
@@ -425,7 +443,14 @@ class Server {
            a.indentUnit == b.indentUnit;
   }
 
-  void PublishDiagnostics(const std::string& uri, const Document& document) {
+  // Whether a run with the check left out gives what a run with these
+  // settings gives, but for the check.
+  static bool SameRun(JobSettings unchecked, const JobSettings& job) {
+    unchecked.fast = job.fast;
+    return unchecked == job;
+  }
+
+  void PublishDiagnostics(const std::string& uri, Document& document) {
     json diagnostics = json::array();
     FileSettings settings;
     // An .editorconfig that cannot be read is reported when formatting, and
@@ -437,8 +462,8 @@ class Server {
     }
     if (!settings.skip.value_or(false) && !IsLuaName(path)) {
       JobSettings job = JobSettingsOf(settings, args_);
-      job.fast = true;  // only the findings are wanted
-      const Outcome outcome = FormatJob(job, nullptr).Format(document.text.Text());
+      job.fast = true;  // the findings are wanted; a formatting request checks
+      Outcome outcome = FormatJob(job, nullptr).Format(document.text.Text());
       // The findings count lines as JASS does; the client counts every CR,
       // as the document's lines do.
       const LineIndex map(outcome.findings.empty() ? std::string_view() : document.text.Text());
@@ -457,6 +482,7 @@ class Server {
                                {"source", "kovrel"},
                                {"message", finding.message}});
       }
+      if (outcome.kind != Outcome::Failed) document.formatted = Formatted{job, std::move(outcome)};
     }
     json params = {{"uri", uri}, {"diagnostics", diagnostics}};
     if (!document.version.is_null()) params["version"] = document.version;

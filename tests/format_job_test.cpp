@@ -45,6 +45,50 @@ TEST(FormatJobTest, RefusesOutputWhoseCodeChanged) {
   EXPECT_EQ(fast.Format(script).kind, Outcome::Changed);
 }
 
+// A run without the check, checked afterwards, gives what a run with the
+// check gives: the same output, or the same refusal where its output was
+// changed; with a byte-order mark in front too.
+TEST(FormatJobTest, AnUncheckedOutcomeIsCheckedAsARunChecksIt) {
+  const std::string script =
+      "function f takes nothing returns nothing\ncall g(\"x\") // a-b\nendfunction\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* from;  // changed in the unchecked output, where not null
+    const char* to;
+  } cases[] = {
+      {"as formatted", script, nullptr, nullptr},
+      {"formatted already", "call g()\n\n\n//Code indented using Morvane's Kovrel\n", nullptr,
+       nullptr},
+      {"a string changed", script, "\"x\"", "\"y\""},
+      {"a comment changed", script, "a-b", "a - b"},
+      {"a byte-order mark, the code changed", "\xEF\xBB\xBF" + script, "g(", "h("},
+      {"a byte-order mark, as formatted", "\xEF\xBB\xBF" + script, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    JobSettings settings;
+    const Outcome checked = FormatJob(settings, nullptr).Format(c.bytes);
+    settings.fast = true;
+    FormatJob fast(settings, nullptr);
+    Outcome unchecked = fast.Format(c.bytes);
+    if (c.from != nullptr) {
+      std::string& piece = unchecked.output.front();
+      piece.replace(piece.find(c.from), std::string_view(c.from).size(), c.to);
+    }
+    settings.fast = false;
+    const Outcome outcome = FormatJob(settings, nullptr).Checked(c.bytes, std::move(unchecked));
+    if (c.from == nullptr) {
+      EXPECT_EQ(outcome.kind, checked.kind) << c.name;
+      EXPECT_EQ(Joined(outcome.output), Joined(checked.output)) << c.name;
+    } else {
+      EXPECT_EQ(outcome.kind, Outcome::Failed) << c.name;
+      EXPECT_TRUE(outcome.output.empty()) << c.name;
+      EXPECT_EQ(outcome.error.message.rfind("formatting would change ", 0), 0U)
+          << c.name << ": " << outcome.error.message;
+    }
+  }
+}
+
 // CR line ends would end a "//" comment at a CR inside it: named, not
 // taken for a bug; a file with no such comment takes them.
 TEST(FormatJobTest, CrLineEndsThatWouldEndACommentAreNamed) {

@@ -18,6 +18,7 @@
 
 #include "cli_support.h"
 #include "lsp_text.h"
+#include "unified_diff.h"
 
 namespace kovrel::test {
 namespace {
@@ -722,6 +723,44 @@ TEST_F(ScriptTree, TheDocumentsPathChoosesItsEditorConfig) {
   EXPECT_TRUE(Contains(Formatting(client, "untitled:1")["result"][0]["newText"], "    call g()"));
 }
 
+// The formatting worked out for the diagnostics serves the next formatting
+// request only while the text and the settings are what it was made from.
+TEST_F(ScriptTree, FormattingIsOfTheTextAndSettingsAsTheyAreNow) {
+  const fs::path file = Put("maps/a.j", kThree);
+  LspClient client;
+  client.Initialize();
+  const std::string uri = "file://" + file.string();
+  auto formattedAs = [&](const std::string& text) {
+    const json edits = Formatting(client, uri)["result"];
+    EXPECT_TRUE(edits.is_array()) << edits;
+    EXPECT_EQ(Applied(text, edits, PositionEncoding::Utf16),
+              RunFormat("--stdin-filepath " + Quote(file), text).out);
+  };
+  auto diagnosed = [&] {
+    ASSERT_FALSE(client.NextNotification("textDocument/publishDiagnostics").is_null());
+  };
+  client.Open(uri, kThree);
+  diagnosed();
+  formattedAs(kThree);
+  // A change, formatted before its diagnostics are due, and after.
+  const std::string changed = "call w(3,4)\n" + kThree;
+  const json atStart = {{"line", 0}, {"character", 0}};
+  client.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                 {"contentChanges",
+                  json::array({{{"range", {{"start", atStart}, {"end", atStart}}},
+                                {"text", "call w(3,4)\n"}}})}});
+  formattedAs(changed);
+  diagnosed();
+  // Settings changed after the diagnostics.
+  Put("maps/.editorconfig", "root = true\n[*.j]\nindent_style = tab\n");
+  formattedAs(changed);
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
+                                           {"contentChanges", {{{"text", kThree}}}}});
+  diagnosed();
+  formattedAs(kThree);
+}
+
 // The client counts a line at a lone CR in a "//" comment, JASS does not:
 // a range is read through the same lines as the diagnostics.
 TEST(LspTest, RangesCountLinesAsTheClientDoes) {
@@ -882,11 +921,20 @@ TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {
     const size_t to = cli::OffsetOf(whole, c.to, PositionEncoding::Utf16);
     whole.replace(from, to - from, c.with);
     EXPECT_EQ(document.Text(), whole) << c.text;
+    // The lines kept are the lines of the text (formatting edits are made
+    // from them).
+    auto keptLines = [&] {
+      std::vector<std::string_view> lines;
+      for (size_t k = 0; k < document.LineCount(); ++k) lines.push_back(document.Line(k));
+      return lines;
+    };
+    EXPECT_EQ(keptLines(), cli::SplitByteLines(document.Text())) << c.text;
     // And the next change reads the lines the last one left.
     ASSERT_TRUE(document.Replace({0, 0}, {0, 1}, "#", PositionEncoding::Utf16));
     const size_t end = cli::OffsetOf(whole, {0, 1}, PositionEncoding::Utf16);
     whole.replace(0, end, "#");
     EXPECT_EQ(document.Text(), whole) << c.text;
+    EXPECT_EQ(keptLines(), cli::SplitByteLines(document.Text())) << c.text;
   }
   cli::DocumentText document;
   document.Assign("ab\ncd");

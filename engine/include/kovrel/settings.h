@@ -30,6 +30,7 @@ struct FormatOptions {
 struct LineRange {
   size_t first;
   size_t last;
+  bool operator==(const LineRange&) const = default;
 };
 
 // What a run does beyond the window's rules. A style is data: the passes
