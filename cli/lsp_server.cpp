@@ -10,6 +10,7 @@
 #include <string>
 
 #include "format_job.h"
+#include "job_settings.h"
 #include "kovrel/line_index.h"
 #include "kovrel/outline.h"
 #include "kovrel/script_traits.h"
@@ -18,7 +19,6 @@
 #include "lsp_text.h"
 #include "lsp_transport.h"
 #include "paths.h"
-#include "job_settings.h"
 
 namespace kovrel::cli {
 

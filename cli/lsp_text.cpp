@@ -264,14 +264,14 @@ void AppendPosition(std::string& out, const Position& position) {
 // rest (UTF-8) as it is.
 void AppendJsonString(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
+  // Eight bytes at a time where none is a quote, a backslash or a control
+  // character (each test flags a byte that is one, at times another).
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
   out += '"';
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    // Eight bytes at a time where none is a quote, a backslash or a control
-    // character (each test flags a byte that is one, at times another).
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    auto zeroByte = [&](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
     while (i + 8 <= text.size()) {
       std::uint64_t v;
       std::memcpy(&v, text.data() + i, 8);

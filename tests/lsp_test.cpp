@@ -747,9 +747,8 @@ TEST_F(ScriptTree, FormattingIsOfTheTextAndSettingsAsTheyAreNow) {
   const json atStart = {{"line", 0}, {"character", 0}};
   client.Notify("textDocument/didChange",
                 {{"textDocument", {{"uri", uri}, {"version", 2}}},
-                 {"contentChanges",
-                  json::array({{{"range", {{"start", atStart}, {"end", atStart}}},
-                                {"text", "call w(3,4)\n"}}})}});
+                 {"contentChanges", json::array({{{"range", {{"start", atStart}, {"end", atStart}}},
+                                                  {"text", "call w(3,4)\n"}}})}});
   formattedAs(changed);
   diagnosed();
   // Settings changed after the diagnostics.
@@ -842,10 +841,9 @@ TEST(LspTextTest, FormattingEditsGiveTheFormattedText) {
       {"blank lines dropped between changes", "a\n\n\n\n x\nb\n", "a\n\n\nx\nb\n", 1},
       {"changes apart", " a\nb\n c\n", "a\nb\nc\n", 2},
       {"a signature block added at the end", "x\n", "x\n\n\n//sig\n", 1},
-      {"a brace joined to its header, then blanks",
-       "function f()\n{\n x();\n}\n y\n", "function f() {\n    x();\n}\ny\n", 2},
-      {"old signature lines in the middle",
-       "a\n//Code indented\nb\n c\n", "a\n\nb\nc\n", 2},
+      {"a brace joined to its header, then blanks", "function f()\n{\n x();\n}\n y\n",
+       "function f() {\n    x();\n}\ny\n", 2},
+      {"old signature lines in the middle", "a\n//Code indented\nb\n c\n", "a\n\nb\nc\n", 2},
       {"CR LF and a lone CR", " a\r\nb\r c\r\n", "a\r\nb\rc\r\n", 2},
       {"line ends only", "a\r\nb\r\n", "a\nb\n", 1},
       {"no final line break, then one", "a\n b", "a\nb\n", 1},

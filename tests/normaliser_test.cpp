@@ -128,9 +128,9 @@ TEST(NormaliserTest, LinesMetAgainGetTheSpacingOfTheirOwnText) {
   const Text spaced = u"set x = a + bcdefghijklmnopqrstuvwx";
   const Text shortLine = u"x=-1";
   const Text longLine = u"set s=" + Text(300, u'a') + u"+b";
-  const std::vector<TextView> sequence = {plus,   times, plus, comma,     spaced,   plus,
-                                          spaced, times, u"", shortLine, longLine, shortLine,
-                                          longLine, comma};
+  const std::vector<TextView> sequence = {plus,     times,     plus,     comma, spaced,
+                                          plus,     spaced,    times,    u"",   shortLine,
+                                          longLine, shortLine, longLine, comma};
   for (const Style& style : {ClassicStyle(), KovrelStyle()}) {
     LineNormaliser normaliser(kDefault, style);
     for (const TextView line : sequence) {

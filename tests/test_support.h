@@ -24,8 +24,7 @@ std::string Joined(const FormatResult& result);
 // The blanks that begin a line (from 1) once Format has indented that line
 // alone, its spacing kept: what on-type formatting must answer. "?" where
 // the output has no such line.
-std::string IndentationFormatGives(std::string_view utf8, const RunSettings& settings,
-                                   size_t line);
+std::string IndentationFormatGives(std::string_view utf8, const RunSettings& settings, size_t line);
 
 // Lines joined with LF, for readable failure messages.
 std::string Show(const std::vector<Text>& lines);

@@ -115,7 +115,8 @@ TEST(TypedLinesTest, AChangeIsFollowedFromWhereItBegins) {
   typed.Changed(at);
   const LineIndex afterLines(after);
   for (size_t line = afterLines.Count(); line >= 1; --line)
-    EXPECT_EQ(Answer(typed, after, afterLines.Start(line)), test::IndentationFormatGives(after, settings, line))
+    EXPECT_EQ(Answer(typed, after, afterLines.Start(line)),
+              test::IndentationFormatGives(after, settings, line))
         << "line " << line;
   // Bytes that are not UTF-8 before the line: no answer; after it: one.
   std::string broken = after;

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "house_spacing.h"
-#include "spacing_memo.h"
 #include "kovrel/formatter.h"
+#include "spacing_memo.h"
 
 namespace kovrel {
 

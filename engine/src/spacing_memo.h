@@ -85,7 +85,8 @@ class SpacingMemo {
       hash = (hash + word(size / 2 - 4)) * 0x9E3779B97F4A7C15ULL;
       hash = (hash + word(size - 8)) * 0x9E3779B97F4A7C15ULL;
     } else {
-      for (size_t at = 0; at < size; ++at) hash = (hash << 8) | static_cast<unsigned char>(bytes[at]);
+      for (size_t at = 0; at < size; ++at)
+        hash = (hash << 8) | static_cast<unsigned char>(bytes[at]);
       hash *= 0x9E3779B97F4A7C15ULL;
     }
     return static_cast<size_t>((hash ^ (hash >> 29)) >> 40) % kSlots;
