@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kovrel/line_index.h"
 #include "paths.h"
 #include "system.h"
 #include "unified_diff.h"
@@ -61,7 +62,7 @@ size_t OffsetOf(std::string_view text, Position position, PositionEncoding encod
 
 void DocumentText::Assign(std::string_view text) {
   lines_.clear();
-  for (const std::string_view line : SplitByteLines(text)) lines_.emplace_back(line);
+  for (const std::string_view line : EditorLines(text)) lines_.emplace_back(line);
   joined_.assign(text);
   stale_ = false;
   changedFrom_ = 0;
@@ -109,7 +110,7 @@ bool DocumentText::Replace(Position from, Position to, std::string_view text,
   if (toLine == lines_.size()) toAt = region.size();
   region.replace(fromAt, toAt - fromAt, text);
   std::vector<std::string> changed;
-  for (const std::string_view line : SplitByteLines(region)) changed.emplace_back(line);
+  for (const std::string_view line : EditorLines(region)) changed.emplace_back(line);
   const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(first);
   const size_t common = std::min(changed.size(), end - first);
   std::move(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(common), at);
@@ -232,8 +233,8 @@ std::vector<LineChange> FormattingChanges(const std::vector<std::string_view>& a
 }  // namespace
 
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after) {
-  const std::vector<std::string_view> a = SplitByteLines(before);
-  const std::vector<std::string_view> b = SplitByteLines(after);
+  const std::vector<std::string_view> a = EditorLines(before);
+  const std::vector<std::string_view> b = EditorLines(after);
   std::vector<TextEdit> edits;
   for (const LineChange& change : FormattingChanges(a, b)) {
     TextEdit edit;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 
 namespace kovrel::cli {
@@ -213,33 +212,6 @@ std::vector<LineChange> LineChanges(const Lines& before, const Lines& after) {
     b = y + 1;
   }
   return changes;
-}
-
-std::vector<std::string_view> SplitByteLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  lines.reserve(bytes.size() / 32 + 1);
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-  // The next LF, found once for all the lines before it (a text of lone
-  // CRs has none, and is not searched again at every line).
-  size_t lf = 0;
-  bool lfFound = false;
-  for (size_t pos = 0; pos < size;) {
-    if (!lfFound || lf < pos) {
-      const void* at = std::memchr(data + pos, '\n', size - pos);
-      lf = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : size;
-      lfFound = true;
-    }
-    size_t end = lf < size ? lf + 1 : size;
-    // A CR before it ends the line, alone or with the LF.
-    if (const void* cr = std::memchr(data + pos, '\r', lf - pos)) {
-      const auto at = static_cast<size_t>(static_cast<const char*>(cr) - data);
-      end = at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1;
-    }
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end;
-  }
-  return lines;
 }
 
 std::vector<std::string_view> PatchLines(std::string_view bytes) {

@@ -22,10 +22,6 @@ struct LineChange {
 std::vector<LineChange> LineChanges(const std::vector<std::string_view>& before,
                                     const std::vector<std::string_view>& after);
 
-// Splits bytes after each CR LF, lone CR and lone LF; every line keeps its
-// line end (the last one may have none). An editor's lines.
-std::vector<std::string_view> SplitByteLines(std::string_view bytes);
-
 // Splits bytes after each LF, as patch reads lines: a lone CR stays inside
 // its line (where JASS ends a line there, or runs a comment on past it), so
 // that a diff of a file with CR line ends applies. Lines keep their ends.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kovrel/formatter.h"
+#include "kovrel/line_index.h"
 #include "kovrel/outline.h"
 #include "kovrel/utf8.h"
 
@@ -189,6 +190,7 @@ TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
   } cases[] = {
       {"", {}, {}},
       {"a\r\nb\n", {0, 3}, {0, 3}},
+      {"a\r\r\n\nb\r", {0, 2, 4, 5}, {0, 2, 4, 5}},
       // A lone CR ends a line, but not in a "//" comment of a text with LFs.
       {"a\r\nb\rc\n// x\ry\nz", {0, 3, 5, 7, 14}, {0, 3, 5, 7, 12, 14}},
       {"a\r// x\rb", {0, 2, 7}, {0, 2, 7}},
@@ -210,6 +212,14 @@ TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
       EXPECT_EQ(index.JassLine(k), index.LineAt(c.editor[k])) << c.text;
     }
     EXPECT_EQ(index.EditorStart(c.editor.size()), c.text.size()) << c.text;
+    // The editor's lines themselves are the text cut at those starts.
+    const std::vector<std::string_view> lines = EditorLines(c.text);
+    ASSERT_EQ(lines.size(), c.editor.size()) << c.text;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(static_cast<size_t>(lines[k].data() - c.text.data()), c.editor[k]) << c.text;
+      const size_t end = k + 1 < lines.size() ? c.editor[k + 1] : c.text.size();
+      EXPECT_EQ(lines[k].size(), end - c.editor[k]) << c.text;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "kovrel/line_index.h"
 #include "unified_diff.h"
 
 namespace kovrel::cli {
@@ -107,12 +108,12 @@ TEST(FormatJobTest, CrLineEndsThatWouldEndACommentAreNamed) {
 TEST(UnifiedDiffTest, WritesHunksLikeDiffU) {
   const std::string before = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\n";
   const std::string after = "a\nB\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm";
-  EXPECT_EQ(UnifiedDiff(SplitByteLines(before), SplitByteLines(after), "x.j", "x.j (formatted)"),
+  EXPECT_EQ(UnifiedDiff(EditorLines(before), EditorLines(after), "x.j", "x.j (formatted)"),
             "--- x.j\n+++ x.j (formatted)\n"
             "@@ -1,5 +1,5 @@\n a\n-b\n+B\n c\n d\n e\n"
             "@@ -10,4 +10,4 @@\n j\n k\n l\n-m\n+m\n\\ No newline at end of file\n");
-  EXPECT_EQ(UnifiedDiff(SplitByteLines(before), SplitByteLines(before), "x", "y"), "");
-  EXPECT_EQ(UnifiedDiff({}, SplitByteLines("a\n"), "x", "y"), "--- x\n+++ y\n@@ -0,0 +1 @@\n+a\n");
+  EXPECT_EQ(UnifiedDiff(EditorLines(before), EditorLines(before), "x", "y"), "");
+  EXPECT_EQ(UnifiedDiff({}, EditorLines("a\n"), "x", "y"), "--- x\n+++ y\n@@ -0,0 +1 @@\n+a\n");
 }
 
 TEST(UnifiedDiffTest, LineChangesKeepTheLongestCommonLines) {

@@ -18,6 +18,7 @@
 
 #include "cli_support.h"
 #include "lsp_text.h"
+#include "kovrel/line_index.h"
 #include "unified_diff.h"
 
 namespace kovrel::test {
@@ -926,13 +927,13 @@ TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {
       for (size_t k = 0; k < document.LineCount(); ++k) lines.push_back(document.Line(k));
       return lines;
     };
-    EXPECT_EQ(keptLines(), cli::SplitByteLines(document.Text())) << c.text;
+    EXPECT_EQ(keptLines(), EditorLines(document.Text())) << c.text;
     // And the next change reads the lines the last one left.
     ASSERT_TRUE(document.Replace({0, 0}, {0, 1}, "#", PositionEncoding::Utf16));
     const size_t end = cli::OffsetOf(whole, {0, 1}, PositionEncoding::Utf16);
     whole.replace(0, end, "#");
     EXPECT_EQ(document.Text(), whole) << c.text;
-    EXPECT_EQ(keptLines(), cli::SplitByteLines(document.Text())) << c.text;
+    EXPECT_EQ(keptLines(), EditorLines(document.Text())) << c.text;
   }
   cli::DocumentText document;
   document.Assign("ab\ncd");

@@ -15,13 +15,23 @@ bool IsLoneCr(std::string_view bytes, size_t at) {
   return bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n');
 }
 
-// Where the lines of bytes that begin after pos begin, every CR LF, LF and
-// lone CR ending one.
-void AddEditorStarts(std::string_view bytes, size_t pos, std::vector<size_t>& starts) {
-  for (pos = LineEnd(bytes, pos); pos < bytes.size(); pos = LineEnd(bytes, pos)) {
-    pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
-    if (pos < bytes.size()) starts.push_back(pos);
+// Calls take(end) for the end of each editor line of bytes from pos on,
+// its line end included; the last line may have none.
+template <class Take>
+void ForEachEditorLine(std::string_view bytes, size_t pos, Take&& take) {
+  const size_t size = bytes.size();
+  while (pos < size) {
+    pos = LineEnd(bytes, pos);
+    if (pos < size) pos += bytes[pos] == '\r' && pos + 1 < size && bytes[pos + 1] == '\n' ? 2 : 1;
+    take(pos);
   }
+}
+
+// Where the lines of bytes that begin after pos begin.
+void AddEditorStarts(std::string_view bytes, size_t pos, std::vector<size_t>& starts) {
+  ForEachEditorLine(bytes, pos, [&](size_t end) {
+    if (end < bytes.size()) starts.push_back(end);
+  });
 }
 
 }  // namespace
@@ -73,6 +83,17 @@ size_t LineIndex::EditorLineAt(size_t offset) const {
 size_t LineIndex::EditorStart(size_t line) const {
   if (inside_.empty()) return Start(line + 1);
   return line < editor_.size() ? editor_[line] : size_;
+}
+
+std::vector<std::string_view> EditorLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(bytes.size() / 32 + 1);
+  size_t begin = 0;
+  ForEachEditorLine(bytes, 0, [&](size_t end) {
+    lines.push_back(bytes.substr(begin, end - begin));
+    begin = end;
+  });
+  return lines;
 }
 
 namespace {

@@ -50,6 +50,12 @@ class LineIndex {
   std::vector<size_t> editor_;
 };
 
+// The lines of bytes as an editor reads them, each with its line end:
+// every CR LF, LF and lone CR ends one, and the last may have none (a final
+// line end makes no empty line after it). The line index's editor lines
+// are these.
+std::vector<std::string_view> EditorLines(std::string_view bytes);
+
 // The line break a script uses most (a tie goes to the one met first), CR LF
 // when it has none. A lone CR is chosen only for a text without an LF: where
 // a text has one, a lone CR after a "//" comment would be read as comment
