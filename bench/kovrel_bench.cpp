@@ -107,13 +107,18 @@ class Server {
       done += static_cast<size_t>(wrote);
     }
   }
-  // The next message whose method (or, for a response, id) is wanted.
-  nlohmann::json Next(const nlohmann::json& wanted) {
+  // The next message whose method (or, for a response, id) is wanted;
+  // arrived, when given, is set to when its last byte came (before the
+  // client reads its JSON, which for a map script's edits takes longer than
+  // the server took to write them).
+  nlohmann::json Next(const nlohmann::json& wanted,
+                      std::chrono::steady_clock::time_point* arrived = nullptr) {
     for (;;) {
       const size_t end = buffer_.find("\r\n\r\n");
       if (end != std::string::npos) {
         const size_t length = std::stoul(buffer_.substr(buffer_.find(':') + 1));
         if (buffer_.size() >= end + 4 + length) {
+          if (arrived != nullptr) *arrived = std::chrono::steady_clock::now();
           nlohmann::json message = nlohmann::json::parse(buffer_.substr(end + 4, length));
           buffer_.erase(0, end + 4 + length);
           if (message.value("method", nlohmann::json()) == wanted ||
@@ -140,7 +145,7 @@ class Server {
 };
 
 // The language server on a file: prints the best time from sending a
-// formatting request to its whole answer, the best time from a change to
+// formatting request to the last byte of its answer, the best time from a change to
 // its diagnostics (the quiet time the server waits for more typing
 // included), the number of edits, and what one typed character costs near
 // the top and near the end of the file (incremental changes, in
@@ -179,9 +184,9 @@ int MeasureLsp(int runs, const char* formatter, const char* path) {
                  {"id", ++id},
                  {"method", "textDocument/formatting"},
                  {"params", params}});
-    edits = server.Next(id)["result"].size();
-    format = std::min(
-        format, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::chrono::steady_clock::time_point answered;
+    edits = server.Next(id, &answered)["result"].size();
+    format = std::min(format, std::chrono::duration<double>(answered - start).count());
     start = std::chrono::steady_clock::now();
     const json change = {{"textDocument", {{"uri", uri}, {"version", run + 2}}},
                          {"contentChanges", json::array({json{{"text", text}}})}};

@@ -91,7 +91,10 @@ std::string TakenFromCode(const Outcome& outcome) {
 }
 
 std::string Joined(const Pieces& pieces) {
+  size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
   std::string joined;
+  joined.reserve(size);
   for (const std::string& piece : pieces) joined += piece;
   return joined;
 }
@@ -201,6 +204,9 @@ Outcome FormatJob::Checked(std::string_view bytes, Outcome unchecked) {
     refused.error = Refusal(*change);
     return refused;
   }
+  // Joined once: the caller takes the text whole.
+  unchecked.output.clear();
+  unchecked.output.push_back(std::move(output));
   return unchecked;
 }
 

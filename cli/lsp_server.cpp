@@ -281,16 +281,16 @@ class Server {
   // Edits for a document, or null with a message to the user when it is
   // not formatted.
   // The result as JSON text: null, or the edits.
-  std::string Format(const json& params, bool range) {
+  WrittenText Format(const json& params, bool range) {
     const std::string uri = params.at("textDocument").at("uri");
     Document& document = Find(uri);
-    if (document.outOfStep) return "null";
+    if (document.outOfStep) return WrittenText("null");
     FileSettings settings;
     if (const auto error = SettingsFor(args_, document.path.value_or(""), settings)) {
       Show(uri, error->message);
-      return "null";
+      return WrittenText("null");
     }
-    if (settings.skip.value_or(false)) return "[]";
+    if (settings.skip.value_or(false)) return WrittenText("[]");
     JobSettings job = JobSettingsOf(settings, args_);
     if (range) {
       const Position start = PositionOf(params.at("range").at("start"));
@@ -313,10 +313,12 @@ class Server {
     }
     if (outcome.kind == Outcome::Failed) {
       Show(uri, outcome.error.message);
-      return "null";
+      return WrittenText("null");
     }
-    if (outcome.kind == Outcome::Unchanged) return "[]";
-    return EditsJson(LineEdits(document.text.Text(), Joined(outcome.output)));
+    if (outcome.kind == Outcome::Unchanged) return WrittenText("[]");
+    const std::string formatted =
+        outcome.output.size() == 1 ? std::move(outcome.output[0]) : Joined(outcome.output);
+    return EditsJson(LineEdits(document.text.Lines(), formatted));
   }
 
   // The blocks of a document, or none where it is not UTF-8 or not JASS.
@@ -531,8 +533,9 @@ class Server {
     Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
   }
   // A result already written as JSON text.
-  void ReplyWritten(const json& id, const std::string& result) {
-    SendBody("{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":" + result + "}");
+  void ReplyWritten(const json& id, const WrittenText& result) {
+    const std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":";
+    writer_.Write({head, result.view(), "}"});
   }
   void ReplyError(const json& id, int code, const std::string& message) {
     Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});

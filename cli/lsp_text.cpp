@@ -1,8 +1,11 @@
 #include "lsp_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "kovrel/line_index.h"
@@ -146,16 +149,30 @@ bool SameWithoutBlanks(std::string_view a, std::string_view b) {
   for (;;) {
     // Runs the two share go by eight bytes at a time: formatting changes a
     // line in a few places. (A blank on both sides may pair: both go.)
+    // The first byte that differs is found from the words' XOR.
+    bool differ = false;
     while (i + 8 <= a.size() && j + 8 <= b.size()) {
       std::uint64_t x;
       std::uint64_t y;
       std::memcpy(&x, a.data() + i, 8);
       std::memcpy(&y, b.data() + j, 8);
-      if (x != y) break;
+      if (x != y) {
+        const std::uint64_t bits = x ^ y;
+        const auto same = static_cast<size_t>(std::endian::native == std::endian::little
+                                                  ? std::countr_zero(bits)
+                                                  : std::countl_zero(bits)) /
+                          8;
+        i += same;
+        j += same;
+        differ = true;
+        break;
+      }
       i += 8;
       j += 8;
     }
-    while (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
+    if (!differ) {
+      while (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
+    }
     while (i < a.size() && IsLineBlank(a[i])) ++i;
     while (j < b.size() && IsLineBlank(b[j])) ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
@@ -233,7 +250,10 @@ std::vector<LineChange> FormattingChanges(const std::vector<std::string_view>& a
 }  // namespace
 
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after) {
-  const std::vector<std::string_view> a = EditorLines(before);
+  return LineEdits(EditorLines(before), after);
+}
+
+std::vector<TextEdit> LineEdits(const std::vector<std::string_view>& a, std::string_view after) {
   const std::vector<std::string_view> b = EditorLines(after);
   std::vector<TextEdit> edits;
   for (const LineChange& change : FormattingChanges(a, b)) {
@@ -253,85 +273,113 @@ std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after)
 
 namespace {
 
-void AppendPosition(std::string& out, const Position& position) {
-  out += "{\"line\":";
-  out += std::to_string(position.line);
-  out += ",\"character\":";
-  out += std::to_string(position.character);
-  out += '}';
+template <size_t N>
+char* WriteText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, the
-// rest (UTF-8) as it is.
-void AppendJsonString(std::string& out, std::string_view text) {
+// Writes a number at out; returns the end.
+char* WriteNumber(char* out, size_t number) { return std::to_chars(out, out + 20, number).ptr; }
+
+char* WritePosition(char* out, const Position& position) {
+  out = WriteText(out, "{\"line\":");
+  out = WriteNumber(out, position.line);
+  out = WriteText(out, ",\"character\":");
+  out = WriteNumber(out, position.character);
+  *out++ = '}';
+  return out;
+}
+
+// What each byte becomes in a JSON string: 0 where it stays, else the
+// letter after its backslash ('u' for the \u00XX form).
+struct JsonEscapes {
+  char letter[256] = {};
+  constexpr JsonEscapes() {
+    for (int c = 0; c < 0x20; ++c) letter[c] = 'u';
+    letter[static_cast<unsigned char>('"')] = '"';
+    letter[static_cast<unsigned char>('\\')] = '\\';
+    letter[static_cast<unsigned char>('\n')] = 'n';
+    letter[static_cast<unsigned char>('\r')] = 'r';
+    letter[static_cast<unsigned char>('\t')] = 't';
+  }
+};
+constexpr JsonEscapes kJsonEscapes;
+
+// Writes text as a JSON string at out, which has room for six bytes a byte
+// and two more: quotes, backslashes and control characters escaped, the
+// rest (UTF-8) as it is. Returns the end.
+char* WriteJsonString(char* out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   // Eight bytes at a time where none is a quote, a backslash or a control
   // character (each test flags a byte that is one, at times another).
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  out += '"';
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    while (i + 8 <= text.size()) {
+  *out++ = '"';
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in < end) {
+    if (end - in >= 8) {
       std::uint64_t v;
-      std::memcpy(&v, text.data() + i, 8);
+      std::memcpy(&v, in, 8);
       if ((zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
-           ((v - kOnes * 0x20) & ~v & kHigh)) != 0)
-        break;
-      i += 8;
+           ((v - kOnes * 0x20) & ~v & kHigh)) == 0) {
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
     }
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+    // A byte at a time up to the next eight.
+    for (const char* stop = std::min(in + 8, end); in < stop; ++in) {
+      const auto c = static_cast<unsigned char>(*in);
+      const char letter = kJsonEscapes.letter[c];
+      if (letter == 0) {
+        *out++ = static_cast<char>(c);
+      } else if (letter != 'u') {
+        *out++ = '\\';
+        *out++ = letter;
+      } else {
+        out = WriteText(out, "\\u00");
+        *out++ = kHex[c >> 4];
+        *out++ = kHex[c & 0xF];
+      }
     }
   }
-  out.append(text.substr(plain));
-  out += '"';
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace
 
-std::string EditsJson(const std::vector<TextEdit>& edits) {
-  size_t size = 2;
-  for (const TextEdit& edit : edits) size += edit.newText.size() + 96;
-  std::string out;
-  out.reserve(size + size / 16);
-  out += '[';
+WrittenText::WrittenText(std::string_view text)
+    : bytes_(new char[text.size()]), size_(text.size()) {
+  std::copy(text.begin(), text.end(), bytes_.get());
+}
+
+WrittenText EditsJson(const std::vector<TextEdit>& edits) {
+  // Written into room for the longest it can be: pages the text does not
+  // reach are never touched.
+  constexpr size_t kRange = 200;  // an edit's JSON but for its text (163 at most)
+  size_t room = 2;
+  for (const TextEdit& edit : edits) room += kRange + 6 * edit.newText.size() + 2;
+  std::unique_ptr<char[]> buffer(new char[room]);
+  char* out = buffer.get();
+  *out++ = '[';
   for (const TextEdit& edit : edits) {
-    if (out.size() > 1) out += ',';
-    out += "{\"range\":{\"start\":";
-    AppendPosition(out, edit.start);
-    out += ",\"end\":";
-    AppendPosition(out, edit.end);
-    out += "},\"newText\":";
-    AppendJsonString(out, edit.newText);
-    out += '}';
+    if (out - buffer.get() > 1) *out++ = ',';
+    out = WriteText(out, "{\"range\":{\"start\":");
+    out = WritePosition(out, edit.start);
+    out = WriteText(out, ",\"end\":");
+    out = WritePosition(out, edit.end);
+    out = WriteText(out, "},\"newText\":");
+    out = WriteJsonString(out, edit.newText);
+    *out++ = '}';
   }
-  out += ']';
-  return out;
+  *out++ = ']';
+  const auto size = static_cast<size_t>(out - buffer.get());
+  return {std::move(buffer), size};
 }
 
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ class DocumentText {
   // The client's lines, each with its line end.
   size_t LineCount() const { return lines_.size(); }
   std::string_view Line(size_t line) const { return lines_[line]; }
+  std::vector<std::string_view> Lines() const { return {lines_.begin(), lines_.end()}; }
   // Where a line begins in Text(); the size for a line past the last.
   size_t LineStart(size_t line) const;
   // A byte before which nothing changed since this was last asked (0 after
@@ -67,15 +69,32 @@ class DocumentText {
   mutable bool stale_ = false;
 };
 
+// Text written once into room of its own and handed on as it is: a
+// formatting answer for a map script runs to megabytes, and each copy of it
+// touches as many fresh pages again.
+class WrittenText {
+ public:
+  explicit WrittenText(std::string_view text);
+  WrittenText(std::unique_ptr<char[]> bytes, size_t size) : bytes_(std::move(bytes)), size_(size) {}
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_;
+};
+
 // The edits that turn before into after, one for each run of lines that
 // differ, so that the client keeps its marks and cursor on the others.
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after);
+// The same from before's lines as EditorLines gives them (a document's own).
+std::vector<TextEdit> LineEdits(const std::vector<std::string_view>& before,
+                                std::string_view after);
 
 // Edits as the JSON array of LSP TextEdits, written directly: a map
 // script's reformat is tens of thousands of them, which the general JSON
 // writer takes several times the formatting's time to build and write.
 // Their texts must be UTF-8.
-std::string EditsJson(const std::vector<TextEdit>& edits);
+WrittenText EditsJson(const std::vector<TextEdit>& edits);
 
 // The path of a file: URI; nothing for another scheme or a remote host.
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri);

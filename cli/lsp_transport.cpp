@@ -19,7 +19,9 @@ bool MessageReader::Fill(int timeoutMs) {
     start_ = 0;
   }
   const size_t had = buffer_.size();
-  buffer_.resize(had + (1 << 20));
+  // A pipe gives at most its own size a read: room for more would only be
+  // filled with zeros first.
+  buffer_.resize(had + (1 << 16));
   const long long got = input_.Read(buffer_.data() + had, buffer_.size() - had);
   buffer_.resize(had + static_cast<size_t>(std::max<long long>(got, 0)));
   if (got < 0) return errno == EINTR || errno == EAGAIN;
@@ -100,11 +102,21 @@ void MessageReader::Skip(const char* why) {
   start_ = next == std::string::npos ? buffer_.size() : next;
 }
 
-void MessageWriter::Write(std::string_view body) {
+void MessageWriter::Write(std::initializer_list<std::string_view> body) {
   if (broken_) return;
-  std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  bytes += body;
-  if (!WriteOut(bytes)) {
+  size_t size = 0;
+  for (const std::string_view piece : body) size += piece.size();
+  std::string bytes = "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+  // Small messages go out in one write, large ones piece by piece.
+  bool written = true;
+  if (size <= 64 << 10) {
+    for (const std::string_view piece : body) bytes += piece;
+    written = WriteOut(bytes);
+  } else {
+    written = WriteOut(bytes);
+    for (const std::string_view piece : body) written = written && WriteOut(piece);
+  }
+  if (!written) {
     Log(std::string("cannot write to the client: ") + std::strerror(errno));
     broken_ = true;
   }

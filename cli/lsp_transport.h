@@ -6,6 +6,7 @@
 // lsp_transport_io_windows.cpp.
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,10 @@ class MessageReader {
 // Writes messages with their header; after a failed write, nothing more.
 class MessageWriter {
  public:
-  void Write(std::string_view body);
+  void Write(std::string_view body) { Write({body}); }
+  // A body given in pieces, written as one: a large one is not copied
+  // together first (a formatting answer for a map script runs to megabytes).
+  void Write(std::initializer_list<std::string_view> body);
   bool broken() const { return broken_; }
 
  private:

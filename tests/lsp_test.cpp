@@ -299,6 +299,16 @@ TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
   client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
                                            {"contentChanges", {{{"text", cli.out}}}}});
   EXPECT_EQ(Formatting(client, kUri)["result"], json::array());
+
+  // An answer of many writes (a map script's edits run to megabytes) comes
+  // whole and framed as one message.
+  std::string large;
+  for (int k = 0; k < 3000; ++k) large += kThree;
+  client.Notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                                           {"contentChanges", {{{"text", large}}}}});
+  const json many = Formatting(client, kUri)["result"];
+  EXPECT_EQ(many.size(), 3000U);
+  EXPECT_EQ(Applied(large, many, PositionEncoding::Utf16), RunFormat("", large).out);
 }
 
 // A notification's changes apply all or nothing; after one is refused the
@@ -854,7 +864,7 @@ TEST(LspTextTest, FormattingEditsGiveTheFormattedText) {
   };
   for (const auto& c : cases) {
     const std::vector<cli::TextEdit> edits = cli::LineEdits(c.before, c.after);
-    EXPECT_EQ(Applied(c.before, json::parse(cli::EditsJson(edits)), PositionEncoding::Utf16),
+    EXPECT_EQ(Applied(c.before, json::parse(cli::EditsJson(edits).view()), PositionEncoding::Utf16),
               c.after)
         << c.name;
     EXPECT_EQ(edits.size(), c.edits) << c.name;
@@ -880,7 +890,7 @@ TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
       edits.push_back({{10 + at, 0}, {10 + at, 0}, text});
     }
   }
-  const json read = json::parse(cli::EditsJson(edits));
+  const json read = json::parse(cli::EditsJson(edits).view());
   ASSERT_EQ(read.size(), edits.size()) << read;
   for (size_t k = 0; k < edits.size(); ++k) {
     EXPECT_EQ(read[k]["range"]["start"]["line"], edits[k].start.line);
@@ -889,7 +899,7 @@ TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
     EXPECT_EQ(read[k]["range"]["end"]["character"], edits[k].end.character);
     EXPECT_EQ(read[k]["newText"], edits[k].newText);
   }
-  EXPECT_EQ(cli::EditsJson({}), "[]");
+  EXPECT_EQ(cli::EditsJson({}).view(), "[]");
 }
 
 TEST(LspTextTest, ChangesApplyToTheLinesTheyTouch) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 
 #include "script_lines.h"
+#include "simd.h"
 #include "utf8.h"
 
 namespace kovrel {
@@ -16,15 +18,29 @@ bool IsLoneCr(std::string_view bytes, size_t at) {
 }
 
 // Calls take(end) for the end of each editor line of bytes from pos on,
-// its line end included; the last line may have none.
+// its line end included; the last line may have none. The breaks are found
+// sixteen bytes at a time and every one in a block taken from its mask:
+// lines are short.
 template <class Take>
 void ForEachEditorLine(std::string_view bytes, size_t pos, Take&& take) {
+  const char* data = bytes.data();
   const size_t size = bytes.size();
-  while (pos < size) {
-    pos = LineEnd(bytes, pos);
-    if (pos < size) pos += bytes[pos] == '\r' && pos + 1 < size && bytes[pos + 1] == '\n' ? 2 : 1;
-    take(pos);
+  size_t begin = pos;
+  auto ends = [&](size_t at) {
+    if (at < begin) return;  // the LF of a CR LF ended its line already
+    size_t next = at + 1;
+    if (data[at] == '\r' && next < size && data[next] == '\n') ++next;
+    take(next);
+    begin = next;
+  };
+  for (; pos + 16 <= size; pos += 16) {
+    for (unsigned mask = simd::EqualToEither(data + pos, '\n', '\r'); mask != 0; mask &= mask - 1)
+      ends(pos + static_cast<size_t>(std::countr_zero(mask)));
   }
+  for (; pos < size; ++pos) {
+    if (data[pos] == '\n' || data[pos] == '\r') ends(pos);
+  }
+  if (begin < size) take(size);
 }
 
 // Where the lines of bytes that begin after pos begin.
