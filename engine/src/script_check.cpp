@@ -564,10 +564,20 @@ Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
       before = unit;
       continue;
     }
-    const size_t run =
-        SameCodeRun(x.data() + i, y.data() + j, std::min(x.size() - i, y.size() - j));
-    i += run;
-    j += run;
+    size_t run = SameCodeRun(x.data() + i, y.data() + j, std::min(x.size() - i, y.size() - j));
+    for (;;) {
+      i += run;
+      j += run;
+      // The commonest difference, read here rather than by a turn of the
+      // loop: one blank on the right only (an indentation tab, a blank after
+      // a comma) that parts nothing. (A quote or slash after it stops the
+      // next run at once, and the loop reads it.)
+      if (run == 0 || i == x.size() || j + 1 >= y.size()) break;
+      const Unit next = x[i];
+      if (!IsBlank(y[j]) || y[j + 1] != next || IsBlank(next) || Joins(x[i - 1], next)) break;
+      ++j;
+      run = SameCodeRun(x.data() + i, y.data() + j, std::min(x.size() - i, y.size() - j));
+    }
     before = x[i - 1];
   }
 }
