@@ -568,14 +568,26 @@ Walk SameUnits(Side<Unit>& left, Side<Unit>& right) {
     for (;;) {
       i += run;
       j += run;
-      // The commonest difference, read here rather than by a turn of the
-      // loop: one blank on the right only (an indentation tab, a blank after
-      // a comma) that parts nothing. (A quote or slash after it stops the
-      // next run at once, and the loop reads it.)
-      if (run == 0 || i == x.size() || j + 1 >= y.size()) break;
+      // The commonest differences, read here rather than by a turn of the
+      // loop: one blank on the right only that parts nothing (an
+      // indentation tab, a blank after a comma), and short runs of blanks
+      // on both sides (tabs become spaces). (A quote or slash after them
+      // stops the next run at once, and the loop reads it.)
+      if (run == 0 || i == x.size() || j + 1 >= y.size() || !IsBlank(y[j])) break;
       const Unit next = x[i];
-      if (!IsBlank(y[j]) || y[j + 1] != next || IsBlank(next) || Joins(x[i - 1], next)) break;
-      ++j;
+      if (IsBlank(next)) {
+        size_t left = i + 1;
+        size_t right = j + 1;
+        while (left < x.size() && IsBlank(x[left])) ++left;
+        while (right < y.size() && IsBlank(y[right])) ++right;
+        if (left == x.size() || right == y.size()) break;
+        i = sync.left = left;
+        j = sync.right = right;
+      } else if (y[j + 1] == next && !Joins(x[i - 1], next)) {
+        ++j;
+      } else {
+        break;
+      }
       run = SameCodeRun(x.data() + i, y.data() + j, std::min(x.size() - i, y.size() - j));
     }
     before = x[i - 1];
