@@ -59,13 +59,9 @@ std::string Where(std::string_view bytes, size_t offset, bool utf8) {
     line = lines.LineAt(offset);
     begin = lines.Start(line);
   } else {
-    for (size_t i = 0; i < offset; ++i) {
-      if (bytes[i] == '\n' ||
-          (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
-        ++line;
-        begin = i + 1;
-      }
-    }
+    const EditorPlace place = EditorPlaceOf(bytes, offset);
+    line = place.line + 1;
+    begin = place.start;
   }
   size_t column = 1;
   for (size_t i = begin; i < offset; ++i) {

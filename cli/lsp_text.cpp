@@ -43,14 +43,9 @@ size_t Units(std::string_view utf8, PositionEncoding encoding) {
 }
 
 size_t OffsetOf(std::string_view text, Position position, PositionEncoding encoding) {
-  size_t start = 0;
-  for (size_t line = 0; line < position.line; ++line) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return text.size();
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  const std::string_view line =
-      WithoutLineEnd(text.substr(start, text.find_first_of("\r\n", start) - start));
+  const size_t start = EditorLineStart(text, position.line);
+  const std::string_view rest = text.substr(start);
+  const std::string_view line = WithoutLineEnd(rest.substr(0, EditorLineStart(rest, 1)));
   if (encoding == PositionEncoding::Utf8) return start + std::min(position.character, line.size());
   size_t units = 0;
   size_t i = 0;

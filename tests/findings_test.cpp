@@ -220,6 +220,20 @@ TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
       const size_t end = k + 1 < lines.size() ? c.editor[k + 1] : c.text.size();
       EXPECT_EQ(lines[k].size(), end - c.editor[k]) << c.text;
     }
+    // Where each line begins, and which line holds each byte, without the
+    // lines at hand.
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(EditorLineStart(c.text, k), c.editor[k]);
+    EXPECT_EQ(EditorLineStart(c.text, lines.size()), c.text.size()) << c.text;
+    size_t line = 0;
+    for (size_t at = 0; at < c.text.size(); ++at) {
+      while (line + 1 < lines.size() && c.editor[line + 1] <= at) ++line;
+      EXPECT_EQ(EditorPlaceOf(c.text, at), (EditorPlace{line, c.editor[line]})) << c.text << at;
+    }
+    // The end of a text after its last line end is on the empty line there.
+    const bool broken = !c.text.empty() && (c.text.back() == '\n' || c.text.back() == '\r');
+    const EditorPlace last = broken ? EditorPlace{lines.size(), c.text.size()}
+                                    : EditorPlace{line, lines.empty() ? 0 : c.editor[line]};
+    EXPECT_EQ(EditorPlaceOf(c.text, c.text.size()), last) << c.text;
   }
 }
 

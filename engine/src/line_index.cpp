@@ -18,27 +18,29 @@ bool IsLoneCr(std::string_view bytes, size_t at) {
 }
 
 // Calls take(end) for the end of each editor line of bytes from pos on,
-// its line end included; the last line may have none. The breaks are found
-// sixteen bytes at a time and every one in a block taken from its mask:
-// lines are short.
+// its line end included, until it returns false; the last line may have
+// none. The breaks are found sixteen bytes at a time and every one in a
+// block taken from its mask: lines are short.
 template <class Take>
 void ForEachEditorLine(std::string_view bytes, size_t pos, Take&& take) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
   size_t begin = pos;
+  // Whether to go on after the break at at.
   auto ends = [&](size_t at) {
-    if (at < begin) return;  // the LF of a CR LF ended its line already
+    if (at < begin) return true;  // the LF of a CR LF ended its line already
     size_t next = at + 1;
     if (data[at] == '\r' && next < size && data[next] == '\n') ++next;
-    take(next);
     begin = next;
+    return take(next);
   };
   for (; pos + 16 <= size; pos += 16) {
-    for (unsigned mask = simd::EqualToEither(data + pos, '\n', '\r'); mask != 0; mask &= mask - 1)
-      ends(pos + static_cast<size_t>(std::countr_zero(mask)));
+    for (unsigned mask = simd::EqualToEither(data + pos, '\n', '\r'); mask != 0; mask &= mask - 1) {
+      if (!ends(pos + static_cast<size_t>(std::countr_zero(mask)))) return;
+    }
   }
   for (; pos < size; ++pos) {
-    if (data[pos] == '\n' || data[pos] == '\r') ends(pos);
+    if ((data[pos] == '\n' || data[pos] == '\r') && !ends(pos)) return;
   }
   if (begin < size) take(size);
 }
@@ -47,6 +49,7 @@ void ForEachEditorLine(std::string_view bytes, size_t pos, Take&& take) {
 void AddEditorStarts(std::string_view bytes, size_t pos, std::vector<size_t>& starts) {
   ForEachEditorLine(bytes, pos, [&](size_t end) {
     if (end < bytes.size()) starts.push_back(end);
+    return true;
   });
 }
 
@@ -108,8 +111,32 @@ std::vector<std::string_view> EditorLines(std::string_view bytes) {
   ForEachEditorLine(bytes, 0, [&](size_t end) {
     lines.push_back(bytes.substr(begin, end - begin));
     begin = end;
+    return true;
   });
   return lines;
+}
+
+size_t EditorLineStart(std::string_view bytes, size_t line) {
+  size_t start = 0;
+  if (line > 0) {
+    ForEachEditorLine(bytes, 0, [&](size_t end) {
+      start = end;
+      return --line > 0;
+    });
+  }
+  return line == 0 ? start : bytes.size();
+}
+
+EditorPlace EditorPlaceOf(std::string_view bytes, size_t offset) {
+  EditorPlace place{0, 0};
+  ForEachEditorLine(bytes, 0, [&](size_t end) {
+    // (The end of a last line without a line end begins no line.)
+    if (end > offset || (bytes[end - 1] != '\n' && bytes[end - 1] != '\r')) return false;
+    ++place.line;
+    place.start = end;
+    return true;
+  });
+  return place;
 }
 
 namespace {

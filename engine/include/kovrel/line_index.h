@@ -55,6 +55,18 @@ class LineIndex {
 // line end makes no empty line after it). The line index's editor lines
 // are these.
 std::vector<std::string_view> EditorLines(std::string_view bytes);
+// Where an editor line (from 0) of bytes begins; the size for a line past
+// the last (the empty line after a final line end begins there too).
+size_t EditorLineStart(std::string_view bytes, size_t line);
+// The editor line (from 0) that holds the byte at offset, and where it
+// begins; an offset at or past the end is on the last line, which after a
+// final line end is the empty one there.
+struct EditorPlace {
+  size_t line;
+  size_t start;
+  bool operator==(const EditorPlace&) const = default;
+};
+EditorPlace EditorPlaceOf(std::string_view bytes, size_t offset);
 
 // The line break a script uses most (a tie goes to the one met first), CR LF
 // when it has none. A lone CR is chosen only for a text without an LF: where
