@@ -260,8 +260,13 @@ std::vector<TextEdit> LineEdits(const std::vector<std::string_view>& a, std::str
     // themselves (Vim's 'fixeol') know not to add an empty line for the one
     // the edit brings.
     edit.end = {change.before + change.beforeCount, 0};
-    for (size_t k = change.after; k < change.after + change.afterCount; ++k) edit.newText += b[k];
-    edits.push_back(std::move(edit));
+    // (The lines of a run stand one after the other in after.)
+    if (change.afterCount > 0) {
+      const std::string_view& last = b[change.after + change.afterCount - 1];
+      edit.newText = {b[change.after].data(),
+                      static_cast<size_t>(last.data() + last.size() - b[change.after].data())};
+    }
+    edits.push_back(edit);
   }
   return edits;
 }

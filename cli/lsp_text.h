@@ -21,9 +21,11 @@ struct Position {
   bool operator==(const Position&) const = default;
 };
 
+// newText is a view of the text the edit was made from, which must outlive
+// it: a map script's reformat is thousands of edits and megabytes of text.
 struct TextEdit {
   Position start, end;
-  std::string newText;
+  std::string_view newText;
   bool operator==(const TextEdit&) const = default;
 };
 
@@ -84,7 +86,8 @@ class WrittenText {
 };
 
 // The edits that turn before into after, one for each run of lines that
-// differ, so that the client keeps its marks and cursor on the others.
+// differ, so that the client keeps its marks and cursor on the others;
+// their texts are views of after.
 std::vector<TextEdit> LineEdits(std::string_view before, std::string_view after);
 // The same from before's lines as EditorLines gives them (a document's own).
 std::vector<TextEdit> LineEdits(const std::vector<std::string_view>& before,

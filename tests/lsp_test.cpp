@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,8 +18,8 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "lsp_text.h"
 #include "kovrel/line_index.h"
+#include "lsp_text.h"
 #include "unified_diff.h"
 
 namespace kovrel::test {
@@ -883,9 +884,10 @@ TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
   };
   // Long text is read eight bytes at a time: each character that needs
   // escaping at each place of such a block, beside bytes of UTF-8.
+  std::deque<std::string> texts;  // (edits hold views of them)
   for (const char special : {'"', '\\', '\x01', '\n', '\x1F', '\x7F', ' '}) {
     for (size_t at = 0; at < 17; ++at) {
-      std::string text = "call SetUnitX(u, \xC3\xA9x + 1) ";
+      std::string& text = texts.emplace_back("call SetUnitX(u, \xC3\xA9x + 1) ");
       text.insert(at, 1, special);
       edits.push_back({{10 + at, 0}, {10 + at, 0}, text});
     }
@@ -897,7 +899,7 @@ TEST(LspTextTest, EditsWrittenAsJsonReadBackAsTheyWere) {
     EXPECT_EQ(read[k]["range"]["start"]["character"], edits[k].start.character);
     EXPECT_EQ(read[k]["range"]["end"]["line"], edits[k].end.line);
     EXPECT_EQ(read[k]["range"]["end"]["character"], edits[k].end.character);
-    EXPECT_EQ(read[k]["newText"], edits[k].newText);
+    EXPECT_EQ(read[k]["newText"], std::string(edits[k].newText));
   }
   EXPECT_EQ(cli::EditsJson({}).view(), "[]");
 }
