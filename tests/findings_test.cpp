@@ -222,7 +222,8 @@ TEST(LineIndexTest, ReadsLinesAsJassAndAsAnEditor) {
     }
     // Where each line begins, and which line holds each byte, without the
     // lines at hand.
-    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(EditorLineStart(c.text, k), c.editor[k]);
+    for (size_t k = 0; k < lines.size(); ++k)
+      EXPECT_EQ(EditorLineStart(c.text, k), c.editor[k]) << c.text;
     EXPECT_EQ(EditorLineStart(c.text, lines.size()), c.text.size()) << c.text;
     size_t line = 0;
     for (size_t at = 0; at < c.text.size(); ++at) {

@@ -309,7 +309,8 @@ TEST(LspTest, FormattingAnswersWithTheChangedHunksOnly) {
                                            {"contentChanges", {{{"text", large}}}}});
   const json many = Formatting(client, kUri)["result"];
   EXPECT_EQ(many.size(), 3000U);
-  EXPECT_EQ(Applied(large, many, PositionEncoding::Utf16), RunFormat("", large).out);
+  EXPECT_EQ(Applied(large, many, PositionEncoding::Utf16),
+            RunFormat("--stdin-filepath /tmp/kovrel-lsp-test/script.j", large).out);
 }
 
 // A notification's changes apply all or nothing; after one is refused the
