@@ -145,7 +145,8 @@ class Server {
 };
 
 // The language server on a file: prints the best time from sending a
-// formatting request to the last byte of its answer, the best time from a change to
+// formatting request to the last byte of its answer (and, last, that time
+// for the first request after the file opened), the best time from a change to
 // its diagnostics (the quiet time the server waits for more typing
 // included), the number of edits, and what one typed character costs near
 // the top and near the end of the file (incremental changes, in
@@ -172,6 +173,7 @@ int MeasureLsp(int runs, const char* formatter, const char* path) {
                   {{"uri", uri}, {"languageId", "jass"}, {"version", 1}, {"text", text}}}}}});
   server.Next("textDocument/publishDiagnostics");
   double format = 1e30;
+  double first = 0;  // the first request after opening meets fresh memory
   double diagnostics = 1e30;
   size_t edits = 0;
   using nlohmann::json;
@@ -186,7 +188,9 @@ int MeasureLsp(int runs, const char* formatter, const char* path) {
                  {"params", params}});
     std::chrono::steady_clock::time_point answered;
     edits = server.Next(id, &answered)["result"].size();
-    format = std::min(format, std::chrono::duration<double>(answered - start).count());
+    const double took = std::chrono::duration<double>(answered - start).count();
+    if (run == 0) first = took;
+    format = std::min(format, took);
     start = std::chrono::steady_clock::now();
     const json change = {{"textDocument", {{"uri", uri}, {"version", run + 2}}},
                          {"contentChanges", json::array({json{{"text", text}}})}};
@@ -228,7 +232,7 @@ int MeasureLsp(int runs, const char* formatter, const char* path) {
   server.Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "shutdown"}});
   server.Next(id);
   server.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
-  std::printf("%.4f %.4f %zu %.1f %.1f\n", format, diagnostics, edits, top, end);
+  std::printf("%.4f %.4f %zu %.1f %.1f %.4f\n", format, diagnostics, edits, top, end, first);
   return 0;
 }
 

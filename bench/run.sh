@@ -82,10 +82,10 @@ if [[ -d "$corpus" ]]; then
   echo
   if [[ -f "$dota" ]]; then
     # An editor's requests, answered by kovrel-format --lsp.
-    read -r tf td edits top end < <("$tool" lsp "$runs" "$fmt" "$dota")
+    read -r tf td edits top end tfirst < <("$tool" lsp "$runs" "$fmt" "$dota")
     printf 'language server, DotA script: a typed character %.1f us near the top, %.1f us near the end\n' "$top" "$end"
-    printf 'language server, DotA script (%d lines): format request %.3f s (%d edits); diagnostics %.3f s after a change (0.3 s of it waiting for more typing)\n' \
-      "$(wc -l < "$dota")" "$tf" "$edits" "$td"
+    printf 'language server, DotA script (%d lines): format request %.3f s (%d edits; the first after opening %.3f s); diagnostics %.3f s after a change (0.3 s of it waiting for more typing)\n' \
+      "$(wc -l < "$dota")" "$tf" "$edits" "$tfirst" "$td"
     echo
   fi
 fi
