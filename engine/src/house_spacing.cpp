@@ -65,7 +65,8 @@ bool HouseSpacing::ReadPlaces(const SpacedLine& line, Places& places) {
   Read(line.spaced, spaced_);
   if (written_.size() != spaced_.size()) return false;
   // Columns count units: a tab before a token makes its place unknown.
-  const size_t tab = line.written.find(u'\t');
+  static constexpr UnitRange kTab[] = {{u'\t', u'\t'}};
+  const size_t tab = FindInRanges(line.written, 0, line.written.size(), kTab);
   // Places count from the first token: the spacing may put a blank before
   // it (an operator that begins the line), which the indentation follows.
   const size_t lead = spaced_.empty() ? 0 : spaced_[0].begin;
@@ -119,7 +120,7 @@ static bool Lands(const HouseSpacing::Places& line, size_t k, size_t place) {
   return line.aligns && line.run[k] && line.room[k] < place;
 }
 
-void HouseSpacing::Pair(const Places& a, const Places& b, std::vector<bool>& alignedA) {
+void HouseSpacing::Pair(const Places& a, const Places& b, Flags& alignedA) {
   // A token lines up with one of the other line where both stand at the
   // same place as written and both end up there: on their own, or because
   // the blanks before them stay as written after a token that ends up at
@@ -129,7 +130,7 @@ void HouseSpacing::Pair(const Places& a, const Places& b, std::vector<bool>& ali
   atA_.assign(a.begin.size(), false);
   atB_.assign(b.begin.size(), false);
   atA_[0] = atB_[0] = true;
-  auto lands = [](const Places& line, const std::vector<bool>& at, size_t k) {
+  auto lands = [](const Places& line, const Flags& at, size_t k) {
     return Lands(line, k, line.begin[k]) || (line.gapKept[k] && at[k - 1]);
   };
   size_t j = 1;

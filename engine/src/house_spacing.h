@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "buffers.h"
@@ -31,6 +32,10 @@ struct Neighbours {
 
 class HouseSpacing {
  public:
+  // One byte a flag: a vector<bool>'s bits cost more to reach, and these
+  // are read and written for every token of every aligned line.
+  using Flags = std::vector<std::uint8_t>;
+
   HouseSpacing(const Style& style, const FormatOptions& options)
       : unaryMinus_(style.unaryMinus),
         tidy_(style.tidySpacing),
@@ -71,11 +76,11 @@ class HouseSpacing {
     std::vector<size_t> end;       // as written
     std::vector<size_t> spacedAt;  // in the spaced line
     std::vector<size_t> room;      // the spaced prefix's length, or SIZE_MAX
-    std::vector<bool> run;         // two blanks or more before it, as written
-    std::vector<bool> gapKept;     // the blanks before it stay as written
-    std::vector<bool> closer;      // a ")" or "]" the spacing joins to what stands before it
-    std::vector<bool> number;      // begins with a digit
-    std::vector<bool> quoted;      // a string or rawcode
+    Flags run;                     // two blanks or more before it, as written
+    Flags gapKept;                 // the blanks before it stay as written
+    Flags closer;                  // a ")" or "]" the spacing joins to what stands before it
+    Flags number;                  // begins with a digit
+    Flags quoted;                  // a string or rawcode
   };
 
  private:
@@ -84,7 +89,7 @@ class HouseSpacing {
   const Places* PlacesOf(const SpacedLine& line);
   bool ReadPlaces(const SpacedLine& line, Places& places);
   // Marks in alignedA the tokens of a that line up with tokens of b.
-  void Pair(const Places& a, const Places& b, std::vector<bool>& alignedA);
+  void Pair(const Places& a, const Places& b, Flags& alignedA);
 
   bool unaryMinus_;
   bool tidy_;
@@ -93,8 +98,8 @@ class HouseSpacing {
   std::vector<Token> tokens_;
   std::vector<Token> written_;
   std::vector<Token> spaced_;
-  std::vector<bool> aligned_;
-  std::vector<bool> atA_, atB_;  // tokens known to end up at their places
+  Flags aligned_;
+  Flags atA_, atB_;  // tokens known to end up at their places
   std::vector<size_t> target_;
   struct CachedPlaces {
     bool valid = false;

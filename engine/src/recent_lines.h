@@ -21,7 +21,7 @@ class RecentLines {
     ++clock_;
     Entry* oldest = &entries_[0];
     for (Entry& entry : entries_) {
-      if (entry.used != 0 && entry.text == text) {
+      if (entry.used != 0 && SameUnits(entry.text, text)) {
         entry.used = clock_;
         return {&entry.value, true};
       }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,13 @@ inline TextView TrimRightView(TextView text) {
 }
 
 inline TextView TrimView(TextView text) { return TrimRightView(TrimLeftView(text)); }
+
+// Whether a and b hold the same units, compared as bytes: the units' own
+// comparison (a view's ==) goes one unit at a time.
+inline bool SameUnits(TextView a, TextView b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // Whether text holds upperPattern (already upper-cased) at position at,
 // compared as ReplaceText ignoring case compares.
