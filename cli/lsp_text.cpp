@@ -144,8 +144,8 @@ bool SameWithoutBlanks(std::string_view a, std::string_view b) {
   for (;;) {
     // Runs the two share go by eight bytes at a time: formatting changes a
     // line in a few places. (A blank on both sides may pair: both go.)
-    // The first byte that differs is found from the words' XOR.
-    bool differ = false;
+    // The first byte that differs is found from the words' XOR (the loop
+    // after stops there at once).
     while (i + 8 <= a.size() && j + 8 <= b.size()) {
       std::uint64_t x;
       std::uint64_t y;
@@ -159,15 +159,12 @@ bool SameWithoutBlanks(std::string_view a, std::string_view b) {
                           8;
         i += same;
         j += same;
-        differ = true;
         break;
       }
       i += 8;
       j += 8;
     }
-    if (!differ) {
-      while (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
-    }
+    while (i < a.size() && j < b.size() && a[i] == b[j]) ++i, ++j;
     while (i < a.size() && IsLineBlank(a[i])) ++i;
     while (j < b.size() && IsLineBlank(b[j])) ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();

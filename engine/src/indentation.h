@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "buffers.h"
 #include "kovrel/text.h"
@@ -22,10 +21,7 @@ inline TextView Indented(TextView unit, std::int32_t level, TextView body, TextV
                          UnitBuffer<char16_t>& out) {
   const size_t width = unit.size();
   const size_t indent = width * static_cast<size_t>(std::max(level, 0));
-  // Compared as bytes: the units' own comparison goes one unit at a time.
-  bool same = line.size() == indent + body.size() &&
-              (body.empty() ||
-               std::memcmp(line.data() + indent, body.data(), body.size() * sizeof(char16_t)) == 0);
+  bool same = line.size() == indent + body.size() && SameUnits(line.substr(indent), body);
   for (size_t at = 0; same && at < indent; at += width) same = line.substr(at, width) == unit;
   if (same) return line;
   char16_t* room = out.Room(indent + body.size());

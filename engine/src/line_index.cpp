@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 
 #include "script_lines.h"
-#include "simd.h"
 #include "utf8.h"
 
 namespace kovrel {
@@ -19,30 +17,15 @@ bool IsLoneCr(std::string_view bytes, size_t at) {
 
 // Calls take(end) for the end of each editor line of bytes from pos on,
 // its line end included, until it returns false; the last line may have
-// none. The breaks are found sixteen bytes at a time and every one in a
-// block taken from its mask: lines are short.
+// none.
 template <class Take>
 void ForEachEditorLine(std::string_view bytes, size_t pos, Take&& take) {
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-  size_t begin = pos;
-  // Whether to go on after the break at at.
-  auto ends = [&](size_t at) {
-    if (at < begin) return true;  // the LF of a CR LF ended its line already
-    size_t next = at + 1;
-    if (data[at] == '\r' && next < size && data[next] == '\n') ++next;
-    begin = next;
-    return take(next);
-  };
-  for (; pos + 16 <= size; pos += 16) {
-    for (unsigned mask = simd::EqualToEither(data + pos, '\n', '\r'); mask != 0; mask &= mask - 1) {
-      if (!ends(pos + static_cast<size_t>(std::countr_zero(mask)))) return;
-    }
+  while (pos < bytes.size()) {
+    pos = LineEnd(bytes, pos);
+    if (pos < bytes.size())
+      pos += bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+    if (!take(pos)) return;
   }
-  for (; pos < size; ++pos) {
-    if ((data[pos] == '\n' || data[pos] == '\r') && !ends(pos)) return;
-  }
-  if (begin < size) take(size);
 }
 
 // Where the lines of bytes that begin after pos begin.
